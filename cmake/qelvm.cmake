@@ -1,0 +1,103 @@
+# Targets and helpers shared by every folder of the tree.
+#
+#   qelvm_core    OBJECT library of the platform-free cores (no windows.h);
+#                 built in both presets.
+#   qelvm32_edge  OBJECT library of the Windows edges (win32 only).
+#   QELVM32       the DLL, linked from both, exports from src/frame/QELVM32.def.
+#
+# A subsystem adds its files with qelvm_core_sources() / qelvm_win_sources();
+# a test folder adds its programs with qelvm_test().
+
+set(QELVM_DLL_FLAGS -fno-exceptions -fno-rtti)
+
+add_library(qelvm_core OBJECT)
+target_include_directories(qelvm_core PUBLIC ${PROJECT_SOURCE_DIR}/include
+                                             ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(qelvm_core PUBLIC QELVM_BUILD)
+target_compile_options(qelvm_core PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
+
+function(qelvm_core_sources)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  target_sources(qelvm_core PRIVATE ${ARGN})
+endfunction()
+
+if(QELVM_WIN32)
+  add_library(qelvm32_edge OBJECT)
+  target_include_directories(qelvm32_edge PUBLIC ${PROJECT_SOURCE_DIR}/include
+                                                 ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(qelvm32_edge PUBLIC QELVM_BUILD
+                             WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
+  target_compile_options(qelvm32_edge PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
+
+  # Windows system DLLs the library may import; nothing else (a test checks).
+  set(QELVM_SYSTEM_LIBS kernel32 user32 advapi32 ole32 mpr)
+
+  set(QELVM_DEF ${PROJECT_SOURCE_DIR}/src/frame/QELVM32.def)
+  add_library(QELVM32 SHARED
+              $<TARGET_OBJECTS:qelvm_core> $<TARGET_OBJECTS:qelvm32_edge>
+              ${PROJECT_SOURCE_DIR}/src/frame/version.rc)
+  set_target_properties(QELVM32 PROPERTIES PREFIX "" OUTPUT_NAME QELVM32
+                        LINK_DEPENDS ${QELVM_DEF})
+  target_include_directories(QELVM32 PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  target_link_options(QELVM32 PRIVATE ${QELVM_DEF} -Wl,--kill-at
+                      -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+  target_link_libraries(QELVM32 PRIVATE ${QELVM_SYSTEM_LIBS})
+  # The linker's own import library would name the undecorated exports; a
+  # host compiled against the header calls the decorated stdcall symbols
+  # (_FMOpen@8), so the import library is made from the .def by dlltool -k.
+  add_custom_command(TARGET QELVM32 POST_BUILD
+    COMMAND ${CMAKE_DLLTOOL} -d ${QELVM_DEF} -k -D QELVM32.dll
+            -l $<TARGET_LINKER_FILE:QELVM32>
+    VERBATIM)
+endif()
+
+function(qelvm_win_sources)
+  if(QELVM_WIN32)
+    list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    target_sources(qelvm32_edge PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# GoogleTest from Debian's sources, built with this build's compiler.
+if(NOT TARGET GTest::gtest_main)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+include(GoogleTest)
+
+# qelvm_test(<name> SOURCES ... [CORE | HOST | INTERNAL] [LIBS ...])
+#   CORE      tests of platform-free cores: built in both presets, linked
+#             with the core objects.
+#   HOST      win32 only: linked with QELVM32.dll through its import
+#             library, exactly as a host application is.
+#   INTERNAL  win32 only: linked with the objects the DLL is made of, for
+#             tests of internal functions.
+# Each GoogleTest case becomes its own CTest entry and process.
+function(qelvm_test name)
+  cmake_parse_arguments(T "CORE;HOST;INTERNAL" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QELVM_WIN32 AND NOT T_CORE)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include
+                             ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${QELVM_WARNINGS})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main ${T_LIBS})
+  if(T_CORE)
+    target_link_libraries(${name} PRIVATE qelvm_core)
+  endif()
+  if(QELVM_WIN32)
+    target_compile_definitions(${name} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
+                               _WIN32_WINNT=0x0501)
+    if(T_HOST)
+      target_link_libraries(${name} PRIVATE QELVM32)
+    endif()
+    if(T_INTERNAL)
+      target_link_libraries(${name} PRIVATE qelvm_core qelvm32_edge ${QELVM_SYSTEM_LIBS})
+    endif()
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()

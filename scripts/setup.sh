@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs everything the build, the tests and the demo need on a Debian 12
+# machine.  Idempotent: when every package is present it only checks.
+# Run as root or as a user with sudo.
+set -eu
+
+# Packages, one per line; the i386 ones need the i386 architecture.
+PACKAGES="
+g++-mingw-w64-i686-posix
+wine
+wine32:i386
+cmake
+ninja-build
+googletest
+g++
+python3
+util-linux
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -z "$missing" ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+
+echo "setup: installing$missing" >&2
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >&2

@@ -1,0 +1,22 @@
+#!/bin/sh
+# The whole test suite: installs what is missing, builds both presets and
+# runs every test.  Exits non-zero on any failure.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+ctest --preset native -j "$jobs" || status=1
+
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+# One persistent Wine server for the whole run keeps each test process cheap.
+sh scripts/wine-server.sh start build/win32
+ctest --preset win32 -j "$jobs" || status=1
+sh scripts/wine-server.sh stop build/win32
+
+exit $status

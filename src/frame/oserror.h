@@ -1,0 +1,11 @@
+// mapOsError(): the platform's last error as a status word.  Every failed
+// platform file call in the library is reported as `return mapOsError();`.
+#pragma once
+
+#include "qelvm32.h"
+
+namespace qelvm {
+
+VMError mapOsError();
+
+}  // namespace qelvm
