@@ -84,6 +84,8 @@ typedef unsigned short VMError;
  * date: bits 0-4 day, 5-8 month, 9-15 years since 1980.  0 = no time. */
 typedef unsigned int DosDateTime;
 
+#endif /* !RC_INVOKED: the status codes below also key resource scripts */
+
 /* ---------------------------------------------------------------------- */
 /* 2. Status words                                                        */
 /* ---------------------------------------------------------------------- */
@@ -125,6 +127,8 @@ typedef unsigned int DosDateTime;
 #define VME_LZWLIMIT   0x4030  /* compressor cannot stay within its limits */
 #define VME_LZWDATA    0x4031  /* compressed data inconsistent or too large */
 #define VME_LZWHEADER  0x4032  /* compressed data do not start with a clear code */
+
+#ifndef RC_INVOKED
 
 /* ---------------------------------------------------------------------- */
 /* 3. Records                                                             */
