@@ -291,7 +291,10 @@ QELVMEXTERN void *  QELVMAPI MMGlobalFixAlloc(VMWord size);
 QELVMEXTERN void    QELVMAPI MMGlobalFixFree(void *addr);
 /* Resize a fixed block; new address or null (old block then untouched). */
 QELVMEXTERN void *  QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size);
-/* Resize the movable block *block to size bytes: 0 or VME_NORESIZE. */
+/* Resize the movable block *block to size bytes: 0 (the new handle stored
+ * through block) or VME_NORESIZE (null block, or the resize failed; *block
+ * unchanged).  As with GlobalReAlloc, a size of 0 leaves a discarded block:
+ * it cannot be locked until it is resized to a nonzero size. */
 QELVMEXTERN VMError QELVMAPI MMResizeHandle(VMHandle *block, VMDWord size);
 /* Largest movable block up to 63,488 bytes (multiple of 2,048), unlocked;
  * its size through sizeOut, 0 and null when none. */
