@@ -35,8 +35,8 @@ struct CacheEntry {
 };
 CacheEntry g_cache[kCacheEntries];
 
-// Names compare as vstrcmpi does: the platform's comparison ignoring case.
-bool sameName(const char *a, const char *b) { return lstrcmpiA(a, b) == 0; }
+// Module names and directories compare with vstrcmpi: ignoring case.
+bool sameName(const char *a, const char *b) { return vstrcmpi(a, b) == 0; }
 
 CacheEntry *findCached(const char *name) {
   for (CacheEntry &e : g_cache) {
@@ -139,17 +139,19 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
     return VME_OK;
   }
   size_t dirLength = lengthWithoutSeparator(dir);
-  size_t curLength = lengthWithoutSeparator(g_langDir);
-  if (dirLength == curLength && CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, dir,
-                                               static_cast<int>(dirLength), g_langDir,
-                                               static_cast<int>(curLength)) == CSTR_EQUAL) {
-    return VME_OK;
-  }
-  // dir, one backslash, the module name and the zero within 260 bytes.
+  // dir, one backslash, the module name and the zero within 260 bytes; a
+  // longer dir cannot be the current one either.
   if (dirLength + 1 + kLangModuleLength + 1 > kPathRoom) return 3;
 
   char candidate[kPathRoom];
+  char current[kPathRoom];
   memcpy(candidate, dir, dirLength);
+  candidate[dirLength] = '\0';
+  size_t curLength = lengthWithoutSeparator(g_langDir);
+  memcpy(current, g_langDir, curLength);
+  current[curLength] = '\0';
+  if (sameName(candidate, current)) return VME_OK;
+
   candidate[dirLength] = '\\';
   memcpy(candidate + dirLength + 1, kLangModule, kLangModuleLength + 1);
   FileSpec spec;
