@@ -38,6 +38,10 @@ void setValue(HKEY key, const char *name, const std::string &value, DWORD type =
             ERROR_SUCCESS);
 }
 
+bool runningOnWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // VMBuildLangPath into a buffer of exactly size bytes followed by a guard;
 // "status [out]".
 std::string build(const char *dirValue, const char *langValue, VMWord size) {
@@ -86,7 +90,9 @@ TEST_F(Settings, RegistryValuesUnderTheUserKey) {
       {"Dir", "Lang260", 300, "3 []"},           // longer than its 260-byte buffer
       {"Dir", "Number", 64, "3 []"},
       {"Expand", "Lang", 64, "3 []"},
-      {"Dir", "Bare", 64, "3 []"},               // stored without its terminator
+      // Stored without its terminator: refused; Wine's RegQueryValueExA
+      // adds the terminator itself, so there the value reads as usual.
+      {"Dir", "Bare", 64, runningOnWine() ? "0 [C:\\Lang\\de]" : "3 []"},
       {"Dir", "Missing", 64, "3 []"},
       {"Dir", "", 64, "3 []"},
       {"", "Lang", 64, "3 []"},
@@ -155,7 +161,11 @@ std::string runHost(const char *version, const std::string &args) {
     CloseHandle(writeEnd);
     char chunk[512];
     DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) output.append(chunk, got);
+    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+      for (DWORD i = 0; i < got; ++i) {
+        if (chunk[i] != '\r') output += chunk[i];  // the C runtime's text mode
+      }
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
