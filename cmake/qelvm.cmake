@@ -101,3 +101,22 @@ function(qelvm_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()
+
+# qelvm_resource_module(<target> RC <script.rc> DIRECTORY <dir> [DEPENDS <file>...])
+#   A resource-only module QELVMR32.RSL in <dir>: no code, no entry point, no
+#   imports; hosts load it as data.  The script may include qelvm32.h (the
+#   status codes key its string table) and the generated table scripts of
+#   lang/; DEPENDS names such included files so that a change rebuilds it.
+function(qelvm_resource_module target)
+  cmake_parse_arguments(M "" "RC;DIRECTORY" "DEPENDS" ${ARGN})
+  add_library(${target} MODULE ${M_RC})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME QELVMR32
+                        SUFFIX .RSL LINKER_LANGUAGE C
+                        LIBRARY_OUTPUT_DIRECTORY ${M_DIRECTORY})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include
+                                               ${PROJECT_SOURCE_DIR}/lang)
+  target_link_options(${target} PRIVATE -nostdlib -Wl,--entry=0 -s
+                      -Wl,--no-insert-timestamp)
+  set(deps ${PROJECT_SOURCE_DIR}/include/qelvm32.h ${M_DEPENDS})
+  set_source_files_properties(${M_RC} PROPERTIES OBJECT_DEPENDS "${deps}")
+endfunction()

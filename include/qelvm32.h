@@ -84,6 +84,8 @@ typedef unsigned short VMError;
  * date: bits 0-4 day, 5-8 month, 9-15 years since 1980.  0 = no time. */
 typedef unsigned int DosDateTime;
 
+#endif /* !RC_INVOKED: the status codes below also key resource scripts */
+
 /* ---------------------------------------------------------------------- */
 /* 2. Status words                                                        */
 /* ---------------------------------------------------------------------- */
@@ -125,6 +127,8 @@ typedef unsigned int DosDateTime;
 #define VME_LZWLIMIT   0x4030  /* compressor cannot stay within its limits */
 #define VME_LZWDATA    0x4031  /* compressed data inconsistent or too large */
 #define VME_LZWHEADER  0x4032  /* compressed data do not start with a clear code */
+
+#ifndef RC_INVOKED
 
 /* ---------------------------------------------------------------------- */
 /* 3. Records                                                             */
@@ -287,7 +291,10 @@ QELVMEXTERN void *  QELVMAPI MMGlobalFixAlloc(VMWord size);
 QELVMEXTERN void    QELVMAPI MMGlobalFixFree(void *addr);
 /* Resize a fixed block; new address or null (old block then untouched). */
 QELVMEXTERN void *  QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size);
-/* Resize the movable block *block to size bytes: 0 or VME_NORESIZE. */
+/* Resize the movable block *block to size bytes: 0 (the new handle stored
+ * through block) or VME_NORESIZE (null block, or the resize failed; *block
+ * unchanged).  As with GlobalReAlloc, a size of 0 leaves a discarded block:
+ * it cannot be locked until it is resized to a nonzero size. */
 QELVMEXTERN VMError QELVMAPI MMResizeHandle(VMHandle *block, VMDWord size);
 /* Largest movable block up to 63,488 bytes (multiple of 2,048), unlocked;
  * its size through sizeOut, 0 and null when none. */

@@ -1,0 +1,116 @@
+// Names and paths: filling a native specification from a path, the full
+// name as a memory block, the earlier record forms, and the path queries
+// (the byte work is in pathcore.cpp).
+//
+//   1. Native specifications from paths
+//   2. The full name as a memory block
+//   3. Earlier record forms
+//   4. Path queries
+#include <windows.h>
+#include <string.h>
+
+#include "fm/pathcore.h"
+#include "qelvm32.h"
+
+using namespace qelvm::fm;
+
+namespace {
+
+constexpr DWORD kPathRoom = 260;
+
+// Lead bytes of the system's ANSI code page.
+bool leadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+
+}  // namespace
+
+// ---- 1. Native specifications from paths -----------------------------------
+
+/* ===== FMWInitFS (QELVM32.@25) ===== */
+extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag) {
+  if (!spec) return;
+  memset(spec, 0, sizeof *spec);
+  spec->tag = tag;
+  if (!path || path[0] == 0) {
+    spec->flags = FSF_TEMP;
+    return;
+  }
+  if (path[1] == ':' && path[2] == 0) {
+    spec->name[0] = path[0];
+    spec->name[1] = ':';
+    spec->flags = FSF_TEMP;
+    return;
+  }
+  // GetFullPathNameA gives the length without the zero when the full form
+  // fits, else the room it would need; 0 on failure.  Only a fitting full
+  // form is kept.
+  DWORD n = GetFullPathNameA(path, kPathRoom, spec->name, nullptr);
+  if (n == 0 || n >= kPathRoom) memset(spec->name, 0, sizeof spec->name);
+}
+
+// ---- 2. The full name as a memory block -------------------------------------
+
+/* ===== FMFullName (QELVM32.@28) ===== */
+// 0, VME_NOMEM or VME_NOLOCK; VME_NOSPEC for a null spec or out pointer.
+// *out is 0 after every failure; the block is the caller's to free.
+extern "C" VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle *out) {
+  if (out) *out = nullptr;
+  if (!spec || !out) return VME_NOSPEC;
+  // A name without its zero inside the field is taken as the whole field.
+  size_t n = boundedLength(spec->name, sizeof spec->name);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n + 1);
+  if (!block) return VME_NOMEM;
+  char *text = (char *)GlobalLock(block);
+  if (!text) {
+    GlobalFree(block);
+    return VME_NOLOCK;
+  }
+  *out = block;
+  memcpy(text, spec->name, n);
+  text[n] = 0;
+  if (dirOnly) cutToDirectory(text);
+  GlobalUnlock(block);
+  return 0;
+}
+
+// ---- 3. Earlier record forms -----------------------------------------------
+
+/* ===== FMNewToOld (QELVM32.@26) ===== */
+extern "C" void QELVMAPI FMNewToOld(const FileSpec *spec, OldFileSpec *old) {
+  if (spec && old) newToOld(*spec, *old);
+}
+
+/* ===== FileSpec5to6 (QELVM32.@150) ===== */
+extern "C" void QELVMAPI FileSpec5to6(const FileSpec5 *old5, FileSpec *spec) {
+  if (old5 && spec) fileSpec5to6(*old5, *spec);
+}
+
+// ---- 4. Path queries -------------------------------------------------------
+
+/* ===== FMLocateName (QELVM32.@147) ===== */
+extern "C" char *QELVMAPI FMLocateName(const char *path) {
+  return const_cast<char *>(locateName(path));
+}
+
+/* ===== FMLocateExt (QELVM32.@148) ===== */
+extern "C" char *QELVMAPI FMLocateExt(const char *path) {
+  return const_cast<char *>(locateExt(path));
+}
+
+/* ===== FMFileHasExt (QELVM32.@151) ===== */
+// The extension compared ignoring case by the locale's rules; a null ext
+// matches nothing.
+extern "C" VMBool QELVMAPI FMFileHasExt(const char *path, const char *ext) {
+  const char *have = locateExt(path);
+  if (!have || !ext) return 0;
+  return lstrcmpiA(ext, have) == 0 ? 1 : 0;
+}
+
+/* ===== FMExtractDirectory (QELVM32.@149) ===== */
+extern "C" char *QELVMAPI FMExtractDirectory(const char *path, char *out) {
+  return extractDirectory(path, out, leadByte);
+}
+
+/* ===== FMGetRootPathName (QELVM32.@154) ===== */
+extern "C" void QELVMAPI FMGetRootPathName(const char *path, char *out, VMWord size) {
+  rootPathName(path, out, size);
+}

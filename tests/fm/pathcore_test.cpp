@@ -1,0 +1,198 @@
+// The byte-wise path helpers and record conversions, on plain buffers.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "fm/pathcore.h"
+#include "fm/sizecore.h"
+
+using namespace qelvm::fm;
+
+namespace {
+
+// Result of a pointer-returning query as text, or "(null)".
+std::string rest(const char *p) { return p ? std::string(p) : std::string("(null)"); }
+
+TEST(LocateName, FindsWhereTheNameBegins) {
+  struct Case { const char *path; const char *name; } cases[] = {
+      {nullptr, "(null)"},
+      {"", ""},
+      {"a.txt", "a.txt"},
+      {"C:a.txt", "a.txt"},
+      {"C:", ""},
+      {"C:\\dir\\a.txt", "a.txt"},
+      {"dir\\", ""},
+      {"\\\\srv\\share\\f.x", "f.x"},
+      {"dir/a.txt", "dir/a.txt"},  // only the backslash separates
+      {"x", "x"},
+  };
+  for (const Case &c : cases) {
+    const char *got = locateName(c.path);
+    EXPECT_EQ(rest(got), c.name) << rest(c.path);
+    if (c.path) {
+      EXPECT_TRUE(got >= c.path && got <= c.path + strlen(c.path));
+    }
+  }
+}
+
+TEST(LocateExt, TakesTheLastDotOfTheNameOnly) {
+  struct Case { const char *path; const char *ext; } cases[] = {
+      {nullptr, "(null)"},
+      {"", "(null)"},
+      {"a.b.c", "c"},
+      {"dir.x\\name", "(null)"},
+      {"name.", ""},
+      {"C:x.y", "y"},
+      {"C:\\dir.d\\f.txt", "txt"},
+      {".profile", "profile"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(rest(locateExt(c.path)), c.ext) << rest(c.path);
+}
+
+// Shift-JIS style lead bytes, so that a trail byte 0x5C ('\') can be shown.
+bool sjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+TEST(ExtractDirectory, KeepsDriveAndDirectoryPart) {
+  struct Case { const char *path; const char *dir; } cases[] = {
+      {nullptr, ""},
+      {"file.txt", ""},
+      {"C:file", "C:"},
+      {"C:", "C:"},
+      {"C:\\dir\\file", "C:\\dir\\"},
+      {"C:\\dir\\", "C:\\dir\\"},
+      {"dir/sub/file", "dir/sub/"},
+      {"a\\b/c", "a\\b/"},
+      {"\\\\srv\\sh\\f", "\\\\srv\\sh\\"},
+      {"\x81\\name", ""},                   // 0x5C is a trail byte here
+      {"d\\\x81\\x\\f", "d\\\x81\\x\\"},
+      {"d\\\x81", "d\\"},                   // lead byte at the very end
+  };
+  for (const Case &c : cases) {
+    char out[300];
+    memset(out, 0xa5, sizeof out);
+    EXPECT_EQ(extractDirectory(c.path, out, sjisLead), out);
+    EXPECT_STREQ(out, c.dir) << rest(c.path);
+  }
+  char out[kExtractRoom];
+  EXPECT_STREQ(extractDirectory("\x81\\a\\b", out, nullptr), "\x81\\a\\");  // single-byte page
+}
+
+TEST(ExtractDirectory, NeverWritesMoreThan258Bytes) {
+  // Directory parts of 300 bytes: cut to 255 after the drive, and never in
+  // the middle of a double-byte character.
+  std::string longDir = "C:" + std::string(299, 'd') + "\\f";
+  std::string splitPair = "C:" + std::string(254, 'd') + "\x81\x40\\f";
+  struct Case { std::string path; std::string dir; } cases[] = {
+      {longDir, "C:" + std::string(255, 'd')},
+      {std::string(300, 'e') + "\\", std::string(255, 'e')},
+      {splitPair, "C:" + std::string(254, 'd')},
+  };
+  for (const Case &c : cases) {
+    char out[400];
+    memset(out, 0xa5, sizeof out);
+    extractDirectory(c.path.c_str(), out, sjisLead);
+    EXPECT_EQ(std::string(out), c.dir);
+    for (size_t i = kExtractRoom; i < sizeof out; ++i) ASSERT_EQ((unsigned char)out[i], 0xa5) << i;
+  }
+}
+
+TEST(RootPathName, GivesDriveRootOrShareRootWithinSize) {
+  struct Case { const char *path; size_t size; const char *root; } cases[] = {
+      {"C:\\dir\\f", 260, "C:\\"},
+      {"C:\\", 4, "C:\\"},
+      {"\\\\srv\\share\\dir\\f", 260, "\\\\srv\\share\\"},
+      {"\\\\s\\h\\", 7, "\\\\s\\h\\"},   // exactly fits with its zero
+      {"\\\\s\\h\\", 6, ""},             // one byte short
+      {"\\\\srv\\share", 260, ""},        // share without its backslash
+      {"\\\\srv", 260, ""},
+      {"\\\\", 260, ""},
+      {"dir\\f", 260, ""},
+      {"C:f", 260, ""},
+      {"", 260, ""},
+  };
+  for (const Case &c : cases) {
+    char out[300];
+    memset(out, 0xa5, sizeof out);
+    rootPathName(c.path, out, c.size);
+    EXPECT_STREQ(out, c.root) << c.path << " size " << c.size;
+    for (size_t i = c.size; i < sizeof out; ++i) ASSERT_EQ((unsigned char)out[i], 0xa5) << i;
+  }
+}
+
+TEST(RootPathName, WritesNothingBelowFourBytesOrForNull) {
+  char out[8];
+  memset(out, 0xa5, sizeof out);
+  rootPathName("C:\\x", out, 3);
+  rootPathName(nullptr, out, 8);
+  rootPathName("C:\\x", nullptr, 8);
+  for (unsigned char b : out) EXPECT_EQ(b, 0xa5);
+}
+
+TEST(CutToDirectory, KeepsTheLastBackslash) {
+  struct Case { const char *path; const char *dir; } cases[] = {
+      {"C:\\a\\b.txt", "C:\\a\\"},
+      {"C:\\a\\", "C:\\a\\"},
+      {"name", ""},
+      {"", ""},
+  };
+  for (const Case &c : cases) {
+    char buf[32];
+    strcpy(buf, c.path);
+    cutToDirectory(buf);
+    EXPECT_STREQ(buf, c.dir);
+  }
+}
+
+TEST(NewToOld, KeepsThreeFlagBitsTagAndACut127CharacterPath) {
+  FileSpec spec;
+  memset(&spec, 0xa5, sizeof spec);
+  spec.flags = 0xFF;
+  spec.tag = 0x11223344;
+  memset(spec.name, 'n', 200);
+  spec.name[200] = 0;
+  OldFileSpec old;
+  memset(&old, 0xa5, sizeof old);
+  newToOld(spec, old);
+  EXPECT_EQ(old.flags, 0x0007);
+  VMDWord tag = old.tag;  // a packed field: read by value
+  EXPECT_EQ(tag, 0x11223344u);
+  EXPECT_EQ(old.zero, 0);
+  EXPECT_EQ(strlen(old.path), 127u);
+  EXPECT_EQ(old.path[127], 0);
+
+  // A short name: every byte after its zero is cleared, unterminated
+  // input never read past the field.
+  memset(spec.name, 'x', sizeof spec.name);
+  spec.name[3] = 0;
+  newToOld(spec, old);
+  EXPECT_STREQ(old.path, "xxx");
+  for (size_t i = 3; i < sizeof old.path; ++i) ASSERT_EQ(old.path[i], 0) << i;
+  memset(spec.name, 'y', sizeof spec.name);
+  newToOld(spec, old);
+  EXPECT_EQ(strlen(old.path), 127u);
+}
+
+TEST(FileSpec5to6, CopiesTheFirst142BytesOverAClearedRecord) {
+  FileSpec5 old5;
+  for (size_t i = 0; i < sizeof old5; ++i) ((unsigned char *)&old5)[i] = (unsigned char)(i + 1);
+  FileSpec spec;
+  memset(&spec, 0xa5, sizeof spec);
+  fileSpec5to6(old5, spec);
+  EXPECT_EQ(memcmp(&spec, &old5, sizeof old5), 0);
+  const unsigned char *bytes = (const unsigned char *)&spec;
+  for (size_t i = sizeof old5; i < sizeof spec; ++i) ASSERT_EQ(bytes[i], 0) << i;
+}
+
+TEST(RoundToUnits, RoundsUpToWholeAllocationUnits) {
+  struct Case { VMDWord size, unit, bytes; } cases[] = {
+      {0, 4096, 0},        {1, 4096, 4096},       {4096, 4096, 4096},
+      {4097, 4096, 8192},  {100000, 512, 100352}, {5, 0, 0},
+      {0xFFFFF001u, 4096, 0},  // would need 4 GiB: cannot be had
+      {0xFFFFF000u, 4096, 0xFFFFF000u},
+  };
+  for (const Case &c : cases) EXPECT_EQ(roundToUnits(c.size, c.unit), c.bytes) << c.size << "/" << c.unit;
+}
+
+}  // namespace
