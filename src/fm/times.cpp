@@ -28,13 +28,17 @@ constexpr DosDateTime kLatest = (127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 
 // A local file time as a DosDateTime.  Times outside 1980..2107, which the
 // packed form cannot hold, are pinned to its nearest end so that a stamp is
 // always had (the write-access check and detached files depend on one).
+// The range is checked here: not every platform's conversion refuses a
+// year past 2107 (some wrap it).
 DosDateTime packLocal(const FILETIME &local) {
+  SYSTEMTIME parts;
+  // Only a time beyond the year 30,000 has no calendar form.
+  if (!FileTimeToSystemTime(&local, &parts) || parts.wYear > 2107) return kLatest;
+  if (parts.wYear < 1980) return kEarliest;
   WORD date = 0;
   WORD time = 0;
-  if (FileTimeToDosDateTime(&local, &date, &time)) return static_cast<DosDateTime>(date) << 16 | time;
-  FILETIME earliest;
-  dosDateTimeToFileTime(kEarliest, &earliest);
-  return CompareFileTime(&local, &earliest) < 0 ? kEarliest : kLatest;
+  if (!FileTimeToDosDateTime(&local, &date, &time)) return kEarliest;
+  return static_cast<DosDateTime>(date) << 16 | time;
 }
 
 }  // namespace

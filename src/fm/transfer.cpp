@@ -111,6 +111,7 @@ VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer,
 
 }  // namespace qelvm::fm
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 // ---- 2. FMRead, FMWrite, FMSeqRead, FMSeqWrite ------------------------------
