@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "fm/buffer.h"
+#include "fm/native.h"
 #include "fm/pathcore.h"
 #include "fm/registry.h"
 #include "fm/sizecore.h"
@@ -28,19 +29,17 @@ constexpr DWORD kPathRoom = 260;
 /* ===== FMFileExists (QELVM32.@29) ===== */
 // 1 when a directory entry matches name (a directory, or anything matching
 // wildcards, counts).  Otherwise 0, with *status (if given): 2 for an empty
-// name, VME_NOSPEC for a null spec, 0xFFFF for a name without its zero
-// inside the field, else the search's mapped error.
+// name, VME_NOSPEC for a null spec, else the search's mapped error (0xFFFF
+// for a name without its zero inside the field).
 extern "C" VMBool QELVMAPI FMFileExists(FileSpec *spec, VMError *status) {
   VMError result;
   if (!spec) {
     result = VME_NOSPEC;
   } else if (spec->name[0] == 0) {
     result = ERROR_FILE_NOT_FOUND;
-  } else if (!nameTerminated(*spec)) {
-    result = VME_FAILED;
   } else {
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(spec->name, &entry);
+    HANDLE find = findByName(spec, &entry);
     if (find != INVALID_HANDLE_VALUE) {
       FindClose(find);
       return 1;
@@ -133,7 +132,7 @@ extern "C" VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec) {
     if (!FMGetDiskFreeSpace(full, &sectorsPerCluster, &bytesPerSector, nullptr, nullptr)) return 0;
     unsigned long long unit = (unsigned long long)sectorsPerCluster * bytesPerSector;
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(spec->name, &entry);
+    HANDLE find = findByName(spec, &entry);
     if (find == INVALID_HANDLE_VALUE) return 0;
     FindClose(find);
     return unit > 0xFFFFFFFFull ? 0 : roundToUnits(entry.nFileSizeLow, (VMDWord)unit);

@@ -288,13 +288,21 @@ VMError moveReplacing(const char *from, const char *to) {
 
 namespace {
 
+// Copies a name into a field of `room` bytes: at most room - 1 characters,
+// zero-filled behind.
+void copyName(char *field, const char *name, size_t room) {
+  size_t n = boundedLength(name, room - 1);
+  memmove(field, name, n);
+  memset(field + n, 0, room - n);
+}
+
 // Moves the disk file named by from onto to's name; on success from takes
 // that name and is no longer a temporary specification.
 VMError moveOnDisk(FileSpec *from, const FileSpec *to) {
   if (!nameTerminated(*from) || !nameTerminated(*to)) return VME_FAILED;
   VMError status = moveReplacing(from->name, to->name);
   if (status == 0) {
-    if (from != to) strncpy(from->name, to->name, sizeof from->name);  // zero-filled behind
+    copyName(from->name, to->name, sizeof from->name);
     from->flags &= ~FSF_TEMP;
   }
   return status;
@@ -333,7 +341,7 @@ extern "C" VMError QELVMAPI FMRename(FileSpec *from, FileSpec *to) {
 
   // The file system keeps its names in 32 bytes; only the record changes.
   if (boundedLength(to->name, FS_NAME_ROOM) >= FS_NAME_ROOM) to->name[FS_NAME_ROOM - 1] = 0;
-  if (from != to) strncpy(from->name, to->name, FS_NAME_ROOM);
+  copyName(from->name, to->name, FS_NAME_ROOM);
   if (from->name[0] != 0) from->flags &= ~FSF_TEMP;
   return 0;
 }
