@@ -19,6 +19,12 @@ namespace qelvm::fm {
 // (room when there is no zero among them).
 size_t boundedLength(const char *s, size_t room);
 
+// Whether the name field holds its zero, so that it can be handed to the
+// platform as a string.
+inline bool nameTerminated(const FileSpec &spec) {
+  return boundedLength(spec.name, sizeof spec.name) < sizeof spec.name;
+}
+
 // Room of FMExtractDirectory's output: drive (2) + directory (255) + zero.
 inline constexpr size_t kExtractRoom = 258;
 inline constexpr size_t kDirectoryPartMax = 255;

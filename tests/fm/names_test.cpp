@@ -21,6 +21,7 @@ TEST_F(Names, ExportsResolveAtTheirOrdinals) {
       {"FMWInitFS", 25},     {"FMNewToOld", 26},           {"FMFullName", 28},
       {"FMLocateName", 147}, {"FMLocateExt", 148},         {"FMExtractDirectory", 149},
       {"FileSpec5to6", 150}, {"FMFileHasExt", 151},        {"FMGetRootPathName", 154},
+      {"FMFileExists", 29},  {"FMCreateTempName", 146},    {"FMGetDiskFreeSpace", 155},
   };
   for (const Export &e : exports) {
     FARPROC byName = GetProcAddress(dll, e.name);

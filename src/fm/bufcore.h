@@ -1,0 +1,93 @@
+// The buffering layer's core: the block table, per-file control blocks,
+// the write-behind run and the LRU read buffers.  Platform-free: the file
+// and the layer's memory are reached through a BufHost, which the Windows
+// edge (buffer.cpp) binds to the read and write cores, FMGetEOF, the
+// registry's buffering records and locked global memory.
+//
+// Divisions: the host interface; the control block; the entry points
+// (the same steps as buffer.h, with the host first); test views.
+#pragma once
+
+#include "fm/buffer.h"
+#include "fm/registry.h"
+#include "qelvm32.h"
+
+namespace qelvm::fm {
+
+// ---- How the layer reaches the file and its memory --------------------
+
+struct BufHost {
+  // Move bytes straight between the file system and memory (buffering
+  // bypassed); on success curPos is pos + count.
+  VMError (*read)(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+  VMError (*write)(FileSpec *spec, VMDWord pos, VMWord count, const void *src);
+  // The file's end as FMGetEOF reports it (also sets curPos to it).
+  VMDWord (*getEOF)(FileSpec *spec);
+  // Copies the buffering record of file system fsId; false when there is
+  // none to be had.
+  bool (*fsRecord)(VMShort fsId, FMBufFSParms *out);
+  // Layer memory: size bytes (cleared when zero is set), kept at one
+  // address until freed; null on failure.
+  void *(*alloc)(VMDWord size, bool zero);
+  void (*free)(void *memory);
+};
+
+// ---- The control block --------------------------------------------------
+
+// Caps: a single buffer is at most 65,535 bytes (transfers are 16-bit), a
+// block holds at most 3,636 read buffers, and block numbers are 1..255.
+constexpr VMDWord kBufMaxSize = 65535;
+constexpr VMWord kBufMaxReadCount = 3636;
+
+struct FMBufReadBuffer {
+  VMByte *data;   // readSize bytes; null when not allocated
+  VMDWord start;  // file position of data[0]
+  VMDWord end;    // one past the last valid byte
+  VMDWord valid;  // the range holds the file's bytes
+  VMWord stamp;   // use stamp: larger = used longer ago
+};
+
+// One per buffered FileSpec; followed in the same allocation by readCount
+// FMBufReadBuffer descriptors.
+struct FMBufBlock {
+  FMBufReqParms request;  // the explicit request as given; zero from defaults
+  VMDWord writeSize;      // write buffer size in bytes, 0 = none
+  VMDWord readSize;       // size of each read buffer, 0 = none
+  VMWord readCount;       // read buffers in use
+  VMWord lruClock;        // next use stamp; counts down from 0xFFFF
+  VMDWord dirty;          // writeBuf holds a pending run
+  VMDWord pendingAtEnd;   // the run reaches the file system's end: the
+                          // file ends at writeEnd
+  VMByte *writeBuf;       // the run, from its first byte; null = none yet
+  VMDWord writeStart;     // file position of the run's first byte
+  VMDWord writeEnd;       // one past its last byte
+  // The file system's end measured for the current run (valid while
+  // runEOFKnown), so that a sequential writer asks the file system for
+  // its length once per run instead of once per write.
+  VMDWord runEOF;
+  VMDWord runEOFKnown;
+};
+
+// ---- Entry points (see buffer.h for where each runs and what it does;
+// FMBufPendingEOF needs no host and is declared there) ---------------------
+
+bool FMBufOnOpen(const BufHost &host, FileSpec *spec);
+void FMBufOnClose(const BufHost &host, FileSpec *spec);
+VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how);
+VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF);
+bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
+VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count,
+                   const void *src);
+bool FMBufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
+VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req);
+
+// ---- Views for tests ----------------------------------------------------
+
+// The spec's block, or null; its read buffer descriptors.
+const FMBufBlock *FMBufBlockOf(const FileSpec *spec);
+const FMBufReadBuffer *FMBufReadBuffers(const FMBufBlock *block);
+// Number of live blocks (0 also means: no table).
+VMWord FMBufLiveBlocks();
+
+}  // namespace qelvm::fm

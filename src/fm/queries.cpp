@@ -1,0 +1,162 @@
+// Disk and file queries: existence, physical size, free space (also of a
+// share measured through a temporary drive letter) and temporary names.
+//
+//   1. Existence
+//   2. Free space
+//   3. Physical size
+//   4. Temporary names
+#include <windows.h>
+#include <string.h>
+
+#include "fm/pathcore.h"
+#include "fm/sizecore.h"
+#include "frame/oserror.h"
+#include "qelvm32.h"
+
+using namespace qelvm::fm;
+
+namespace {
+
+constexpr DWORD kPathRoom = 260;
+
+}  // namespace
+
+// ---- 1. Existence ----------------------------------------------------------
+
+/* ===== FMFileExists (QELVM32.@29) ===== */
+// 1 when a directory entry matches name (a directory, or anything matching
+// wildcards, counts).  Otherwise 0, with *status (if given): 2 for an empty
+// name, VME_NOSPEC for a null spec, 0xFFFF for a name without its zero
+// inside the field, else the search's mapped error.
+extern "C" VMBool QELVMAPI FMFileExists(FileSpec *spec, VMError *status) {
+  VMError result;
+  if (!spec) {
+    result = VME_NOSPEC;
+  } else if (spec->name[0] == 0) {
+    result = ERROR_FILE_NOT_FOUND;
+  } else if (!nameTerminated(*spec)) {
+    result = VME_FAILED;
+  } else {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(spec->name, &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+      FindClose(find);
+      return 1;
+    }
+    result = qelvm::mapOsError();
+  }
+  if (status) *status = result;
+  return 0;
+}
+
+// ---- 2. Free space ---------------------------------------------------------
+
+namespace {
+
+struct DiskGeometry {
+  DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
+};
+
+bool askDisk(const char *root, DiskGeometry &g) {
+  return GetDiskFreeSpaceA(root, &g.sectorsPerCluster, &g.bytesPerSector, &g.freeClusters,
+                           &g.totalClusters) != FALSE;
+}
+
+// Measures `remote` through the first free drive letter from a to y,
+// connected for this call only.  The connection is forced away afterwards
+// whatever the measurement gave.
+bool askThroughDrive(const char *remote, DiskGeometry &g) {
+  DWORD used = GetLogicalDrives();
+  int letter = 0;
+  while (letter < 25 && (used & (1u << letter))) ++letter;
+  if (letter == 25) return false;
+  char local[3] = {'a', ':', 0};
+  local[0] = (char)(local[0] + letter);
+  if (WNetAddConnectionA(remote, nullptr, local) != NO_ERROR) return false;
+  char root[4] = {local[0], ':', '\\', 0};
+  bool ok = askDisk(root, g);
+  WNetCancelConnectionA(local, TRUE);
+  return ok;
+}
+
+}  // namespace
+
+/* ===== FMGetDiskFreeSpace (QELVM32.@155) ===== */
+// 1 with the four values delivered (through each non-null pointer), 0 when
+// the disk could not be measured.  A null path asks about the current drive.
+extern "C" VMBool QELVMAPI FMGetDiskFreeSpace(const char *path, VMDWord *sectorsPerCluster,
+                                              VMDWord *bytesPerSector, VMDWord *freeClusters,
+                                              VMDWord *totalClusters) {
+  char root[kPathRoom] = "";
+  if (path) rootPathName(path, root, sizeof root);
+  DiskGeometry g;
+  if (!askDisk(path ? root : nullptr, g)) {
+    // The platform cannot measure it directly (a share on some platforms):
+    // connect it to a drive letter for the moment of the query.  The share
+    // root is named without its closing backslash, as connections take it.
+    char remote[kPathRoom];
+    if (path) {
+      strcpy(remote, root);
+      size_t n = strlen(remote);
+      if (n > 3 && remote[n - 1] == '\\') remote[n - 1] = 0;
+    } else {
+      DWORD n = GetCurrentDirectoryA(sizeof remote, remote);
+      if (n == 0 || n >= sizeof remote) return 0;
+    }
+    if (!askThroughDrive(remote, g)) return 0;
+  }
+  if (sectorsPerCluster) *sectorsPerCluster = g.sectorsPerCluster;
+  if (bytesPerSector) *bytesPerSector = g.bytesPerSector;
+  if (freeClusters) *freeClusters = g.freeClusters;
+  if (totalClusters) *totalClusters = g.totalClusters;
+  return 1;
+}
+
+// ---- 4. Temporary names ----------------------------------------------------
+
+namespace {
+
+// Directory part of a path, up to and including its last backslash (the
+// backslash is kept so that the root of a drive stays the root); the whole
+// path when it has none.
+void directoryOf(const char *path, char *dir) {
+  strcpy(dir, path);
+  char *slash = strrchr(dir, '\\');
+  if (slash) slash[1] = 0;
+}
+
+// A new empty file with a unique name in dir, its full path in made.
+bool makeTempFile(const char *dir, const FileSpec &spec, char *made) {
+  char prefix[sizeof spec.tag + 1] = {};
+  memcpy(prefix, &spec.tag, sizeof spec.tag);  // bytes up to the first zero
+  return GetTempFileNameA(dir, prefix, 0, made) != 0;
+}
+
+}  // namespace
+
+/* ===== FMCreateTempName (QELVM32.@146) ===== */
+// 0 with the new file's path in name; 0xFFFF when FSF_TEMP is clear;
+// VME_TEMP when no directory was usable; VME_NOSPEC for a null spec.  On
+// failure the specification is unchanged.
+extern "C" VMError QELVMAPI FMCreateTempName(FileSpec *spec) {
+  if (!spec) return VME_NOSPEC;
+  if (!(spec->flags & FSF_TEMP)) return VME_FAILED;
+  char dir[kPathRoom], made[MAX_PATH];
+  if (spec->name[0] != 0) {
+    if (!nameTerminated(*spec)) return VME_TEMP;
+    directoryOf(spec->name, dir);
+  } else {
+    DWORD n = GetTempPathA(sizeof dir, dir);
+    if (n == 0 || n >= sizeof dir) return VME_TEMP;
+  }
+  if (!makeTempFile(dir, *spec, made)) {
+    // Once more beside the host's executable.
+    char module[kPathRoom];
+    DWORD n = GetModuleFileNameA(nullptr, module, sizeof module);
+    if (n == 0 || n >= sizeof module) return VME_TEMP;
+    directoryOf(module, dir);
+    if (!makeTempFile(dir, *spec, made)) return VME_TEMP;
+  }
+  strcpy(spec->name, made);
+  return 0;
+}

@@ -1,0 +1,43 @@
+// Memory files: a file whose bytes are the whole content of one movable
+// global memory block (MF_FIELDS: memHandle, memLength at byte 48 of the
+// FileSpec).  The entry points below fill the memory-file system's SFMProcs
+// table; the clipboard-file system reuses the transfer and length routines
+// for its own files, whose fields share the same two leading members.
+//
+// Each routine has the signature of its SFMProcs slot.  Units: positions,
+// lengths and counts in bytes.
+#pragma once
+
+#include "qelvm32.h"
+
+namespace qelvm::fs {
+
+// Slot 5: copies count bytes at pos out of the block.  98 when
+// pos + count passes memLength (nothing copied), VME_NOSPEC without a
+// block, VME_NOLOCK when the block cannot be locked, else 0.
+VMError QELVMCALLBACK mfRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer);
+
+// Slot 6: copies count bytes into the block at pos.  Never grows the file
+// (the write core grows it through setEOF first): 98 when pos + count
+// passes memLength; VME_NOSPEC, VME_NOLOCK as for mfRead; VME_READONLY
+// when FSF_WRITE is clear.
+VMError QELVMCALLBACK mfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer);
+
+// Slot 8: resizes the block to exactly newLength bytes (bytes added are not
+// cleared).  VME_READONLY when FSF_WRITE is clear; 99 (disk full) when the
+// block cannot be resized, memLength then unchanged; else 0.
+VMError QELVMCALLBACK mfSetEOF(FileSpec *spec, VMDWord newLength);
+
+// Slot 9: memLength.
+VMDWord QELVMCALLBACK mfGetEOF(FileSpec *spec);
+
+// The remaining slots, used by the memory-file system's own table.
+VMError QELVMCALLBACK mfCreateSpec(FileSpec *spec, const void *args);
+VMError QELVMCALLBACK mfOpenCreate(FileSpec *spec);
+VMError QELVMCALLBACK mfOpen(FileSpec *spec, VMDWord mode);
+VMError QELVMCALLBACK mfRemove(FileSpec *spec);
+VMError QELVMCALLBACK mfClose(FileSpec *spec);
+VMError QELVMCALLBACK mfFlush(FileSpec *spec);
+VMBool QELVMCALLBACK mfSameFile(FileSpec *a, FileSpec *b);
+
+}  // namespace qelvm::fs

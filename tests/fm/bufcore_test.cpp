@@ -1,0 +1,523 @@
+// The buffering core over a recording fake file: which transfers reach the
+// file system and with what bytes, the block table, the read buffers'
+// victims, memory failures, and failed write-outs reported by the
+// operation that triggered them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fm/bufcore.h"
+
+namespace qelvm::fm {
+namespace {
+
+// ---- A recording file system and layer memory ---------------------------
+
+struct Write {
+  VMDWord pos;
+  std::vector<VMByte> bytes;
+};
+
+struct Fake {
+  std::vector<VMByte> file;
+  std::vector<Write> writes;
+  int reads = 0;
+  int eofQueries = 0;
+  VMError failNextWrite = 0;
+  VMError failNextRead = 0;
+  FMBufFSParms record = {1, 1, {}};
+  bool hasRecord = true;
+  int liveAllocs = 0;
+  int allocsUntilFailure = -1;  // the call that fails (0 = the next), -1 none
+};
+Fake *g = nullptr;
+
+VMError fakeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  ++g->reads;
+  if (VMError e = g->failNextRead) return g->failNextRead = 0, e;
+  if (!count || pos > g->file.size() || count > g->file.size() - pos) return VME_TRANSFER;
+  std::memcpy(dst, g->file.data() + pos, count);
+  spec->curPos = pos + count;
+  return 0;
+}
+
+VMError fakeWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
+  const auto *in = static_cast<const VMByte *>(src);
+  g->writes.push_back({pos, std::vector<VMByte>(in, in + count)});
+  if (VMError e = g->failNextWrite) return g->failNextWrite = 0, e;
+  if (g->file.size() < pos + count) g->file.resize(pos + count, 0);
+  std::memcpy(g->file.data() + pos, in, count);
+  spec->curPos = pos + count;
+  return 0;
+}
+
+// As FMGetEOF: the pending end first, else the file system's.
+VMDWord fakeEOF(FileSpec *spec) {
+  ++g->eofQueries;
+  VMDWord len = FMBufPendingEOF(spec);
+  if (!len) len = static_cast<VMDWord>(g->file.size());
+  spec->curPos = len;
+  return len;
+}
+
+bool fakeRecord(VMShort, FMBufFSParms *out) {
+  if (g->hasRecord) *out = g->record;
+  return g->hasRecord;
+}
+
+void *fakeAlloc(VMDWord size, bool zero) {
+  if (g->allocsUntilFailure >= 0 && g->allocsUntilFailure-- == 0) return nullptr;
+  void *p = std::malloc(size ? size : 1);
+  std::memset(p, zero ? 0 : 0xa5, size);
+  ++g->liveAllocs;
+  return p;
+}
+
+void fakeFree(void *p) {
+  std::free(p);
+  --g->liveAllocs;
+}
+
+const BufHost kFake = {fakeRead, fakeWrite, fakeEOF, fakeRecord, fakeAlloc, fakeFree};
+
+// ---- The file manager's operations with the layer's steps in them -------
+
+VMError fmWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
+  VMError status = 0;
+  if (spec->bufSlot) {
+    if (FMBufWriteCheck(kFake, spec, count, &status)) return FMBufWrite(kFake, spec, pos, count, src);
+    if (status) return status;
+  }
+  return fakeWrite(spec, pos, count, src);
+}
+
+VMError fmRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  VMError status = 0;
+  if (spec->bufSlot) {
+    if (FMBufReadCheck(kFake, spec, count, &status)) {
+      status = FMBufRead(kFake, spec, pos, count, dst);
+      if (status == 0 || status == VME_EOF) return status;
+    } else if (status) {
+      return status;
+    }
+  }
+  return fakeRead(spec, pos, count, dst);
+}
+
+VMError fmSetEOF(FileSpec *spec, VMDWord length) {
+  if (spec->bufSlot)
+    if (VMError status = FMBufOnSetEOF(kFake, spec, length)) return status;
+  g->file.resize(length, ' ');
+  spec->curPos = length;
+  return 0;
+}
+
+std::vector<VMByte> bytes(VMDWord count, VMByte first) {
+  std::vector<VMByte> v(count);
+  for (VMDWord i = 0; i < count; ++i) v[i] = static_cast<VMByte>(first + i);
+  return v;
+}
+
+class BufCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g = &fake;
+    std::memset(&spec, 0, sizeof spec);
+    spec.flags = FSF_OPEN | FSF_WRITE;
+  }
+  void TearDown() override {
+    for (FileSpec &s : extra) FMBufOnClose(kFake, &s);
+    FMBufOnClose(kFake, &spec);
+    EXPECT_EQ(fake.liveAllocs, 0) << "layer memory left allocated";
+    EXPECT_EQ(FMBufLiveBlocks(), 0);
+  }
+  // Buffers spec as asked (the file being open, they are allocated now).
+  void buffer(VMDWord writeSize, VMDWord readSize, VMWord readCount) {
+    FMBufReqParms req = {writeSize, readSize, readCount, 0};
+    ASSERT_EQ(FMBufRequestBuffering(kFake, &spec, &req), 0);
+  }
+  const FMBufBlock *block() const { return FMBufBlockOf(&spec); }
+
+  Fake fake;
+  FileSpec spec;
+  std::vector<FileSpec> extra;
+};
+
+// ---- Write-behind ----------------------------------------------------------
+
+TEST_F(BufCore, ContinuingWritesReachTheFileAsOneRun) {
+  buffer(512, 0, 0);
+  const auto data = bytes(20, 1);
+  EXPECT_EQ(fmWrite(&spec, 0, 10, data.data()), 0);
+  EXPECT_EQ(fmWrite(&spec, 10, 10, data.data() + 10), 0);
+  EXPECT_EQ(spec.curPos, 20u);
+  EXPECT_TRUE(fake.writes.empty());
+
+  // A write elsewhere (here inside the run) writes the run out first.
+  const auto later = bytes(10, 0x80);
+  EXPECT_EQ(fmWrite(&spec, 5, 10, later.data()), 0);
+  ASSERT_EQ(fake.writes.size(), 1u);
+  EXPECT_EQ(fake.writes[0].pos, 0u);
+  EXPECT_EQ(fake.writes[0].bytes, data);
+
+  EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  ASSERT_EQ(fake.writes.size(), 2u);
+  EXPECT_EQ(fake.writes[1].pos, 5u);
+  EXPECT_EQ(fake.writes[1].bytes, later);
+}
+
+TEST_F(BufCore, SequentialWriterWritesOncePerFullBuffer) {
+  buffer(64, 0, 0);
+  const auto data = bytes(200, 0);
+  for (VMDWord pos = 0; pos < 200; pos += 10) ASSERT_EQ(fmWrite(&spec, pos, 10, data.data() + pos), 0);
+  ASSERT_EQ(fake.writes.size(), 3u);  // 64, 64, 64; 8 bytes still pending
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fake.writes[i].pos, 64u * i);
+    EXPECT_EQ(fake.writes[i].bytes, std::vector<VMByte>(data.begin() + 64 * i, data.begin() + 64 * (i + 1)));
+  }
+  FMBufOnClose(kFake, &spec);
+  EXPECT_EQ(fake.file, data);
+}
+
+TEST_F(BufCore, SequentialWriterAsksForTheLengthOncePerRunUnlessOthersMayWrite) {
+  struct Case {
+    VMShort fsId;
+    VMByte flags;
+    int queries;
+  } cases[] = {
+      {FS_NATIVE, 0, 1},
+      {3, FSF_SHAREWRITE, 1},
+      {FS_NATIVE, FSF_SHAREWRITE, 10},
+      {FS_NATIVE, FSF_DETACHED, 10},
+  };
+  const auto data = bytes(100, 0);
+  for (const Case &c : cases) {
+    spec.fsId = c.fsId;
+    spec.flags = FSF_OPEN | FSF_WRITE | c.flags;
+    buffer(512, 0, 0);
+    fake.eofQueries = 0;
+    for (VMDWord pos = 0; pos < 100; pos += 10) ASSERT_EQ(fmWrite(&spec, pos, 10, data.data() + pos), 0);
+    EXPECT_EQ(fake.eofQueries, c.queries) << c.fsId << " " << int(c.flags);
+    EXPECT_EQ(FMBufPendingEOF(&spec), 100u);
+    FMBufOnClose(kFake, &spec);
+  }
+}
+
+TEST_F(BufCore, WritesOfTheBufferSizeOrEmptyGoStraightThroughAfterTheRun) {
+  buffer(32, 0, 0);
+  const auto data = bytes(40, 0);
+  struct Case {
+    VMWord count;
+  } cases[] = {{32}, {40}, {0}};
+  for (const Case &c : cases) {
+    fake.writes.clear();
+    ASSERT_EQ(fmWrite(&spec, 100, 4, data.data()), 0);  // pending
+    ASSERT_EQ(fmWrite(&spec, 0, c.count, data.data()), 0);
+    ASSERT_EQ(fake.writes.size(), 2u) << c.count;
+    EXPECT_EQ(fake.writes[0].pos, 100u);
+    EXPECT_EQ(fake.writes[1].bytes.size(), c.count);
+  }
+}
+
+TEST_F(BufCore, EndOfFileIncludesARunPendingPastIt) {
+  fake.file = bytes(100, 0);
+  buffer(512, 0, 0);
+  const auto data = bytes(30, 7);
+  ASSERT_EQ(fmWrite(&spec, 90, 30, data.data()), 0);  // reaches 120
+  EXPECT_EQ(FMBufPendingEOF(&spec), 120u);
+  EXPECT_EQ(fakeEOF(&spec), 120u);
+  EXPECT_EQ(fake.file.size(), 100u);
+  ASSERT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
+  EXPECT_EQ(fakeEOF(&spec), 120u);
+
+  ASSERT_EQ(fmWrite(&spec, 10, 5, data.data()), 0);  // within the file
+  EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
+}
+
+TEST_F(BufCore, LengthChangeBelowTheRunWritesItOutFirst) {
+  fake.file = bytes(100, 0);
+  buffer(512, 0, 0);
+  const auto data = bytes(20, 0x40);
+  ASSERT_EQ(fmWrite(&spec, 100, 20, data.data()), 0);  // pending 100..120
+
+  // To or beyond the run's end: the run stays pending, the file system's
+  // end is the file's again.
+  ASSERT_EQ(fmSetEOF(&spec, 120), 0);
+  EXPECT_TRUE(fake.writes.empty());
+  EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
+
+  ASSERT_EQ(fmSetEOF(&spec, 110), 0);
+  ASSERT_EQ(fake.writes.size(), 1u);
+  EXPECT_EQ(fake.writes[0].bytes, data);
+  EXPECT_EQ(fake.file.size(), 110u);
+  EXPECT_EQ(fake.file[109], 0x40 + 9);
+}
+
+// ---- Read buffers -------------------------------------------------------------
+
+TEST_F(BufCore, ReadsFillFromTheRequestedPositionAndHitAfterwards) {
+  fake.file = bytes(1000, 0);
+  buffer(0, 100, 1);
+  std::vector<VMByte> out(33, 0xa5);
+  ASSERT_EQ(fmRead(&spec, 333, 20, out.data()), 0);
+  EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 20), bytes(20, 333 % 256));
+  EXPECT_EQ(out[20], 0xa5);
+  EXPECT_EQ(spec.curPos, 353u);
+  const FMBufReadBuffer *buf = FMBufReadBuffers(block());
+  EXPECT_EQ(buf->start, 333u);  // not aligned to anything
+  EXPECT_EQ(buf->end, 433u);
+
+  const int reads = fake.reads;
+  ASSERT_EQ(fmRead(&spec, 400, 33, out.data()), 0);  // last byte 432: a hit
+  EXPECT_EQ(fake.reads, reads);
+  EXPECT_EQ(out[32], static_cast<VMByte>(432));
+  ASSERT_EQ(fmRead(&spec, 420, 20, out.data()), 0);  // crosses 433: refill at 433
+  EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 20), bytes(20, 420 % 256));
+  EXPECT_EQ(FMBufReadBuffers(block())->start, 433u);
+}
+
+TEST_F(BufCore, ReadCrossingTheEndDeliversUpToItAndReports98) {
+  fake.file = bytes(100, 0);
+  buffer(0, 64, 2);
+  std::vector<VMByte> out(30, 0xa5);
+  EXPECT_EQ(fmRead(&spec, 90, 30, out.data()), VME_EOF);
+  EXPECT_EQ(spec.curPos, 100u);
+  EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 10), bytes(10, 90));
+  EXPECT_EQ(out[10], 0xa5);
+}
+
+TEST_F(BufCore, ReadsOfZeroOrOfTheBufferSizeBypassTheBuffers) {
+  fake.file = bytes(100, 0);
+  buffer(16, 32, 1);
+  std::vector<VMByte> out(32, 0xa5);
+  for (VMWord count : {VMWord(0), VMWord(32)}) {
+    ASSERT_EQ(fmWrite(&spec, 50, 2, out.data()), 0);  // pending
+    fake.writes.clear();
+    VMError status = 0;
+    EXPECT_FALSE(FMBufReadCheck(kFake, &spec, count, &status)) << count;
+    EXPECT_EQ(fake.writes.size(), 1u) << "the run goes out before any read";
+  }
+}
+
+TEST_F(BufCore, VictimIsTheBufferUsedLongestAgo) {
+  fake.file = bytes(1000, 0);
+  buffer(0, 50, 3);
+  VMByte out[10];
+  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_EQ(fmRead(&spec, pos, 10, out), 0);
+  ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);    // 0 is now the newest
+  ASSERT_EQ(fmRead(&spec, 300, 10, out), 0);  // evicts 100, the oldest
+  const int reads = fake.reads;
+  for (VMDWord pos : {0u, 200u, 300u}) ASSERT_EQ(fmRead(&spec, pos, 10, out), 0);
+  EXPECT_EQ(fake.reads, reads);
+  ASSERT_EQ(fmRead(&spec, 100, 10, out), 0);
+  EXPECT_EQ(fake.reads, reads + 1);
+}
+
+TEST_F(BufCore, WhenTheClockRunsOutTheOrderFallsBackToIndexOrder) {
+  fake.file = bytes(1000, 0);
+  buffer(0, 50, 3);
+  VMByte out[10];
+  // Fills go to the invalid buffers from the last: 0 -> [2], 100 -> [1],
+  // 200 -> [0], stamped 0xFFFF, 0xFFFE, 0xFFFD.
+  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_EQ(fmRead(&spec, pos, 10, out), 0);
+  EXPECT_EQ(block()->lruClock, 0xFFFC);
+  while (block()->lruClock) ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);
+  const FMBufReadBuffer *bufs = FMBufReadBuffers(block());
+  EXPECT_EQ(bufs[2].stamp, 1);
+
+  ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);  // restamps by index, no stamp of its own
+  EXPECT_EQ(bufs[2].stamp, 0xFFFF);
+  EXPECT_EQ(bufs[1].stamp, 0xFFFE);
+  EXPECT_EQ(bufs[0].stamp, 0xFFFD);
+  EXPECT_EQ(block()->lruClock, 0xFFFC);
+
+  ASSERT_EQ(fmRead(&spec, 300, 10, out), 0);  // evicts [2], the newest in use
+  EXPECT_EQ(bufs[2].start, 300u);
+}
+
+TEST_F(BufCore, WritesDropTheReadBuffers) {
+  fake.file = bytes(100, 0);
+  buffer(0, 50, 1);
+  VMByte out[10];
+  ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);
+  const VMByte fresh[4] = {9, 9, 9, 9};
+  ASSERT_EQ(fmWrite(&spec, 2, 4, fresh), 0);  // unbuffered write (no write buffer)
+  ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);
+  EXPECT_EQ(out[2], 9);
+}
+
+// ---- Blocks and the table -------------------------------------------------------
+
+TEST_F(BufCore, BlocksAreMadeAsTheRequestOrTheDefaultsSay) {
+  struct Case {
+    FMBufFSParms record;
+    bool explicitRequest;
+    FMBufReqParms request;
+    VMError status;
+    bool block;
+    VMDWord writeSize, readSize;
+    VMWord readCount;
+  } cases[] = {
+      {{1, 0, {}}, true, {0, 0, 0, 0}, 0, true, 0, 0, 0},
+      {{1, 1, {}}, true, {0, 100, 0, 0}, 0, true, 0, 100, 1},
+      {{1, 1, {}}, true, {0, 0, 5, 0}, 0, true, 0, 0, 0},
+      {{0, 1, {}}, true, {70000, 80000, 2, 0}, 0, true, 65535, 65535, 2},
+      {{1, 1, {}}, true, {0, 10, 5000, 0}, 0, true, 0, 10, 3636},
+      {{0, 0, {}}, true, {512, 0, 0, 0}, VME_NOMEM, false, 0, 0, 0},
+      {{1, 0, {256, 0, 0, 0}}, false, {}, 0, true, 256, 0, 0},
+      {{1, 0, {}}, false, {}, VME_NOMEM, false, 0, 0, 0},
+  };
+  spec.flags = 0;  // not open: blocks without buffers
+  for (const Case &c : cases) {
+    fake.record = c.record;
+    EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, c.explicitRequest ? &c.request : nullptr), c.status);
+    ASSERT_EQ(block() != nullptr, c.block);
+    if (!block()) continue;
+    EXPECT_EQ(block()->writeSize, c.writeSize);
+    EXPECT_EQ(block()->readSize, c.readSize);
+    EXPECT_EQ(block()->readCount, c.readCount);
+    const FMBufReqParms kept = c.explicitRequest ? c.request : FMBufReqParms{};
+    EXPECT_EQ(std::memcmp(&block()->request, &kept, sizeof kept), 0);
+    FMBufOnClose(kFake, &spec);
+  }
+  fake.hasRecord = false;
+  EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, nullptr), VME_NOLOCK);
+}
+
+TEST_F(BufCore, AnEqualOrNullRequestKeepsTheBlockAnOtherReplacesIt) {
+  fake.record = {1, 1, {64, 0, 0, 0}};
+  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));  // from the defaults: request all zero
+  const VMByte number = spec.bufSlot;
+  const FMBufReqParms zero = {}, other = {64, 0, 0, 1};
+  EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, &zero), 0);
+  EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, nullptr), 0);
+  EXPECT_EQ(spec.bufSlot, number);
+  EXPECT_EQ(block()->writeSize, 64u);
+  EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, &other), 0);
+  EXPECT_EQ(VMDWord{block()->request.reserved}, 1u);
+}
+
+TEST_F(BufCore, TableHoldsAtMost255BlocksNumberedNextFit) {
+  extra.resize(256);
+  const FMBufReqParms req = {};
+  for (int i = 0; i < 255; ++i) {
+    std::memset(&extra[i], 0, sizeof(FileSpec));
+    ASSERT_EQ(FMBufRequestBuffering(kFake, &extra[i], &req), 0);
+    ASSERT_EQ(extra[i].bufSlot, i + 1);
+  }
+  std::memset(&extra[255], 0, sizeof(FileSpec));
+  EXPECT_EQ(FMBufRequestBuffering(kFake, &extra[255], &req), VME_NOMEM);
+  EXPECT_EQ(extra[255].bufSlot, 0);
+  fake.record.dflt.writeSize = 16;
+  EXPECT_FALSE(FMBufOnOpen(kFake, &extra[255]));
+  EXPECT_EQ(extra[255].bufSlot, 0);
+
+  // Freed numbers are handed out after the last one given, wrapping.
+  FMBufOnClose(kFake, &extra[6]);    // frees 7
+  FMBufOnClose(kFake, &extra[199]);  // frees 200
+  ASSERT_EQ(FMBufRequestBuffering(kFake, &extra[255], &req), 0);
+  EXPECT_EQ(extra[255].bufSlot, 7);
+  ASSERT_EQ(FMBufRequestBuffering(kFake, &extra[6], &req), 0);
+  EXPECT_EQ(extra[6].bufSlot, 200);
+}
+
+TEST_F(BufCore, LackOfMemoryOnlyLessensTheBuffering) {
+  // Fail each allocation in turn: the open never fails, the file works,
+  // and everything is freed at close.
+  fake.record = {1, 1, {32, 16, 3, 0}};
+  const auto data = bytes(40, 0);
+  for (int n = 0; n < 6; ++n) {
+    fake.file = data;
+    fake.allocsUntilFailure = n;
+    FMBufOnOpen(kFake, &spec);
+    fake.allocsUntilFailure = -1;
+    VMByte out[8];
+    ASSERT_EQ(fmWrite(&spec, 40, 8, data.data()), 0) << n;
+    ASSERT_EQ(fmRead(&spec, 36, 8, out), 0) << n;
+    EXPECT_EQ(std::memcmp(out, data.data() + 36, 4), 0);
+    EXPECT_EQ(std::memcmp(out + 4, data.data(), 4), 0);
+    FMBufOnClose(kFake, &spec);
+    EXPECT_EQ(fake.liveAllocs, 0) << n;
+  }
+}
+
+TEST_F(BufCore, ASecondAllocationKeepsTheBuffersItHas) {
+  fake.record = {1, 1, {32, 16, 2, 0}};
+  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
+  const int allocs = fake.liveAllocs;
+  const VMByte *writeBuf = block()->writeBuf;
+  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
+  EXPECT_EQ(fake.liveAllocs, allocs);
+  EXPECT_EQ(block()->writeBuf, writeBuf);
+}
+
+TEST_F(BufCore, NothingCarriesOverFromAnOpeningThatEndedWithoutClose) {
+  fake.file = bytes(100, 0);
+  buffer(32, 16, 1);
+  VMByte out[8];
+  const VMByte data[4] = {1, 2, 3, 4};
+  // A failure closes the file (FSF_OPEN cleared) and FMClose then has
+  // nothing to do; the next open finds the block as it was left.
+  ASSERT_EQ(fmRead(&spec, 0, 8, out), 0);
+  spec.flags &= ~FSF_OPEN;
+  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
+  spec.flags |= FSF_OPEN;
+  EXPECT_FALSE(FMBufReadBuffers(block())->valid);
+
+  ASSERT_EQ(fmWrite(&spec, 50, 4, data), 0);
+  spec.flags &= ~FSF_OPEN;
+  ASSERT_EQ(fmWrite(&spec, 60, 4, data), 0);  // closed: straight through
+  ASSERT_EQ(fake.writes.size(), 1u);
+  EXPECT_EQ(fake.writes[0].pos, 60u);
+  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
+  spec.flags |= FSF_OPEN;
+  EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_EQ(fake.writes.size(), 1u);
+}
+
+// ---- Failed write-outs are reported by the call that made them --------------
+
+TEST_F(BufCore, FailedWriteOutIsTheTriggeringCallsResult) {
+  struct Case {
+    const char *trigger;
+    VMError (*run)(FileSpec *);
+  } cases[] = {
+      {"read", [](FileSpec *s) { VMByte b[4]; return fmRead(s, 0, 4, b); }},
+      {"direct write", [](FileSpec *s) { VMByte b[64] = {}; return fmWrite(s, 0, 64, b); }},
+      {"write elsewhere", [](FileSpec *s) { VMByte b[4] = {}; return fmWrite(s, 0, 4, b); }},
+      {"shorter length", [](FileSpec *s) { return fmSetEOF(s, 10); }},
+      {"sync", [](FileSpec *s) { return FMBufSync(kFake, s, kBufSyncWrite); }},
+      {"request", [](FileSpec *s) { return FMBufRequestBuffering(kFake, s, nullptr); }},
+  };
+  fake.file = bytes(100, 0);
+  buffer(32, 16, 1);
+  const auto data = bytes(8, 0x30);
+  for (const Case &c : cases) {
+    ASSERT_EQ(fmWrite(&spec, 20, 8, data.data()), 0);
+    fake.failNextWrite = 99;
+    fake.writes.clear();
+    EXPECT_EQ(c.run(&spec), 99) << c.trigger;
+    ASSERT_EQ(fake.writes.size(), 1u) << c.trigger << ": the call does not go on";
+    EXPECT_EQ(fake.writes[0].bytes, data) << c.trigger;
+    // The run is given up once reported: it is never written again.
+    fake.writes.clear();
+    EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+    for (const Write &w : fake.writes) EXPECT_NE(w.bytes, data) << c.trigger;
+  }
+}
+
+TEST_F(BufCore, FailedFillLeavesTheBufferInvalid) {
+  fake.file = bytes(100, 0);
+  buffer(0, 16, 1);
+  VMByte out[4];
+  fake.failNextRead = 5;
+  EXPECT_EQ(FMBufRead(kFake, &spec, 0, 4, out), 5);
+  EXPECT_FALSE(FMBufReadBuffers(block())->valid);
+  EXPECT_EQ(fmRead(&spec, 0, 4, out), 0);
+}
+
+}  // namespace
+}  // namespace qelvm::fm

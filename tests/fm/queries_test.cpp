@@ -1,0 +1,135 @@
+// Disk and file queries through the DLL, in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "fm/scratch.h"
+#include "qelvm32.h"
+
+namespace {
+
+using qelvm::test::Scratch;
+
+class Queries : public Scratch {};
+
+TEST_F(Queries, FileExistsLooksTheNameUp) {
+  writeFile(path("there.txt"), "x");
+  ASSERT_TRUE(CreateDirectoryA(path("sub").c_str(), nullptr));
+  struct Case { std::string name; VMBool exists; VMError status; } cases[] = {
+      {path("there.txt"), 1, 0xa5a5},  // status not written on success
+      {"there.txt", 1, 0xa5a5},
+      {path("sub"), 1, 0xa5a5},
+      {path("*.txt"), 1, 0xa5a5},
+      {path("missing.txt"), 0, 2},
+      {path("nodir\\missing.txt"), 0, 3},
+      {"", 0, 2},
+  };
+  for (const Case &c : cases) {
+    FileSpec spec;
+    memset(&spec, 0xa5, sizeof spec);
+    strcpy(spec.name, c.name.c_str());
+    spec.fsId = 5;  // the name is a native path whatever the file system
+    VMError status = 0xa5a5;
+    EXPECT_EQ(FMFileExists(&spec, &status), c.exists) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(FMFileExists(&spec, nullptr), c.exists);
+  }
+}
+
+TEST_F(Queries, FileExistsRefusesBadRecords) {
+  FileSpec spec;
+  memset(&spec, 'a', sizeof spec);  // no zero anywhere in the name field
+  VMError status = 0;
+  EXPECT_EQ(FMFileExists(&spec, &status), 0);
+  EXPECT_EQ(status, VME_FAILED);
+  EXPECT_EQ(FMFileExists(nullptr, &status), 0);
+  EXPECT_EQ(status, VME_NOSPEC);
+}
+
+TEST_F(Queries, DiskFreeSpaceMeasuresTheRootOfThePath) {
+  char root[4] = {dir()[0], ':', '\\', 0};
+  DWORD spc = 0, bps = 0, freeC = 0, total = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceA(root, &spc, &bps, &freeC, &total));
+  for (const char *path : {dir().c_str(), (const char *)nullptr}) {
+    VMDWord v[4] = {0xa5a5a5a5, 0xa5a5a5a5, 0xa5a5a5a5, 0xa5a5a5a5};
+    ASSERT_EQ(FMGetDiskFreeSpace(path, &v[0], &v[1], &v[2], &v[3]), 1) << (path ? path : "(null)");
+    EXPECT_EQ(v[0], spc);
+    EXPECT_EQ(v[1], bps);
+    EXPECT_EQ(v[3], total);
+    EXPECT_GT(v[2], 0u);
+  }
+  EXPECT_EQ(FMGetDiskFreeSpace(dir().c_str(), nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+// Known gap: without a network the platform can neither measure a share
+// nor connect one to a drive letter, so the share branch can only be seen
+// failing here; it must leave no letter connected.
+TEST_F(Queries, DiskFreeSpaceOfAnUnreachableShareLeavesNoDriveConnected) {
+  DWORD before = GetLogicalDrives();
+  VMDWord v[4] = {};
+  EXPECT_EQ(FMGetDiskFreeSpace("\\\\qelvm-no-such-host\\share\\dir\\f", &v[0], &v[1], &v[2], &v[3]), 0);
+  EXPECT_EQ(GetLogicalDrives(), before);
+}
+
+// A FileSpec that asks for a temporary file: FSF_TEMP, tag bytes as prefix.
+FileSpec tempSpec(const std::string &name, const char *prefix) {
+  FileSpec spec;
+  memset(&spec, 0xa5, sizeof spec);
+  spec.fsId = 0;
+  spec.flags = FSF_TEMP;
+  spec.tag = 0;
+  memcpy(&spec.tag, prefix, strnlen(prefix, sizeof spec.tag));
+  strcpy(spec.name, name.c_str());
+  return spec;
+}
+
+std::string directoryOf(const std::string &path) { return path.substr(0, path.rfind('\\') + 1); }
+
+std::string tempDirectory() {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  return temp;
+}
+
+std::string exeDirectory() {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  return directoryOf(exe);
+}
+
+TEST_F(Queries, CreateTempNameMakesAnEmptyUniqueFile) {
+  struct Case { std::string name; const char *prefix; std::string dir; std::string begins; } cases[] = {
+      {"", "QEL", tempDirectory(), "QEL"},
+      {path("named.txt"), "ABCD", dir() + "\\", "ABC"},  // the platform takes three
+      {path("no-such-dir\\x.txt"), "Q", exeDirectory(), "Q"},  // fallback
+  };
+  for (const Case &c : cases) {
+    FileSpec spec = tempSpec(c.name, c.prefix), before = spec;
+    ASSERT_EQ(FMCreateTempName(&spec), 0) << c.name;
+    std::string made = spec.name;
+    EXPECT_EQ(directoryOf(made), c.dir) << made;
+    EXPECT_EQ(made.substr(c.dir.size(), strlen(c.begins.c_str())), c.begins) << made;
+    EXPECT_EQ(readFile(made), "");
+    // Only the name changes; FSF_TEMP stays.
+    EXPECT_EQ(memcmp(&spec, &before, offsetof(FileSpec, name)), 0);
+    EXPECT_EQ(memcmp(&spec.osHandle, &before.osHandle, sizeof spec - offsetof(FileSpec, osHandle)), 0);
+    FileSpec again = tempSpec(c.name, c.prefix);
+    ASSERT_EQ(FMCreateTempName(&again), 0);
+    EXPECT_STRNE(again.name, spec.name);
+    DeleteFileA(again.name);
+    DeleteFileA(made.c_str());
+  }
+}
+
+TEST_F(Queries, CreateTempNameRefusesASpecificationWithAName) {
+  FileSpec spec = tempSpec(path("x.txt"), "QEL");
+  spec.flags = FSF_OPEN;
+  FileSpec before = spec;
+  EXPECT_EQ(FMCreateTempName(&spec), VME_FAILED);
+  EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
+  EXPECT_EQ(FMCreateTempName(nullptr), VME_NOSPEC);
+}
+
+}  // namespace
