@@ -60,12 +60,27 @@ VMError writeNative(FileSpec *spec, VMDWord pos, VMWord count, const void *buffe
   if (status) return status;
   status = seekTo(handleOf(spec), pos);
   if (status == 0) {
-    DWORD put = 0;
-    if (!WriteFile(handleOf(spec), buffer, count, &put, nullptr)) {
-      status = mapOsError();  // a full disk gives 99
-    } else {
-      status = put == count ? 0 : VME_TRANSFER;
-      spec->curPos = pos + put;
+    // A write that the platform reports done but short (some pass a short
+    // write of the file system underneath through, e.g. as a disk fills)
+    // is continued: only a failure or a write of nothing ends it, so a full
+    // disk reports 99 instead of a short transfer.  Each round moves at
+    // least one byte.
+    const char *bytes = static_cast<const char *>(buffer);
+    DWORD total = 0;
+    bool failed = false;
+    while (total < count) {
+      DWORD put = 0;
+      if (!WriteFile(handleOf(spec), bytes + total, count - total, &put, nullptr)) {
+        status = mapOsError();  // a full disk gives 99
+        failed = true;
+        break;
+      }
+      if (put == 0) break;
+      total += put;
+    }
+    if (!failed) {
+      status = total == count ? 0 : VME_TRANSFER;
+      spec->curPos = pos + total;
     }
   }
   endNative(spec);
