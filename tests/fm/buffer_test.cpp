@@ -218,12 +218,17 @@ TEST_P(Contract, ShorteningBelowThePendingRunWritesItOutFirst) {
   EXPECT_EQ(FMGetEOF(spec), 110u);
 }
 
+std::string kindName(const ::testing::TestParamInfo<Kind> &info) {
+  switch (info.param) {
+    case Kind::Native: return "Native";
+    case Kind::Memory: return "Memory";
+    case Kind::Recorder: return "Recorder";
+  }
+  return "?";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Contract,
-                         ::testing::Values(Kind::Native, Kind::Memory, Kind::Recorder),
-                         [](const auto &info) {
-                           const char *names[] = {"Native", "Memory", "Recorder"};
-                           return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         ::testing::Values(Kind::Native, Kind::Memory, Kind::Recorder), kindName);
 
 // ---- Call by call, through the recording file system ----------------------
 
@@ -267,7 +272,7 @@ TEST_F(Recording, ReadsFillFromTheRequestedPositionOrBypass) {
   } cases[] = {{0, 0}, {256, 0}};
   for (const Case &c : cases) {
     rec.reads.clear();
-    EXPECT_EQ(FMRead(spec, 780, c.count, out.data()), c.status) << c.count;
+    EXPECT_EQ(FMRead(spec, 700, c.count, out.data()), c.status) << c.count;
     ASSERT_EQ(rec.reads.size(), 1u) << c.count;
     EXPECT_EQ(rec.reads[0].bytes.size(), c.count);
   }

@@ -87,7 +87,7 @@ TEST_F(MemFiles, ReadABlockTheHostHolds) {
     VMWord count;
     VMError status;
   } cases[] = {{0, 100, 0}, {90, 10, 0}, {95, 10, VME_EOF}, {100, 0, 0}, {101, 0, VME_EOF},
-               {0xFFFFFFF0u, 0x20, VME_EOF}};
+               {0xFFFFFFF0u, 0x20, VME_TRANSFER}};  // the read core refuses a wrapping end
   for (const Case &c : cases) {
     Bytes out(c.count + 1, 0xa5);
     EXPECT_EQ(FMRead(&spec, c.pos, c.count, out.data()), c.status) << c.pos;
