@@ -66,16 +66,19 @@ if(NOT TARGET GTest::gtest_main)
 endif()
 include(GoogleTest)
 
-# qelvm_test(<name> SOURCES ... [CORE | HOST | INTERNAL] [LIBS ...])
+# qelvm_test(<name> SOURCES ... [CORE | HOST | INTERNAL] [LIBS ...]
+#            [PROPERTIES <test property> <value> ...])
 #   CORE      tests of platform-free cores: built in both presets, linked
 #             with the core objects.
 #   HOST      win32 only: linked with QELVM32.dll through its import
 #             library, exactly as a host application is.
 #   INTERNAL  win32 only: linked with the objects the DLL is made of, for
 #             tests of internal functions.
-# Each GoogleTest case becomes its own CTest entry and process.
+# Each GoogleTest case becomes its own CTest entry and process.  PROPERTIES
+# go to every one of them (RESOURCE_LOCK for tests that share a registry
+# key or a file outside their scratch directory).
 function(qelvm_test name)
-  cmake_parse_arguments(T "CORE;HOST;INTERNAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CORE;HOST;INTERNAL" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT QELVM_WIN32 AND NOT T_CORE)
     return()
   endif()
@@ -98,8 +101,12 @@ function(qelvm_test name)
     endif()
     target_link_options(${name} PRIVATE -static)
   endif()
+  set(props)
+  if(T_PROPERTIES)
+    set(props PROPERTIES ${T_PROPERTIES})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin ${props})
 endfunction()
 
 # qelvm_resource_module(<target> RC <script.rc> DIRECTORY <dir> [DEPENDS <file>...])

@@ -15,6 +15,9 @@ googletest
 g++
 python3
 util-linux
+llvm
+clang
+lld
 "
 
 missing=""

@@ -2,9 +2,16 @@
 // (the detached mode) and the native open.
 #pragma once
 
+#include <windows.h>
+
 #include "qelvm32.h"
 
 namespace qelvm::fm {
+
+// The operating-system handle held in osHandle (0 = none).
+inline HANDLE handleOf(const FileSpec *spec) {
+  return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(spec->osHandle));
+}
 
 // Closes osHandle if held; a detached file also records its last-write
 // stamp in savedStamp.  FSF_OPEN is not touched.
@@ -14,5 +21,17 @@ void releaseHandle(FileSpec *spec);
 // positions at curPos and, when detached, refuses a file changed since the
 // release (VME_CHANGED).  On failure the file counts as closed.
 VMError acquireHandle(FileSpec *spec);
+
+// The platform calls on a native specification's name (CreateFileA with
+// normal attributes, FindFirstFileA).  A name without its terminator inside
+// the field names no file: the call fails as the platform fails an
+// over-long path (ERROR_FILENAME_EXCED_RANGE).
+HANDLE openByName(const FileSpec *spec, DWORD access, DWORD share, DWORD disposition);
+HANDLE findByName(const FileSpec *spec, WIN32_FIND_DATAA *entry);
+
+// Moves the file pointer to pos from the start: 0, the mapped error (also
+// for pos at or above 2^31, which the platform's signed distance cannot
+// reach), or VME_TRANSFER when the pointer lands elsewhere.
+VMError seekTo(HANDLE file, VMDWord pos);
 
 }  // namespace qelvm::fm

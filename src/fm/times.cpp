@@ -1,0 +1,118 @@
+// File times in the packed MS-DOS form, always local time: a file's
+// last-write stamp, the current time, its text, and the conversion to the
+// platform's file time.
+//
+//   1. DosDateTime conversions
+//   2. FMTime, FMSysTime
+//   3. FormatDateTime
+#include "fm/times.h"
+
+#include "fm/native.h"
+#include "frame/oserror.h"
+
+namespace qelvm::fm {
+
+// ---- 1. DosDateTime conversions ---------------------------------------------
+
+VMError dosDateTimeToFileTime(DosDateTime value, FILETIME *out) {
+  return DosDateTimeToFileTime(HIWORD(value), LOWORD(value), out) ? 0 : VME_FAILED;
+}
+
+namespace {
+
+// The smallest and largest stamps the packed form holds: 1 January 1980
+// 00:00:00 and 31 December 2107 23:59:58.
+constexpr DosDateTime kEarliest = (0u << 25 | 1u << 21 | 1u << 16);
+constexpr DosDateTime kLatest = (127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u);
+
+// A local file time as a DosDateTime.  Times outside 1980..2107, which the
+// packed form cannot hold, are pinned to its nearest end so that a stamp is
+// always had (the write-access check and detached files depend on one).
+// The range is checked here: not every platform's conversion refuses a
+// year past 2107 (some wrap it).
+DosDateTime packLocal(const FILETIME &local) {
+  SYSTEMTIME parts;
+  // Only a time beyond the year 30,000 has no calendar form.
+  if (!FileTimeToSystemTime(&local, &parts) || parts.wYear > 2107) return kLatest;
+  if (parts.wYear < 1980) return kEarliest;
+  WORD date = 0;
+  WORD time = 0;
+  if (!FileTimeToDosDateTime(&local, &date, &time)) return kEarliest;
+  return static_cast<DosDateTime>(date) << 16 | time;
+}
+
+}  // namespace
+}  // namespace qelvm::fm
+
+using namespace qelvm;
+using namespace qelvm::fm;
+
+// ---- 2. FMTime, FMSysTime -----------------------------------------------------
+
+/* ===== FMTime (QELVM32.@23) ===== */
+// 0 (also for file systems without file times, *out 0), 2 for an empty
+// name, the mapped error of the directory search, VME_NOSPEC for a null
+// argument.
+extern "C" VMError QELVMAPI FMTime(FileSpec *spec, DosDateTime *out) {
+  if (!out) return VME_NOSPEC;
+  *out = 0;
+  if (!spec) return VME_NOSPEC;
+  if (spec->fsId != FS_NATIVE && spec->fsId != FS_STORAGE) return 0;
+  if (!spec->name[0]) return ERROR_FILE_NOT_FOUND;
+
+  // The file need not be open: its directory entry holds the stamp.
+  WIN32_FIND_DATAA entry;
+  HANDLE find = findByName(spec, &entry);
+  if (find == INVALID_HANDLE_VALUE) return mapOsError();
+  FindClose(find);
+  FILETIME local;
+  if (!FileTimeToLocalFileTime(&entry.ftLastWriteTime, &local)) return mapOsError();
+  *out = packLocal(local);
+  return 0;
+}
+
+/* ===== FMSysTime (QELVM32.@24) ===== */
+extern "C" void QELVMAPI FMSysTime(DosDateTime *out) {
+  if (!out) return;
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  FILETIME utc;
+  FILETIME local;
+  if (!SystemTimeToFileTime(&now, &utc) || !FileTimeToLocalFileTime(&utc, &local)) {
+    *out = 0;
+    return;
+  }
+  *out = packLocal(local);
+}
+
+// ---- 3. FormatDateTime --------------------------------------------------------
+
+/* ===== FormatDateTime (QELVM32.@153) ===== */
+// Writes "<short date>, <time without seconds>" in the user's locale into
+// out (size characters, terminator included).  Always 0.  Nothing is ever
+// written past out[size - 1]: with no room for the time the text is the
+// date alone, with no room for the date (or a value that is no date) it is
+// empty.
+extern "C" VMError QELVMAPI FormatDateTime(const DosDateTime *value, char *out, VMLong size) {
+  constexpr LCID kUserDefault = 0x0800;
+  if (!out || size <= 0) return 0;
+  out[0] = 0;
+  FILETIME file;
+  SYSTEMTIME parts;
+  if (!value || dosDateTimeToFileTime(*value, &file) || !FileTimeToSystemTime(&file, &parts)) return 0;
+
+  // n counts the date's terminator, so ", " goes at n - 1 and the time at
+  // n + 1.
+  int n = GetDateFormatA(kUserDefault, DATE_SHORTDATE, &parts, nullptr, out, size);
+  if (n <= 0) {
+    out[0] = 0;
+    return 0;
+  }
+  if (n + 1 >= size) return 0;
+  out[n - 1] = ',';
+  out[n] = ' ';
+  if (GetTimeFormatA(kUserDefault, TIME_NOSECONDS, &parts, nullptr, out + n + 1, size - n - 1) <= 0) {
+    out[n - 1] = 0;
+  }
+  return 0;
+}

@@ -1,0 +1,182 @@
+// The language directory, the cache of loaded language modules and the
+// texts of status words.
+//
+//   1. State: the language directory and the 8-entry module cache
+//   2. VMGetDLLResHdl, VMFreeDLLResHdl and the text loader
+//   3. VMSetDLLLanguage
+//   4. VMErrorStr
+//
+// Modules are loaded as data (LOAD_LIBRARY_AS_DATAFILE): a module found
+// through the loader's search, or planted in a language directory, runs no
+// code in the host's process.  String tables and raw-data resources read
+// from such a handle as from a module loaded for execution.
+#include <string.h>
+#include <windows.h>
+
+#include "lang/langmod.h"
+
+namespace qelvm::lang {
+namespace {
+
+// ---- 1. State ---------------------------------------------------------
+
+constexpr size_t kPathRoom = 260;   // language directory and load paths
+constexpr size_t kNameRoom = 256;   // a cached module name: 255 + zero
+constexpr int kCacheEntries = 8;
+constexpr size_t kLangModuleLength = sizeof kLangModule - 1;  // 12
+
+// Empty (no language set: names go to the loader bare) or a directory
+// followed by exactly one backslash; always terminated within its room.
+char g_langDir[kPathRoom];
+
+struct CacheEntry {
+  char name[kNameRoom];  // "" for a free entry
+  HMODULE handle;        // null = entry free
+};
+CacheEntry g_cache[kCacheEntries];
+
+// Module names and directories compare with vstrcmpi: ignoring case.
+bool sameName(const char *a, const char *b) { return vstrcmpi(a, b) == 0; }
+
+CacheEntry *findCached(const char *name) {
+  for (CacheEntry &e : g_cache) {
+    if (e.handle != nullptr && sameName(e.name, name)) return &e;
+  }
+  return nullptr;
+}
+
+// Releases every cached module and clears all entries.
+void releaseCache() {
+  for (CacheEntry &e : g_cache) {
+    if (e.handle != nullptr) FreeLibrary(e.handle);
+    e = CacheEntry{};
+  }
+}
+
+// Length of path without one trailing backslash.
+size_t lengthWithoutSeparator(const char *path) {
+  size_t n = strlen(path);
+  return n > 0 && path[n - 1] == '\\' ? n - 1 : n;
+}
+
+// ---- 2. Loading and freeing ---------------------------------------------
+
+HMODULE getModule(const char *name) {
+  if (name == nullptr || name[0] == '\0') return nullptr;
+  if (CacheEntry *e = findCached(name)) return e->handle;  // no disk access
+  size_t nameLength = strlen(name);
+  if (nameLength >= kNameRoom) return nullptr;  // the entry cannot hold it
+  CacheEntry *free = nullptr;
+  for (CacheEntry &e : g_cache) {
+    if (e.handle == nullptr) {
+      free = &e;
+      break;
+    }
+  }
+  if (free == nullptr) return nullptr;  // full: never evicts
+  size_t dirLength = strlen(g_langDir);
+  if (dirLength + nameLength + 1 > kPathRoom) return nullptr;
+
+  char path[kPathRoom];
+  memcpy(path, g_langDir, dirLength);
+  memcpy(path + dirLength, name, nameLength + 1);
+  // No "insert disk" or "file not found" box may appear inside a call.
+  UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE handle = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  SetErrorMode(oldMode);
+  if (reinterpret_cast<ULONG_PTR>(handle) < 32) return nullptr;
+
+  free->handle = handle;
+  memcpy(free->name, name, nameLength + 1);
+  return handle;
+}
+
+}  // namespace
+
+VMModule languageModule() { return getModule(kLangModule); }
+
+VMWord LoadLanguageText(VMWord id, char *out, VMWord size) {
+  if (out == nullptr || size == 0) return 0;
+  HMODULE module = getModule(kLangModule);
+  if (module == nullptr) return 0;
+  int n = LoadStringA(module, id, out, size);
+  return static_cast<VMWord>(n > 0 ? n : 0);
+}
+
+}  // namespace qelvm::lang
+
+using namespace qelvm::lang;
+
+extern "C" {
+
+/* ===== VMGetDLLResHdl (QELVM32.@143) ===== */
+// The module's handle, loaded from the language directory on the first
+// request for its name.  0 for a null, empty or over-long (> 255) name, a
+// full cache, a path over 260 bytes, or a failed load.
+VMModule QELVMAPI VMGetDLLResHdl(const char *name) { return getModule(name); }
+
+/* ===== VMFreeDLLResHdl (QELVM32.@145) ===== */
+// 0 when the named module was cached and is now released; 2 otherwise.
+VMError QELVMAPI VMFreeDLLResHdl(const char *name) {
+  CacheEntry *e = name != nullptr ? findCached(name) : nullptr;
+  if (e == nullptr) return 2;  // the platform's "file not found"
+  FreeLibrary(e->handle);
+  *e = CacheEntry{};
+  return VME_OK;
+}
+
+// ---- 3. The language directory ------------------------------------------
+
+/* ===== VMSetDLLLanguage (QELVM32.@142) ===== */
+// null: releases every cached module, keeps the directory, 0.  The current
+// directory again (trailing backslash and letter case aside): 0, nothing
+// touched.  Otherwise dir becomes current only if it holds QELVMR32.RSL:
+// 0, or the existence test's status (2, 3, ...), or 3 for a directory
+// whose module path would not fit in 260 bytes; on failure nothing changes.
+VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
+  if (dir == nullptr) {
+    releaseCache();
+    return VME_OK;
+  }
+  size_t dirLength = lengthWithoutSeparator(dir);
+  // dir, one backslash, the module name and the zero within 260 bytes; a
+  // longer dir cannot be the current one either.
+  if (dirLength + 1 + kLangModuleLength + 1 > kPathRoom) return 3;
+
+  char candidate[kPathRoom];
+  char current[kPathRoom];
+  memcpy(candidate, dir, dirLength);
+  candidate[dirLength] = '\0';
+  size_t curLength = lengthWithoutSeparator(g_langDir);
+  memcpy(current, g_langDir, curLength);
+  current[curLength] = '\0';
+  if (sameName(candidate, current)) return VME_OK;
+
+  candidate[dirLength] = '\\';
+  memcpy(candidate + dirLength + 1, kLangModule, kLangModuleLength + 1);
+  FileSpec spec;
+  FMWInitFS(&spec, candidate, 0);
+  VMError status = VME_OK;
+  if (!FMFileExists(&spec, &status)) return status;
+
+  releaseCache();
+  memcpy(g_langDir, candidate, dirLength + 1);  // the directory and its backslash
+  g_langDir[dirLength + 1] = '\0';
+  return VME_OK;
+}
+
+// ---- 4. Status texts ----------------------------------------------------
+
+/* ===== VMErrorStr (QELVM32.@94) ===== */
+// 1 with the text of status word code in out (at most size - 1
+// characters); 0 with out "" for a code outside 1..99 and 0x4000..0x41FF
+// or without a text; 0 and out untouched for a null out or size 0.
+VMBool QELVMAPI VMErrorStr(VMShort code, char *out, VMWord size) {
+  if (out == nullptr || size == 0) return 0;
+  bool accepted = (code >= 1 && code <= 99) || (code >= 0x4000 && code <= 0x41FF);
+  if (accepted && LoadLanguageText(static_cast<VMWord>(code), out, size) > 0) return 1;
+  out[0] = '\0';
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,163 @@
+// LZW compressor core.
+//
+//   1. Size estimate
+//   2. Pass 1: the dictionary and the codes
+//   3. Pass 2: packing
+#include "lzw/compress_core.h"
+
+#include <cstring>
+
+#include "lzw/stream.h"
+#include "util/byteorder.h"
+
+namespace qelvm::lzw {
+
+// ---------------------------------------------------------------------------
+// 1. Size estimate
+
+namespace {
+
+// Bits of one full round of 3838 codes (254 at 9 bits, 512 at 10, 1024 at 11,
+// 2048 at 12) and the clear code that closes it.
+constexpr std::uint32_t kRoundBytes = 254 + 512 + 1024 + 2048;
+constexpr std::uint64_t kRoundBits = 254 * 9 + 512 * 10 + 1024 * 11 + 2048 * 12 + 12;
+
+}  // namespace
+
+std::uint64_t estimate(std::uint32_t n) {
+  std::uint64_t bits = std::uint64_t{n / kRoundBytes} * kRoundBits;
+  std::uint32_t rest = n % kRoundBytes;
+  if (rest != 0) {
+    static constexpr struct { std::uint32_t count, width; } kSteps[] = {
+        {254, 9}, {512, 10}, {1024, 11}, {2048, 12}};
+    for (const auto &step : kSteps) {
+      std::uint32_t take = rest < step.count ? rest : step.count;
+      bits += std::uint64_t{take} * step.width;
+      rest -= take;
+    }
+    bits += 12;
+  }
+  bits += 12;  // the end code
+  return (bits + 7) / 8;
+}
+
+// Every input byte yields at most one code; each new generation costs one
+// more (its clear code) and needs at least 3837 bytes; then the first clear
+// code and the end code.
+std::uint64_t maxCodes(std::uint32_t length) {
+  return std::uint64_t{length} + 2 + length / 3837;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Pass 1
+
+namespace {
+
+constexpr unsigned kMaxSiblingLinks = 1000;
+
+void resetDictionary(DictNode *dict) {
+  std::memset(dict, 0, kDictBytes);
+  for (unsigned i = 0; i < 256; ++i) dict[i].byte = static_cast<std::uint8_t>(i);
+}
+
+}  // namespace
+
+VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length,
+                  std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
+  if (maxCodes(length) > codeRoom) return VME_LZWLIMIT;
+
+  std::uint16_t *out = codes;
+  resetDictionary(dict);
+  *out++ = kClearCode;
+  unsigned next = kFirstEntry;
+  const std::uint8_t *end = data + length;
+
+  while (data != end) {
+    // No current string: the next byte starts one.
+    unsigned current = *data++;
+    for (;;) {
+      if (data == end) {
+        *out++ = static_cast<std::uint16_t>(current);
+        break;
+      }
+      const std::uint8_t c = *data++;
+      // Find the child of `current` for byte c, or the zero link where it
+      // would hang.
+      std::uint16_t *link = &dict[current].child;
+      unsigned siblings = 0;
+      while (*link != 0 && dict[*link].byte != c) {
+        if (++siblings > kMaxSiblingLinks) return VME_LZWLIMIT;
+        link = c < dict[*link].byte ? &dict[*link].lower : &dict[*link].higher;
+      }
+      if (*link != 0) {
+        current = *link;
+        continue;
+      }
+      *link = static_cast<std::uint16_t>(next);
+      dict[next].byte = c;
+      *out++ = static_cast<std::uint16_t>(current);
+      current = c;
+      if (++next == kLastEntry + 1) {
+        // Entry 4093 is defined: end the generation with the unmatched byte
+        // and start afresh; the following byte begins a new string.
+        *out++ = static_cast<std::uint16_t>(current);
+        resetDictionary(dict);
+        *out++ = kClearCode;
+        next = kFirstEntry;
+        break;
+      }
+    }
+  }
+  *out++ = kEndCode;
+  *count = static_cast<std::uint32_t>(out - codes);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// 3. Pass 2
+
+VMError packCodes(const std::uint16_t *codes, std::uint32_t count, std::uint8_t *out,
+                  std::uint32_t outRoom, std::uint32_t *streamLength) {
+  // acc holds `pending` (< 16) bits not yet stored, in its low bits; each
+  // word takes the 16 oldest bits.  Words are stored in host order with the
+  // earlier bits in their high byte and reversed at the end.
+  std::uint32_t acc = 0;
+  unsigned pending = 0;
+  std::uint32_t words = 0;
+  const std::uint32_t wordRoom = outRoom / 2;
+  WidthCounter width;
+
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const unsigned code = codes[i];
+    acc = (acc << width.width) | code;
+    pending += width.width;
+    if (pending >= 16) {
+      if (words == wordRoom) return VME_LZWLIMIT;
+      pending -= 16;
+      const std::uint16_t word = static_cast<std::uint16_t>(acc >> pending);
+      std::memcpy(out + 2 * words++, &word, 2);
+    }
+    if (code == kClearCode) {
+      width.clear();
+    } else if (code == kEndCode) {
+      break;  // nothing follows the end code, so its count cannot widen
+    } else if (!width.count()) {
+      return VME_LZWLIMIT;
+    }
+  }
+
+  std::uint32_t length = 2 * words;
+  if (pending != 0) {
+    if (words == wordRoom) return VME_LZWLIMIT;
+    const std::uint16_t word = static_cast<std::uint16_t>(acc << (16 - pending));
+    std::memcpy(out + 2 * words++, &word, 2);
+    length += pending <= 8 ? 1 : 2;
+  }
+  const std::uint32_t rounded = 2 * words;  // the length rounded up to even
+  if (rounded > 65535) return VME_LZWLIMIT;
+  swapBytes16(out, out, rounded);
+  *streamLength = length;
+  return 0;
+}
+
+}  // namespace qelvm::lzw

@@ -1,0 +1,169 @@
+// File times in the packed MS-DOS form, local time, through the DLL.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "fm/scratch.h"
+#include "qelvm32.h"
+
+namespace {
+
+using qelvm::test::Scratch;
+
+class Times : public Scratch {};
+
+constexpr DosDateTime pack(int year, int month, int day, int hour, int minute, int second) {
+  return static_cast<DosDateTime>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 |
+                                  second / 2);
+}
+
+// Sets a file's last-write time from a local calendar time.
+void setLocalWriteTime(const std::string &path, const SYSTEMTIME &local) {
+  FILETIME lft, utc;
+  ASSERT_TRUE(SystemTimeToFileTime(&local, &lft));
+  ASSERT_TRUE(LocalFileTimeToFileTime(&lft, &utc));
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
+  CloseHandle(h);
+}
+
+TEST_F(Times, FMTimeReadsTheLocalLastWriteStamp) {
+  writeFile(path("a.txt"), "abc");
+  SYSTEMTIME local = {2021, 7, 0, 14, 13, 45, 31, 500};
+  setLocalWriteTime(path("a.txt"), local);
+  FileSpec spec = nativeSpec(path("a.txt"));
+  DosDateTime stamp = 0xa5a5a5a5;
+  EXPECT_EQ(FMTime(&spec, &stamp), 0);
+  EXPECT_EQ(stamp, pack(2021, 7, 14, 13, 45, 30));  // seconds in two-second units
+  // The file need not be open, nor be a native specification of the library.
+  spec.fsId = FS_STORAGE;
+  EXPECT_EQ(FMTime(&spec, &stamp), 0);
+  EXPECT_EQ(stamp, pack(2021, 7, 14, 13, 45, 30));
+}
+
+TEST_F(Times, FMTimeFailures) {
+  struct Case { VMShort fsId; std::string name; VMError status; } cases[] = {
+      {FS_NATIVE, "", 2},
+      {FS_NATIVE, path("missing.txt"), 2},
+      {FS_NATIVE, path("nodir\\x.txt"), 3},
+      {FS_STORAGE, "", 2},
+      {1, path("whatever"), 0},  // file systems without file times
+      {FS_RESERVED, "", 0},
+  };
+  for (const Case &c : cases) {
+    FileSpec spec;
+    memset(&spec, 0, sizeof spec);
+    spec.fsId = c.fsId;
+    strcpy(spec.name, c.name.c_str());
+    DosDateTime stamp = 0xa5a5a5a5;
+    EXPECT_EQ(FMTime(&spec, &stamp), c.status) << c.name;
+    EXPECT_EQ(stamp, 0u) << c.name;
+  }
+  // A name filling the whole field without its terminator names no file.
+  FileSpec spec;
+  memset(&spec, 'x', sizeof spec);
+  spec.fsId = FS_NATIVE;
+  DosDateTime stamp = 1;
+  EXPECT_EQ(FMTime(&spec, &stamp), VME_FAILED);
+  EXPECT_EQ(FMTime(nullptr, &stamp), VME_NOSPEC);
+  EXPECT_EQ(FMTime(&spec, nullptr), VME_NOSPEC);
+}
+
+TEST_F(Times, FMTimePinsStampsOutsideThePackedRange) {
+  writeFile(path("old.txt"), "x");
+  writeFile(path("new.txt"), "x");
+  setLocalWriteTime(path("old.txt"), SYSTEMTIME{1975, 3, 0, 2, 10, 0, 0, 0});
+  setLocalWriteTime(path("new.txt"), SYSTEMTIME{2110, 1, 0, 1, 0, 0, 0, 0});
+  DosDateTime stamp;
+  FileSpec spec = nativeSpec(path("old.txt"));
+  EXPECT_EQ(FMTime(&spec, &stamp), 0);
+  EXPECT_EQ(stamp, pack(1980, 1, 1, 0, 0, 0));
+  spec = nativeSpec(path("new.txt"));
+  EXPECT_EQ(FMTime(&spec, &stamp), 0);
+  EXPECT_EQ(stamp, pack(2107, 12, 31, 23, 59, 58));
+}
+
+// Seconds between a packed stamp and a local calendar time.
+double secondsApart(DosDateTime stamp, const SYSTEMTIME &local) {
+  FILETIME a, b;
+  EXPECT_TRUE(DosDateTimeToFileTime(HIWORD(stamp), LOWORD(stamp), &a));
+  EXPECT_TRUE(SystemTimeToFileTime(&local, &b));
+  auto ticks = [](const FILETIME &t) { return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return (ticks(b) - ticks(a)) / 1e7;
+}
+
+TEST(SysTime, IsTheLocalClockInTwoSecondUnits) {
+  SYSTEMTIME before, after;
+  DosDateTime now = 0;
+  GetLocalTime(&before);
+  FMSysTime(&now);
+  GetLocalTime(&after);
+  // The stamp is truncated to an even second: at most 2 s behind the clock
+  // read before, never ahead of the one read after.
+  EXPECT_LE(secondsApart(now, before), 2.0);
+  EXPECT_GE(secondsApart(now, after), 0.0);
+  FMSysTime(nullptr);
+}
+
+// The platform's own text for the same value, as FormatDateTime builds it.
+std::string platformText(const SYSTEMTIME &t) {
+  char date[128], time[128];
+  EXPECT_GT(GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, sizeof date), 0);
+  EXPECT_GT(GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &t, nullptr, time, sizeof time), 0);
+  return std::string(date) + ", " + time;
+}
+
+TEST(FormatDateTime, MatchesThePlatformsDateAndTimeFormatting) {
+  struct Case { SYSTEMTIME t; } cases[] = {
+      {{1999, 12, 0, 31, 23, 59, 58, 0}},
+      {{1980, 1, 0, 1, 0, 0, 0, 0}},
+      {{2024, 2, 0, 29, 9, 5, 12, 0}},
+  };
+  for (const Case &c : cases) {
+    DosDateTime value = pack(c.t.wYear, c.t.wMonth, c.t.wDay, c.t.wHour, c.t.wMinute, c.t.wSecond);
+    char out[128];
+    memset(out, 0xa5, sizeof out);
+    EXPECT_EQ(FormatDateTime(&value, out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), platformText(c.t));
+  }
+}
+
+TEST(FormatDateTime, NeverWritesPastItsRoom) {
+  SYSTEMTIME t = {1999, 12, 0, 31, 23, 59, 58, 0};
+  DosDateTime value = pack(1999, 12, 31, 23, 59, 58);
+  std::string full = platformText(t);
+  char date[128];
+  GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, sizeof date);
+  for (VMLong size = 1; size <= static_cast<VMLong>(full.size()) + 1; ++size) {
+    char out[160];
+    memset(out, 0xa5, sizeof out);
+    EXPECT_EQ(FormatDateTime(&value, out, size), 0);
+    size_t len = strnlen(out, size);
+    ASSERT_LT(len, static_cast<size_t>(size)) << size;  // terminated inside
+    for (size_t i = size; i < sizeof out; ++i) ASSERT_EQ(static_cast<VMByte>(out[i]), 0xa5) << size;
+    // The whole text when it fits, else the date alone, else nothing.
+    std::string text(out);
+    if (size > static_cast<VMLong>(full.size())) {
+      EXPECT_EQ(text, full);
+    } else if (size > static_cast<VMLong>(strlen(date))) {
+      EXPECT_EQ(text, date) << size;
+    } else {
+      EXPECT_EQ(text, "") << size;
+    }
+  }
+  // No date at all (month 0) gives an empty text; no room changes nothing.
+  DosDateTime bad = 0;
+  char out[8] = {'z', 'z'};
+  EXPECT_EQ(FormatDateTime(&bad, out, sizeof out), 0);
+  EXPECT_EQ(out[0], 0);
+  out[0] = 'z';
+  EXPECT_EQ(FormatDateTime(&value, out, 0), 0);
+  EXPECT_EQ(out[0], 'z');
+  EXPECT_EQ(FormatDateTime(nullptr, out, sizeof out), 0);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The language directory, the module cache and the status texts, with the
+// test language modules of tests/fixtures/lang and the shipped ones.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <ctype.h>
+
+#include <string>
+#include <vector>
+
+#include "fm/scratch.h"
+#include "lang/langtest.h"
+#include "qelvm32.h"
+
+namespace {
+
+using qelvm::test::fixtureLangDir;
+using qelvm::test::shippedLangDir;
+
+// The status text of code as VMErrorStr delivers it, "(none)" when it
+// delivers nothing (the buffer must then hold "").
+std::string text(VMShort code, VMWord size = 128) {
+  char buffer[256];
+  memset(buffer, 0xa5, sizeof buffer);
+  if (VMErrorStr(code, buffer, size)) return buffer;
+  EXPECT_EQ(buffer[0], '\0') << code;
+  return "(none)";
+}
+
+bool cached(const char *name) { return VMFreeDLLResHdl(name) == 0; }
+
+TEST(VMErrorStr, AcceptsOnlyItsRangesAndCutsToSize) {
+  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
+  struct Case {
+    VMShort code;
+    const char *text;
+  };
+  const Case cases[] = {
+      {1, "fixture text 1"},
+      {2, "fixture: no such file"},
+      {99, "fixture: disk full"},
+      {VME_NOMEM, "fixture: no memory"},
+      {0x41FF, "fixture: last library code"},
+      {3, "(none)"},       // accepted, but the module has no text for it
+      {0, "(none)"},       // the module holds texts for the refused codes
+      {100, "(none)"},
+      {0x3FFF, "(none)"},
+      {0x4200, "(none)"},
+      {-1, "(none)"},
+      {static_cast<VMShort>(0x8001), "(none)"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(text(c.code), c.text) << c.code;
+  EXPECT_EQ(text(2, 5), "fixt");
+
+  char untouched[4];
+  memset(untouched, 0xa5, sizeof untouched);
+  EXPECT_EQ(VMErrorStr(2, untouched, 0), 0);
+  EXPECT_EQ(static_cast<unsigned char>(untouched[0]), 0xa5);
+  EXPECT_EQ(VMErrorStr(2, nullptr, 10), 0);
+}
+
+TEST(VMSetDLLLanguage, FirstCallWithoutTheModuleLeavesTheDirectoryEmpty) {
+  // Bare name, loader search from the test's directory: no module there.
+  EXPECT_EQ(text(2), "(none)");
+  EXPECT_EQ(VMSetDLLLanguage("C:\\qelvm-no-such-directory"), 3);
+  EXPECT_EQ(VMSetDLLLanguage(qelvm::test::binDir().c_str()), 2);
+  EXPECT_EQ(text(2), "(none)");
+  EXPECT_EQ(VMSetDLLLanguage(fixtureLangDir("notable").c_str()), 0);
+  EXPECT_EQ(text(2), "second fixture: no such file");
+}
+
+TEST(VMSetDLLLanguage, AMissingModuleKeepsTheDirectoryAndTheCache) {
+  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
+  ASSERT_EQ(text(2), "fixture: no such file");
+  EXPECT_EQ(VMSetDLLLanguage((qelvm::test::binDir() + "no-such-dir").c_str()), 3);
+  EXPECT_EQ(VMSetDLLLanguage(qelvm::test::binDir().c_str()), 2);
+  EXPECT_TRUE(cached(QELVM_LANG_MODULE));  // still loaded from "full"
+  EXPECT_EQ(text(2), "fixture: no such file");
+}
+
+TEST(VMSetDLLLanguage, TheSameDirectoryAgainKeepsTheCache) {
+  std::string dir = fixtureLangDir("full");
+  ASSERT_EQ(VMSetDLLLanguage(dir.c_str()), 0);
+  VMModule module = VMGetDLLResHdl(QELVM_LANG_MODULE);
+  ASSERT_NE(module, nullptr);
+  std::string upper = dir;
+  for (char &c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (const std::string &again : {dir, dir + "\\", upper, upper + "\\"}) {
+    EXPECT_EQ(VMSetDLLLanguage(again.c_str()), 0) << again;
+    EXPECT_EQ(VMGetDLLResHdl("qelvmr32.rsl"), module) << again;
+  }
+  EXPECT_TRUE(cached(QELVM_LANG_MODULE));
+}
+
+TEST(VMSetDLLLanguage, SwitchingReleasesTheCacheAndEndsInOneBackslash) {
+  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
+  ASSERT_EQ(text(2), "fixture: no such file");
+  // With a trailing backslash: the module path must still be well formed.
+  EXPECT_EQ(VMSetDLLLanguage((fixtureLangDir("notable") + "\\").c_str()), 0);
+  EXPECT_FALSE(cached(QELVM_LANG_MODULE));
+  EXPECT_EQ(text(2), "second fixture: no such file");
+}
+
+TEST(VMSetDLLLanguage, NullReleasesTheModulesAndKeepsTheDirectory) {
+  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
+  ASSERT_NE(VMGetDLLResHdl(QELVM_LANG_MODULE), nullptr);
+  EXPECT_EQ(VMSetDLLLanguage(nullptr), 0);
+  EXPECT_FALSE(cached(QELVM_LANG_MODULE));
+  EXPECT_EQ(text(2), "fixture: no such file");  // loaded afresh from the same place
+}
+
+class LangScratch : public qelvm::test::Scratch {
+ protected:
+  // Modules loaded from the scratch directory are released before it goes.
+  void TearDown() override {
+    VMSetDLLLanguage(nullptr);
+    Scratch::TearDown();
+  }
+  // Copies the "full" test module into dir (made with its parents' room).
+  void plantModule(const std::string &dir) {
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr)) << dir.size();
+    std::string from = fixtureLangDir("full") + "\\" QELVM_LANG_MODULE;
+    ASSERT_TRUE(CopyFileA(from.c_str(), (dir + "\\" QELVM_LANG_MODULE).c_str(), FALSE));
+  }
+  // A subdirectory name making path(name) exactly `length` characters.
+  std::string pathOfLength(size_t length) {
+    std::string base = path("");
+    return base + std::string(length - base.size(), 'd');
+  }
+};
+
+TEST_F(LangScratch, ADirectoryLeavingNoRoomForTheModuleIsRefused) {
+  std::string fits = pathOfLength(246);  // 246 + "\" + 12 + zero = 260
+  plantModule(fits);
+  // One more character: no module path of it fits in 260 bytes.
+  std::string tooLong = pathOfLength(247);
+  ASSERT_TRUE(CreateDirectoryA(tooLong.c_str(), nullptr));
+  EXPECT_EQ(VMSetDLLLanguage(tooLong.c_str()), 3);
+  EXPECT_EQ(text(2), "(none)");
+  EXPECT_EQ(VMSetDLLLanguage(fits.c_str()), 0);
+  EXPECT_EQ(text(2), "fixture: no such file");
+  EXPECT_EQ(VMSetDLLLanguage((tooLong + "\\").c_str()), 3);
+  EXPECT_EQ(text(2), "fixture: no such file");
+}
+
+TEST_F(LangScratch, ModuleNamesOver255CharactersAreRefused) {
+  // The directory stays empty: the name is the module's whole path.
+  std::string dir255 = pathOfLength(255 - 13);
+  std::string dir256 = pathOfLength(256 - 13);
+  plantModule(dir255);
+  plantModule(dir256);
+  std::string name255 = dir255 + "\\" QELVM_LANG_MODULE;
+  std::string name256 = dir256 + "\\" QELVM_LANG_MODULE;
+  ASSERT_EQ(name255.size(), 255u);
+  EXPECT_NE(VMGetDLLResHdl(name255.c_str()), nullptr);
+  EXPECT_EQ(VMGetDLLResHdl(name256.c_str()), nullptr);
+  EXPECT_EQ(VMFreeDLLResHdl(name255.c_str()), 0);
+  EXPECT_EQ(VMFreeDLLResHdl(name256.c_str()), 2);
+}
+
+TEST(VMGetDLLResHdl, EightNamesAtMostUntilOneIsFreed) {
+  // With no language directory the names go to the loader bare.
+  const char *names[] = {"kernel32.dll", "user32.dll",  "advapi32.dll", "gdi32.dll",
+                         "ole32.dll",    "shell32.dll", "version.dll",  "mpr.dll"};
+  VMModule handles[8];
+  for (int i = 0; i < 8; ++i) {
+    handles[i] = VMGetDLLResHdl(names[i]);
+    ASSERT_NE(handles[i], nullptr) << names[i];
+  }
+  EXPECT_EQ(VMGetDLLResHdl("oleaut32.dll"), nullptr);
+  EXPECT_EQ(VMGetDLLResHdl("USER32.DLL"), handles[1]);  // cached: no new entry needed
+  EXPECT_EQ(VMFreeDLLResHdl("Gdi32.dll"), 0);
+  EXPECT_EQ(VMFreeDLLResHdl("gdi32.dll"), 2);
+  EXPECT_NE(VMGetDLLResHdl("oleaut32.dll"), nullptr);
+  EXPECT_EQ(VMGetDLLResHdl("gdi32.dll"), nullptr);
+  EXPECT_EQ(VMSetDLLLanguage(nullptr), 0);
+  EXPECT_EQ(VMFreeDLLResHdl("kernel32.dll"), 2);
+}
+
+TEST(VMGetDLLResHdl, RefusesMissingModulesAndBadNames) {
+  EXPECT_EQ(VMGetDLLResHdl("qelvm-no-such-module.rsl"), nullptr);
+  EXPECT_EQ(VMGetDLLResHdl(""), nullptr);
+  EXPECT_EQ(VMGetDLLResHdl(nullptr), nullptr);
+  EXPECT_EQ(VMFreeDLLResHdl(nullptr), 2);
+  EXPECT_EQ(VMFreeDLLResHdl("qelvm-no-such-module.rsl"), 2);
+}
+
+// ---- The shipped modules --------------------------------------------------
+
+// Every status word the library can return and VMErrorStr looks up.
+std::vector<VMShort> statusWords() {
+  std::vector<VMShort> codes;
+  for (VMShort c = 1; c <= 88; ++c) codes.push_back(c);
+  for (VMError c : {VME_EOF, VME_DISKFULL, VME_NOMEM, VME_NOLOCK, VME_NORESIZE, VME_CHANGED,
+                    VME_TRANSFER, VME_NOSPEC, VME_CREATE, VME_OPEN, VME_ACCESS, VME_NOTRANS,
+                    VME_NOPROC, VME_BADFS, VME_READONLY, VME_TEMP, VME_SAMEFILE, VME_NOSOURCE,
+                    VME_LZWLIMIT, VME_LZWDATA, VME_LZWHEADER}) {
+    codes.push_back(static_cast<VMShort>(c));
+  }
+  return codes;
+}
+
+TEST(ShippedModules, HoldATextForEveryStatusWord) {
+  for (const char *language : {"en", "de"}) {
+    ASSERT_EQ(VMSetDLLLanguage(shippedLangDir(language).c_str()), 0) << language;
+    for (VMShort code : statusWords()) {
+      std::string t = text(code);
+      EXPECT_NE(t, "(none)") << language << " " << code;
+      EXPECT_GT(t.size(), 5u) << language << " " << code;
+    }
+  }
+}
+
+TEST(ShippedModules, HoldTheDefaultNameAndTheTranslationTable) {
+  struct Case {
+    const char *language;
+    const char *untitled;
+  };
+  for (const Case &c : {Case{"en", "Untitled"}, Case{"de", "Unbenannt"}}) {
+    ASSERT_EQ(VMSetDLLLanguage(shippedLangDir(c.language).c_str()), 0);
+    VMModule module = VMGetDLLResHdl(QELVM_LANG_MODULE);
+    ASSERT_NE(module, nullptr);
+    char name[32];
+    EXPECT_EQ(vrLoadString(module, nullptr, 10000, name, sizeof name), strlen(c.untitled));
+    EXPECT_STREQ(name, c.untitled);
+
+    HRSRC info = FindResourceA(static_cast<HMODULE>(module), MAKEINTRESOURCEA(130),
+                               MAKEINTRESOURCEA(10));
+    ASSERT_NE(info, nullptr) << c.language;
+    EXPECT_EQ(SizeofResource(static_cast<HMODULE>(module), info), 256u);
+    const unsigned char *table =
+        static_cast<const unsigned char *>(LockResource(LoadResource(static_cast<HMODULE>(module), info)));
+    ASSERT_NE(table, nullptr);
+    // Mac OS Roman -> Windows-1252: ASCII kept, letters and signs moved,
+    // characters Windows-1252 lacks become '_'.
+    const unsigned char pairs[][2] = {{'A', 'A'}, {0x00, 0x00}, {0x7F, 0x7F}, {0x80, 0xC4},
+                                      {0x8A, 0xE4}, {0x9F, 0xFC}, {0xA7, 0xDF}, {0xA5, 0x95},
+                                      {0xD2, 0x93}, {0xDB, 0x80}, {0xCA, 0xA0}, {0xB0, '_'},
+                                      {0xF0, '_'},  {0xFF, '_'}};
+    for (const auto &p : pairs) EXPECT_EQ(table[p[0]], p[1]) << c.language << " " << int(p[0]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// VMBuildLangPath from real stored settings: registry values under
+// HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, and the initialization file's
+// section on the Win32s platform (a host program of its own that Wine runs
+// as Windows 3.1).  The tests share the settings key and win.ini, so they
+// run one at a time (RESOURCE_LOCK).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "lang/langtest.h"
+#include "qelvm32.h"
+
+namespace {
+
+const char kKey[] = "software\\corvane\\Kestrane65";
+const char kParent[] = "software\\corvane";
+
+void removeKey(HKEY root) {
+  RegDeleteKeyA(root, kKey);
+  RegDeleteKeyA(root, kParent);
+}
+
+HKEY createKey(HKEY root) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(root, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  return key;
+}
+
+void setValue(HKEY key, const char *name, const std::string &value, DWORD type = REG_SZ,
+              bool terminated = true) {
+  ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE *>(value.c_str()),
+                           static_cast<DWORD>(value.size() + (terminated ? 1 : 0))),
+            ERROR_SUCCESS);
+}
+
+bool runningOnWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// VMBuildLangPath into a buffer of exactly size bytes followed by a guard;
+// "status [out]".
+std::string build(const char *dirValue, const char *langValue, VMWord size) {
+  std::string buffer(size + 8u, '\xa5');
+  VMError status = VMBuildLangPath(dirValue, langValue, &buffer[0], size);
+  EXPECT_EQ(buffer.substr(size), std::string(8, '\xa5')) << "wrote past size";
+  std::string out = size > 0 ? buffer.c_str() : "";
+  return std::to_string(status) + " [" + out + "]";
+}
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    removeKey(HKEY_CURRENT_USER);
+    removeKey(HKEY_LOCAL_MACHINE);
+  }
+  void TearDown() override {
+    removeKey(HKEY_CURRENT_USER);
+    removeKey(HKEY_LOCAL_MACHINE);
+  }
+};
+
+TEST_F(Settings, RegistryValuesUnderTheUserKey) {
+  HKEY key = createKey(HKEY_CURRENT_USER);
+  setValue(key, "Dir", "C:\\Lang");
+  setValue(key, "Lang", "de");
+  setValue(key, "Lang259", std::string(259, 'x'));
+  setValue(key, "Lang260", std::string(260, 'x'));
+  setValue(key, "Number", "1234", REG_DWORD);
+  setValue(key, "Expand", "C:\\%TEMP%", REG_EXPAND_SZ);
+  setValue(key, "Bare", "de", REG_SZ, false);
+  RegCloseKey(key);
+
+  struct Case {
+    const char *dir, *lang;
+    VMWord size;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"Dir", "Lang", 64, "0 [C:\\Lang\\de]"},
+      {"Dir", "Lang", 13, "0 [C:\\Lang\\de]"},  // 8 + 1 + 3 = 12 < 13
+      {"Dir", "Lang", 12, "3 []"},               // the profile rule would take 11
+      {"Dir", "Lang", 8, "3 []"},                // the directory value fills out
+      {"Dir", "Lang", 7, "3 []"},                // the directory value is longer
+      {"Dir", "Lang259", 300, "0 [C:\\Lang\\" + std::string(259, 'x') + "]"},
+      {"Dir", "Lang260", 300, "3 []"},           // longer than its 260-byte buffer
+      {"Dir", "Number", 64, "3 []"},
+      {"Expand", "Lang", 64, "3 []"},
+      // Stored without its terminator: refused; Wine's RegQueryValueExA
+      // adds the terminator itself, so there the value reads as usual.
+      {"Dir", "Bare", 64, runningOnWine() ? "0 [C:\\Lang\\de]" : "3 []"},
+      {"Dir", "Missing", 64, "3 []"},
+      {"Dir", "", 64, "3 []"},
+      {"", "Lang", 64, "3 []"},
+      {"Dir", "Lang", 0, "3 []"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(build(c.dir, c.lang, c.size), c.expect) << c.dir << " " << c.lang << " " << c.size;
+  }
+  char out[16];
+  memset(out, 0xa5, sizeof out);
+  EXPECT_EQ(VMBuildLangPath(nullptr, "Lang", out, sizeof out), 3);
+  EXPECT_EQ(out[0], '\0');
+  EXPECT_EQ(VMBuildLangPath("Dir", nullptr, out, sizeof out), 3);
+  EXPECT_EQ(VMBuildLangPath("Dir", "Lang", nullptr, 16), 3);
+}
+
+TEST_F(Settings, TheMachineKeyServesOnlyWhenTheUserKeyIsMissing) {
+  HKEY machine = createKey(HKEY_LOCAL_MACHINE);
+  setValue(machine, "Dir", "D:\\Shared");
+  setValue(machine, "Lang", "en");
+  RegCloseKey(machine);
+  EXPECT_EQ(build("Dir", "Lang", 64), "0 [D:\\Shared\\en]");
+
+  HKEY user = createKey(HKEY_CURRENT_USER);  // present, without the values
+  RegCloseKey(user);
+  EXPECT_EQ(build("Dir", "Lang", 64), "3 []");
+  EXPECT_EQ(build("Dir", "Lang", 64), "3 []");
+
+  removeKey(HKEY_LOCAL_MACHINE);
+  removeKey(HKEY_CURRENT_USER);
+  EXPECT_EQ(build("Dir", "Lang", 64), "3 []");
+}
+
+// ---- The Win32s branch ----------------------------------------------------
+
+const char kHost[] = "lang_settings_host.exe";
+const char kAppDefaults[] = "Software\\Wine\\AppDefaults\\lang_settings_host.exe";
+
+// Runs the settings host with args under the platform version `version`
+// and returns what it printed.
+std::string runHost(const char *version, const std::string &args) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(version),
+                 static_cast<DWORD>(strlen(version) + 1));
+  RegCloseKey(key);
+
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process = {};
+  std::string exe = qelvm::test::binDir() + kHost;
+  std::string command = "\"" + exe + "\" " + args;
+  std::string output;
+  if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &process)) {
+    CloseHandle(writeEnd);
+    char chunk[512];
+    DWORD got = 0;
+    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+      for (DWORD i = 0; i < got; ++i) {
+        if (chunk[i] != '\r') output += chunk[i];  // the C runtime's text mode
+      }
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(code, 0u) << "the host wrote past size or failed";
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  } else {
+    ADD_FAILURE() << "cannot start " << exe;
+    CloseHandle(writeEnd);
+  }
+  CloseHandle(readEnd);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
+  return output;
+}
+
+class ProfileSettings : public Settings {
+ protected:
+  void SetUp() override {
+    Settings::SetUp();
+    WriteProfileStringA("CORVANE", nullptr, nullptr);
+  }
+  void TearDown() override {
+    WriteProfileStringA("CORVANE", nullptr, nullptr);
+    Settings::TearDown();
+  }
+};
+
+TEST_F(ProfileSettings, Win32sReadsTheInitializationFile) {
+  ASSERT_TRUE(WriteProfileStringA("CORVANE", "Dir", "C:\\Lang"));
+  ASSERT_TRUE(WriteProfileStringA("CORVANE", "Lang", "de"));
+  ASSERT_TRUE(WriteProfileStringA("CORVANE", "Long", std::string(300, 'y').c_str()));
+  // The registry holds other values: the Win32s branch must not read them.
+  HKEY key = createKey(HKEY_CURRENT_USER);
+  setValue(key, "Dir", "R:\\Registry");
+  setValue(key, "Lang", "en");
+  RegCloseKey(key);
+
+  std::string out = runHost("win31",
+                            "Dir Lang 64 "
+                            "Dir Lang 11 "     // 7 + 1 + 2 = 10 < 11
+                            "Dir Lang 10 "
+                            "Dir Lang 8 "      // the directory value fills out
+                            "Dir Long 400 "    // cut to 259 characters
+                            "Dir Missing 64 "
+                            "Missing Lang 64 "
+                            "Dir \"\" 64");
+  EXPECT_EQ(out,
+            "2 0 [C:\\Lang\\de]\n"
+            "2 0 [C:\\Lang\\de]\n"
+            "2 3 []\n"
+            "2 3 []\n"
+            "2 0 [C:\\Lang\\" + std::string(259, 'y') + "]\n"
+            "2 3 []\n"
+            "2 3 []\n"
+            "2 3 []\n");
+  // The same host as Windows XP reads the registry.
+  EXPECT_EQ(runHost("winxp", "Dir Lang 64"), "3 0 [R:\\Registry\\en]\n");
+}
+
+}  // namespace

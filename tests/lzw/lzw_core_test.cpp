@@ -1,0 +1,293 @@
+// Codec cores: the stream format byte for byte, the width changes, the
+// generations, the decoder's bounds, and round trips.
+#include <gtest/gtest.h>
+
+#include "lzw/stream.h"
+#include "lzw_test_util.h"
+
+namespace {
+
+using namespace lzwtest;
+using qelvm::lzw::estimate;
+
+// ---------------------------------------------------------------------------
+// The format: strips, their codes and their packed bytes
+
+struct StreamCase {
+  const char *name;
+  Bytes strip;
+  Codes codes;
+  Bytes stream;
+};
+
+const StreamCase kStreams[] = {
+    {"empty", {}, {256, 257}, {0x80, 0x40, 0x40}},
+    {"abc", {0x61, 0x62, 0x63}, {256, 97, 98, 99, 257}, {0x80, 0x18, 0x4C, 0x46, 0x38, 0x08}},
+    {"aaaa", {0x61, 0x61, 0x61, 0x61}, {256, 97, 258, 97, 257}, {0x80, 0x18, 0x60, 0x46, 0x18, 0x08}},
+    {"abababab",
+     {0x61, 0x62, 0x61, 0x62, 0x61, 0x62, 0x61, 0x62},
+     {256, 97, 98, 258, 260, 98, 257},
+     {0x80, 0x18, 0x4C, 0x50, 0x28, 0x21, 0x8A, 0x02}},
+};
+
+TEST(LzwStream, CompressorWritesTheCodesAndBytesOfTheExamples) {
+  for (const StreamCase &c : kStreams) {
+    Compressed r = compress(c.strip);
+    ASSERT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.codes, c.codes) << c.name;
+    EXPECT_EQ(r.length, c.stream.size()) << c.name;
+    Bytes expected = c.stream;
+    if (expected.size() & 1) expected.push_back(0);  // an odd stream is followed by 0
+    EXPECT_EQ(r.stream, expected) << c.name;
+    EXPECT_EQ(writeStream(c.codes), c.stream) << c.name;
+  }
+}
+
+TEST(LzwStream, DecompressorExpandsTheExamples) {
+  for (const StreamCase &c : kStreams) {
+    const std::uint32_t cap = static_cast<std::uint32_t>(c.strip.size());
+    Expanded r = expand(c.stream, cap);
+    ASSERT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, c.strip) << c.name;
+  }
+}
+
+TEST(LzwStream, ChunkBlockIsLeftSwappedInPairsOddLengthIncludingTheByteAfter) {
+  Expanded even = expand({0x80, 0x18, 0x4C, 0x46, 0x38, 0x08}, 3);
+  ASSERT_EQ(even.status, 0);
+  EXPECT_EQ(even.block, (Bytes{0x18, 0x80, 0x46, 0x4C, 0x08, 0x38}));
+
+  Expanded odd = expand({0x80, 0x40, 0x40, 0x77}, 0, 3);  // block holds a byte after
+  ASSERT_EQ(odd.status, 0);
+  EXPECT_EQ(odd.block, (Bytes{0x40, 0x80, 0x77, 0x40}));
+
+  // An odd chunk that ends its block: the last byte has no partner and stays.
+  Expanded tight = expand({0x80, 0x40, 0x40}, 0);
+  ASSERT_EQ(tight.status, 0);
+  EXPECT_EQ(tight.block, (Bytes{0x40, 0x80, 0x40}));
+}
+
+// ---------------------------------------------------------------------------
+// Widths and generations
+
+TEST(LzwStream, WidthsChangeAtThe255th767thAnd1791stCodeWhateverTheValues) {
+  // 256, then 3837 codes of small values, a clear code, a few more, end:
+  // the compressor's packing must match the independent writer bit for bit,
+  // and the decoder must read the same codes back.
+  Codes codes{256};
+  for (unsigned k = 1; k <= 3837; ++k) codes.push_back(static_cast<std::uint16_t>(k % 200));
+  codes.push_back(256);
+  for (std::uint16_t v : {1, 2, 255}) codes.push_back(v);
+  codes.push_back(257);
+
+  Bytes packed(8000, 0xa5);
+  std::uint32_t length = 0;
+  ASSERT_EQ(qelvm::lzw::packCodes(codes.data(), static_cast<std::uint32_t>(codes.size()),
+                                  packed.data(), 8000, &length), 0);
+  const Bytes expected = writeStream(codes);
+  ASSERT_EQ(length, expected.size());
+  packed.resize(length);
+  EXPECT_EQ(packed, expected);
+  // 254*9 + 512*10 + 1024*11 + 2047*12 bits for codes 1..3837, 12 for the
+  // clear, 9 for the first code (256) and 4*9 after the second clear.
+  EXPECT_EQ(length, (9 + 254 * 9 + 512 * 10 + 1024 * 11 + 2047 * 12 + 12 + 4 * 9 + 7) / 8);
+
+  Codes back(codes.size() + 1, 0xa5a5);
+  std::uint32_t count = 0;
+  Bytes chunk = expected;
+  chunk.push_back(0);
+  ASSERT_EQ(qelvm::lzw::unpackCodes(chunk.data(), length, static_cast<std::uint32_t>(chunk.size()),
+                                    back.data(), static_cast<std::uint32_t>(back.size()), &count), 0);
+  back.resize(count);
+  EXPECT_EQ(back, codes);
+}
+
+TEST(LzwStream, ANewGenerationStartsRightAfterEntry4093) {
+  const Bytes strip = randomBytes(20000, 1);
+  Compressed r = compress(strip);
+  ASSERT_EQ(r.status, 0);
+  // Codes 1 .. 3836 of the generation define 258 .. 4093; the 3837th is the
+  // byte that was not matched, the 3838th the clear code.
+  ASSERT_GT(r.codes.size(), 3840u);
+  for (unsigned k = 1; k < 3838; ++k) ASSERT_NE(r.codes[k], 256) << k;
+  EXPECT_EQ(r.codes[3838], 256);
+  EXPECT_LT(r.codes[3837], 256);
+  EXPECT_LT(r.codes[3839], 256);  // the next generation begins with a byte
+
+  // The unmatched byte is the one after the strings of codes 1 .. 3836.
+  Codes head(r.codes.begin(), r.codes.begin() + 3837);
+  head.push_back(257);
+  Bytes headStream = writeStream(head);
+  headStream.push_back(0);
+  Expanded prefix = expand(headStream, 20000, static_cast<std::uint32_t>(headStream.size() - 1));
+  ASSERT_EQ(prefix.status, 0);
+  std::size_t used = 0;
+  while (used < prefix.out.size() && prefix.out[used] == strip[used]) ++used;
+  EXPECT_EQ(r.codes[3837], strip[used]);
+
+  // And the whole stream is the independent writer's packing of those codes.
+  Bytes stream(r.stream.begin(), r.stream.begin() + r.length);
+  EXPECT_EQ(stream, writeStream(r.codes));
+}
+
+// ---------------------------------------------------------------------------
+// Size estimate
+
+TEST(LzwEstimate, ExamplesAndTheLimit) {
+  const struct { std::uint32_t n; std::uint64_t e; } cases[] = {
+      {0, 2},          {1, 5},          {3, 7},         {254, 289},
+      {3838, 5409},    {23309, 32766},  {23310, 32768}, {0xFFFFFFFFu, 6051058310ull},
+  };
+  for (const auto &c : cases) EXPECT_EQ(estimate(c.n), c.e) << c.n;
+  std::uint64_t last = 0;
+  for (std::uint32_t n = 0; n <= 30000; ++n) {
+    const std::uint64_t e = estimate(n);
+    ASSERT_GT(e, last) << n;  // one code of at least 9 bits per byte
+    ASSERT_GE(e, qelvm::lzw::maxCodes(n)) << n;
+    last = e;
+  }
+}
+
+TEST(LzwCompress, RefusesACodeRoomThatCouldOverflow) {
+  std::vector<qelvm::lzw::DictNode> dict(qelvm::lzw::kDictNodes);
+  Bytes strip(100, 1);
+  Codes codes(101, 0xa5a5);
+  std::uint32_t count = 7;
+  EXPECT_EQ(qelvm::lzw::makeCodes(dict.data(), strip.data(), 100, codes.data(), 101, &count),
+            VME_LZWLIMIT);
+  EXPECT_EQ(count, 7u);
+  EXPECT_EQ(codes[0], 0xa5a5);
+}
+
+// ---------------------------------------------------------------------------
+// Decoder bounds and malformed chunks
+
+Codes withEnd(Codes c) {
+  c.push_back(257);
+  return c;
+}
+
+TEST(LzwExpand, MalformedChunksTable) {
+  // A string of 255 bytes (code 0, then 254 codes each naming the entry it
+  // defines), after which any string code would define one of 256 bytes.
+  Codes longest{256, 0};
+  for (unsigned k = 0; k < 254; ++k) longest.push_back(static_cast<std::uint16_t>(258 + k));
+  longest.push_back(0);
+  // 3838 codes after a clear code with none of them clear or end.
+  Codes wide{256};
+  for (unsigned k = 0; k < 3838; ++k) wide.push_back(65);
+
+  const struct {
+    const char *name;
+    Bytes chunk;
+    VMError status;
+    std::uint32_t written;  // bytes the output holds afterwards
+  } cases[] = {
+      {"first code not clear", writeStream({97, 98, 257}), VME_LZWHEADER, 0},
+      {"no code at all", {}, VME_LZWHEADER, 0},
+      {"one byte", {0x80}, VME_LZWHEADER, 0},
+      {"no end code", writeStream({256, 97, 98, 99}), VME_LZWDATA, 0},
+      {"end code cut off", Bytes{0x80, 0x18, 0x4C, 0x46, 0x38}, VME_LZWDATA, 0},
+      {"code above next", writeStream(withEnd({256, 97, 259})), VME_LZWDATA, 1},
+      {"first code names no entry", writeStream(withEnd({256, 300, 97})), VME_LZWDATA, 1},
+      {"string above 255 bytes", writeStream(withEnd(longest)), VME_LZWDATA,
+       255 * 256 / 2},
+      {"13-bit code", writeStream(withEnd(wide)), VME_LZWDATA, 0},
+  };
+  for (const auto &c : cases) {
+    Expanded r = expand(c.chunk, 40000);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    std::uint32_t written = 0;
+    while (written < r.out.size() && r.out[written] != 0xa5) ++written;
+    EXPECT_EQ(written, c.written) << c.name;
+  }
+}
+
+TEST(LzwExpand, AcceptedOddities) {
+  const struct {
+    const char *name;
+    Codes codes;
+    Bytes out;
+  } cases[] = {
+      {"clear codes in a row", {256, 256, 256, 97, 256, 256, 98, 257}, {97, 98}},
+      {"clear then end", {256, 97, 256, 257}, {97}},
+      {"first code above 255 then end", {256, 300, 257}, {44}},
+      {"a code naming the entry it defines", {256, 97, 258, 259, 257}, {97, 97, 97, 97, 97, 97}},
+  };
+  for (const auto &c : cases) {
+    Expanded r = expand(writeStream(c.codes), static_cast<std::uint32_t>(c.out.size()));
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+TEST(LzwExpand, CapacityExactSucceedsOneShortFails) {
+  const Bytes strip = textBytes(5000);
+  Compressed c = compress(strip);
+  ASSERT_EQ(c.status, 0);
+  Expanded exact = expand(c.stream, 5000, c.length);
+  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.out, strip);
+  Expanded shortBy1 = expand(c.stream, 4999, c.length);
+  EXPECT_EQ(shortBy1.status, VME_LZWDATA);
+  // Nothing beyond capacity, and only the strip's own bytes before it.
+  for (std::size_t i = 0; i < shortBy1.out.size(); ++i)
+    ASSERT_TRUE(shortBy1.out[i] == strip[i] || shortBy1.out[i] == 0xa5) << i;
+}
+
+TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
+  Bytes abc{0x80, 0x18, 0x4C, 0x46, 0x38, 0x08};
+  EXPECT_EQ(expand(abc, 3, 6, 5).status, 0);             // 5 codes fit exactly
+  EXPECT_EQ(expand(abc, 3, 6, 4).status, VME_LZWDATA);   // one too many
+  // chunkBytes beyond the block: refused before anything is swapped.
+  Expanded beyond = expand(abc, 3, 7);
+  EXPECT_EQ(beyond.status, VME_LZWDATA);
+  EXPECT_EQ(beyond.block, abc);
+  // Only the low 16 bits of chunkBytes count.
+  EXPECT_EQ(expand(abc, 3, 0x10006).status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Round trips
+
+TEST(LzwRoundTrip, EveryKindOfStripAtTheMaximumAndOddSizes) {
+  const struct { const char *name; Bytes data; } kinds[] = {
+      {"text", textBytes(23309)},   {"gray", grayBytes(23309)},
+      {"random", randomBytes(23309, 9)}, {"zeros", Bytes(23309, 0)},
+  };
+  for (const auto &k : kinds) {
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{255}, std::size_t{3837},
+                          std::size_t{3838}, std::size_t{4097}, std::size_t{12345},
+                          std::size_t{23309}}) {
+      Bytes strip(k.data.begin(), k.data.begin() + n);
+      Compressed c = compress(strip);
+      ASSERT_EQ(c.status, 0) << k.name << n;
+      ASSERT_LE(c.length, estimate(static_cast<std::uint32_t>(n)) + 2) << k.name << n;
+      Expanded e = expand(c.stream, static_cast<std::uint32_t>(n), c.length);
+      ASSERT_EQ(e.status, 0) << k.name << n;
+      ASSERT_EQ(e.out, strip) << k.name << n;
+    }
+  }
+}
+
+TEST(LzwCompress, SameStripSameStreamWhateverCameBetween) {
+  using namespace qelvm::lzw;
+  std::vector<DictNode> dict(kDictNodes);
+  const std::uint32_t e = static_cast<std::uint32_t>(estimate(23309));
+  auto run = [&](const Bytes &strip) {
+    Codes codes(e, 0xa5a5);
+    Bytes out(e + 2, 0xa5);
+    std::uint32_t count = 0, length = 0;
+    EXPECT_EQ(makeCodes(dict.data(), strip.data(), static_cast<std::uint32_t>(strip.size()),
+                        codes.data(), e, &count), 0);
+    EXPECT_EQ(packCodes(codes.data(), count, out.data(), e + 2, &length), 0);
+    out.resize(length);
+    return out;
+  };
+  const Bytes a = textBytes(9000);
+  const Bytes first = run(a);
+  run(randomBytes(23309, 4));
+  EXPECT_EQ(run(a), first);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The codec's cores wrapped over vectors, for the core tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lzw/compress_core.h"
+#include "lzw/expand_core.h"
+#include "samples.h"
+
+namespace lzwtest {
+
+// Runs both passes of the compressor core on a strip.
+struct Compressed {
+  VMError status = 0xFFFF;
+  Codes codes;
+  Bytes stream;      // the packed bytes, stream length plus the padding byte
+  std::uint32_t length = 0;
+};
+
+inline Compressed compress(const Bytes &strip) {
+  using namespace qelvm::lzw;
+  Compressed r;
+  const std::uint32_t e = static_cast<std::uint32_t>(estimate(static_cast<std::uint32_t>(strip.size())));
+  std::vector<DictNode> dict(kDictNodes, DictNode{0xa5, 0xa5, 0xa5a5, 0xa5a5, 0xa5a5});
+  r.codes.assign(e, 0xa5a5);
+  std::uint32_t count = 0;
+  r.status = makeCodes(dict.data(), strip.data(), static_cast<std::uint32_t>(strip.size()),
+                       r.codes.data(), e, &count);
+  if (r.status) return r;
+  r.codes.resize(count);
+  r.stream.assign(e + 2, 0xa5);
+  r.status = packCodes(r.codes.data(), count, r.stream.data(), e + 2, &r.length);
+  if (r.status == 0) r.stream.resize(r.length + (r.length & 1));
+  return r;
+}
+
+// Runs both passes of the decompressor core on a copy of chunk, in a block
+// of exactly chunk.size() bytes unless room says more.
+struct Expanded {
+  VMError status = 0xFFFF;
+  Bytes out;     // capacity bytes, 0xa5 where nothing was written
+  Bytes block;   // the chunk block afterwards
+};
+
+inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t chunkBytes,
+                       std::uint32_t codeRoom = 0, std::size_t room = 0) {
+  using namespace qelvm::lzw;
+  Expanded r;
+  r.block = chunk;
+  if (room > r.block.size()) r.block.resize(room, 0);
+  std::vector<DeEntry> dict(kDeEntries, DeEntry{0xa5, 0xa5, 0xa5a5});
+  initDictionary(dict.data());
+  if (codeRoom == 0) codeRoom = static_cast<std::uint32_t>(chunk.size()) + 1;
+  Codes codes(codeRoom, 0xa5a5);
+  r.out.assign(capacity, 0xa5);
+  std::uint32_t count = 0;
+  r.status = unpackCodes(r.block.data(), chunkBytes, static_cast<std::uint32_t>(r.block.size()),
+                         codes.data(), codeRoom, &count);
+  if (r.status == 0) r.status = expandCodes(dict.data(), codes.data(), count, r.out.data(), capacity);
+  return r;
+}
+
+inline Expanded expand(const Bytes &chunk, std::uint32_t capacity) {
+  return expand(chunk, capacity, static_cast<std::uint32_t>(chunk.size()));
+}
+
+}  // namespace lzwtest

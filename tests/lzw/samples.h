@@ -1,0 +1,74 @@
+// Test data for the codec: an independent writer of LZW streams (codes at
+// the widths of the format, counted as the format counts them) and sample
+// strips.  Needs nothing of the library.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lzwtest {
+
+using Bytes = std::vector<std::uint8_t>;
+using Codes = std::vector<std::uint16_t>;
+
+// Width of the k-th code after a clear code (k from 1), clear codes not
+// counted, straight from the format's table.
+inline unsigned widthOf(unsigned k) {
+  return k <= 254 ? 9 : k <= 766 ? 10 : k <= 1790 ? 11 : 12;
+}
+
+// Packs codes most significant bit first at the widths of widthOf(), last
+// byte zero-filled.  Unlike the compressor it writes any sequence, 13-bit
+// widths too (as 12 bits, the widest a reader could take).
+inline Bytes writeStream(const Codes &codes) {
+  Bytes out;
+  std::uint64_t acc = 0;
+  unsigned bits = 0, k = 0;
+  for (std::uint16_t code : codes) {
+    unsigned width = widthOf(k == 0 ? 1 : k);
+    acc = (acc << width) | code;
+    bits += width;
+    while (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>(acc >> bits));
+    }
+    k = code == 256 ? 1 : k + 1;
+  }
+  if (bits) out.push_back(static_cast<std::uint8_t>(acc << (8 - bits)));
+  return out;
+}
+
+// Sample strips: deterministic, so failures reproduce.
+inline Bytes randomBytes(std::size_t n, std::uint32_t seed) {
+  Bytes b(n);
+  for (auto &x : b) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return b;
+}
+
+inline Bytes textBytes(std::size_t n) {
+  static const char *const kWords[] = {"the ", "strip ", "is ", "compressed ", "into ",
+                                       "one ", "stream; ", "codes ", "of ", "nine\n"};
+  Bytes b;
+  std::uint32_t seed = 7;
+  while (b.size() < n) {
+    seed = seed * 1664525u + 1013904223u;
+    for (const char *p = kWords[(seed >> 16) % 10]; *p && b.size() < n; ++p) b.push_back(*p);
+  }
+  return b;
+}
+
+// A smooth 8-bit gray ramp with a little noise, like a scanned image row.
+inline Bytes grayBytes(std::size_t n) {
+  Bytes b(n);
+  std::uint32_t seed = 3;
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    b[i] = static_cast<std::uint8_t>((i % 512) / 4 + ((seed >> 29) & 3));
+  }
+  return b;
+}
+
+}  // namespace lzwtest

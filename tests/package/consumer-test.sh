@@ -1,0 +1,46 @@
+#!/bin/sh
+# consumer-test.sh BUILD SOURCE: installs the build into a scratch prefix,
+# checks the installed tree, then configures and builds the consumer
+# project against it with find_package(QELVM32 CONFIG REQUIRED), and runs
+# the consumer under Wine.
+set -eu
+BUILD=$1 SOURCE=$2
+. "$SOURCE/scripts/wine-scratch.sh"
+scratch_make consumer
+prefix=$SCRATCH/prefix
+
+cmake --install "$BUILD" --prefix "$prefix" >"$SCRATCH/install.log" ||
+  { cat "$SCRATCH/install.log"; fail "cmake --install"; }
+
+for f in bin/QELVM32.dll bin/qelvm.exe include/qelvm32.h \
+         lib/libQELVM32.dll.a lib/QELVM32.lib \
+         lib/cmake/QELVM32/QELVM32Config.cmake \
+         lib/cmake/QELVM32/QELVM32ConfigVersion.cmake \
+         bin/lang/en/QELVMR32.RSL bin/lang/de/QELVMR32.RSL; do
+  [ -f "$prefix/$f" ] || fail "not installed: $f"
+done
+
+cmake -S "$SOURCE/tests/package/consumer" -B "$SCRATCH/build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/mingw-i686.cmake" \
+      -DCMAKE_PREFIX_PATH="$prefix" >"$SCRATCH/configure.log" 2>&1 ||
+  { cat "$SCRATCH/configure.log"; fail "consumer configure"; }
+cmake --build "$SCRATCH/build" >"$SCRATCH/build.log" 2>&1 ||
+  { cat "$SCRATCH/build.log"; fail "consumer build"; }
+
+out=$(wine_run "$SCRATCH/build/consumer.exe" </dev/null) || fail "consumer exited $?: $out"
+echo "$out"
+case $out in
+  *"revision 0x0207FFFF"*) ;;
+  *) fail "unexpected consumer output: $out" ;;
+esac
+
+# A 64-bit host must not pick up the 32-bit package.
+cat >"$SCRATCH/probe64.cmake" <<PROBE
+set(CMAKE_SIZEOF_VOID_P 8)
+find_package(QELVM32 CONFIG QUIET PATHS "$prefix" NO_DEFAULT_PATH)
+if(QELVM32_FOUND)
+  message(FATAL_ERROR "a 64-bit consumer accepted the 32-bit package")
+endif()
+PROBE
+cmake -P "$SCRATCH/probe64.cmake" || fail "version file accepts 64-bit consumers"
+echo "consumer test passed"

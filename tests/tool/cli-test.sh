@@ -1,0 +1,34 @@
+#!/bin/sh
+# cli-test.sh BUILD SOURCE: the tool's command line: help, usage errors
+# (exit 2), info, err.
+set -eu
+BUILD=$1 SOURCE=$2
+. "$SOURCE/scripts/wine-scratch.sh"
+. "$SOURCE/tests/support/qelvmrun.sh"
+scratch_make cli
+cd "$SCRATCH"
+
+qelvm;                      expect_rc 2; expect_err "usage: qelvm"
+qelvm --help;               expect_rc 0; expect_out "commands:"; expect_out "  err "
+qelvm help err;             expect_rc 0; expect_out "usage: qelvm err CODE..."
+qelvm nosuch;               expect_rc 2; expect_err "no command 'nosuch'"
+qelvm info extra;           expect_rc 2; expect_err "too many arguments"
+qelvm info --bogus;         expect_rc 2; expect_err "unknown option '--bogus'"
+qelvm info --help=x;        expect_rc 2; expect_err "--help takes no value"
+qelvm info --lang;          expect_rc 2; expect_err "--lang needs a value"
+qelvm err;                  expect_rc 2; expect_err "too few arguments"
+qelvm err 0x10000;          expect_rc 2; expect_err "not a status word: '0x10000'"
+qelvm err 12ab;             expect_rc 2; expect_err "not a status word"
+qelvm err --help;           expect_rc 0; expect_out "usage: qelvm err CODE..."
+
+qelvm info;                 expect_rc 0
+expect_out "revision   2.7.65535 (0x0207FFFF)"
+expect_out "QELVM32.dll"
+expect_out "platform   Windows NT (kind 3)"
+
+# Codes without a text in any language, in every accepted spelling.
+qelvm err 0 100 0x4200 -1
+expect_rc 0
+expect_out "0x0000  (no text)"; expect_out "0x0064  (no text)"
+expect_out "0x4200  (no text)"; expect_out "0xFFFF  (no text)"
+echo "cli test passed"

@@ -1,0 +1,278 @@
+// The command line of `qelvm`: parsing, help, reporting, status texts.
+//
+// Divisions: 1. help texts  2. parsing and running  3. reporting
+// 4. language directory and status texts  5. small parsers.
+#include "cli.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+namespace qelvm::tool {
+
+namespace {
+
+// Options every command knows.
+const OptionSpec kLangOption{"--lang", "DIR",
+                             "language directory of the status texts (default: lang\\en "
+                             "beside qelvm.exe)"};
+const OptionSpec kHelpOption{"--help", nullptr, "show this help"};
+
+std::string g_langDir;
+
+// --- 1. Help texts ---------------------------------------------------------
+
+void printOverview(FILE *out) {
+  fputs("usage: qelvm [--lang DIR] COMMAND [OPTIONS] ARGS...\n"
+        "A host of QELVM32.dll: every command does its work through the library.\n\n"
+        "commands:\n",
+        out);
+  for (const Command *c : commands()) fprintf(out, "  %-10s %s\n", c->name, c->summary);
+  fputs("\n'qelvm COMMAND --help' describes one command.  Failures print\n"
+        "'qelvm: <what>: <status text> (0xNNNN)' and exit 1; usage errors exit 2.\n",
+        out);
+}
+
+void printCommandHelp(const Command &c) {
+  printf("usage: qelvm %s%s%s\n%s\n", c.name, *c.synopsis ? " " : "", c.synopsis, c.summary);
+  if (c.details && *c.details) printf("\n%s", c.details);
+  printf("\noptions:\n");
+  std::vector<OptionSpec> all = c.options;
+  all.push_back(kLangOption);
+  all.push_back(kHelpOption);
+  for (const OptionSpec &o : all) {
+    std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+    printf("  %-12s %s\n", left.c_str(), o.help);
+  }
+}
+
+const Command *findCommand(const std::string &name) {
+  for (const Command *c : commands())
+    if (name == c->name) return c;
+  return nullptr;
+}
+
+const OptionSpec *findOption(const Command &c, const std::string &name) {
+  for (const OptionSpec &o : c.options)
+    if (name == o.name) return &o;
+  if (name == kLangOption.name) return &kLangOption;
+  if (name == kHelpOption.name) return &kHelpOption;
+  return nullptr;
+}
+
+// A token that starts an option (a lone "-" and negative numbers are
+// operands).
+bool isOption(const std::string &t) {
+  return t.size() >= 2 && t[0] == '-' && !(t[1] >= '0' && t[1] <= '9');
+}
+
+// Makes `dir` the library's language directory.  0 or the status of the
+// library's existence test of the module in it.
+VMError setLanguage(const std::string &dir) {
+#if QELVM_TOOL_TEXTS
+  VMError status = VMSetDLLLanguage(dir.c_str());
+  if (status == 0) {
+    g_langDir = dir;
+    if (g_langDir.empty() || g_langDir.back() != '\\') g_langDir += '\\';
+  }
+  return status;
+#else
+  (void)dir;
+  return VME_NOPROC;
+#endif
+}
+
+}  // namespace
+
+// --- 2. Parsing and running ---------------------------------------------------
+
+bool Invocation::has(const char *option) const {
+  for (const auto &o : options)
+    if (o.first == option) return true;
+  return false;
+}
+
+std::string Invocation::value(const char *option, const std::string &fallback) const {
+  // The last occurrence wins, as users expect of repeated options.
+  std::string v = fallback;
+  for (const auto &o : options)
+    if (o.first == option) v = o.second;
+  return v;
+}
+
+int runTool(int argc, char **argv) {
+  std::vector<std::string> tokens(argv + 1, argv + argc);
+  Invocation inv;
+  size_t i = 0;
+
+  // Options before the command: --lang DIR, --help.
+  std::vector<std::pair<std::string, std::string>> global;
+  while (i < tokens.size() && isOption(tokens[i])) {
+    std::string t = tokens[i++];
+    std::string v;
+    size_t eq = t.find('=');
+    if (eq != std::string::npos) v = t.substr(eq + 1), t = t.substr(0, eq);
+    if (t == "--help") {
+      printOverview(stdout);
+      return kExitOk;
+    }
+    if (t != "--lang") {
+      fprintf(stderr, "qelvm: unknown option '%s'\n", t.c_str());
+      printOverview(stderr);
+      return kExitUsage;
+    }
+    if (eq == std::string::npos) {
+      if (i == tokens.size()) {
+        fputs("qelvm: --lang needs a directory\n", stderr);
+        return kExitUsage;
+      }
+      v = tokens[i++];
+    }
+    global.emplace_back(t, v);
+  }
+  if (i == tokens.size()) {
+    printOverview(stderr);
+    return kExitUsage;
+  }
+  std::string name = tokens[i++];
+  if (name == "help") {
+    if (i == tokens.size()) {
+      printOverview(stdout);
+      return kExitOk;
+    }
+    name = tokens[i++];
+    const Command *c = findCommand(name);
+    if (!c) {
+      fprintf(stderr, "qelvm: no command '%s'\n", name.c_str());
+      return kExitUsage;
+    }
+    printCommandHelp(*c);
+    return kExitOk;
+  }
+  inv.command = findCommand(name);
+  if (!inv.command) {
+    fprintf(stderr, "qelvm: no command '%s'; 'qelvm --help' lists them\n", name.c_str());
+    return kExitUsage;
+  }
+  inv.options = global;
+
+  bool operandsOnly = false;
+  while (i < tokens.size()) {
+    std::string t = tokens[i++];
+    if (operandsOnly || !isOption(t)) {
+      inv.args.push_back(t);
+      continue;
+    }
+    if (t == "--") {
+      operandsOnly = true;
+      continue;
+    }
+    std::string v;
+    size_t eq = t.find('=');
+    bool inlineValue = eq != std::string::npos;
+    if (inlineValue) v = t.substr(eq + 1), t = t.substr(0, eq);
+    const OptionSpec *o = findOption(*inv.command, t);
+    if (!o) return usage(inv, "unknown option '" + t + "'");
+    if (!o->value && inlineValue) return usage(inv, t + " takes no value");
+    if (t == "--help") {
+      printCommandHelp(*inv.command);
+      return kExitOk;
+    }
+    if (o->value && !inlineValue) {
+      if (i == tokens.size()) return usage(inv, t + " needs a value");
+      v = tokens[i++];
+    }
+    inv.options.emplace_back(t, v);
+  }
+  int n = static_cast<int>(inv.args.size());
+  if (n < inv.command->minArgs) return usage(inv, "too few arguments");
+  if (inv.command->maxArgs >= 0 && n > inv.command->maxArgs)
+    return usage(inv, "too many arguments");
+
+  if (inv.has("--lang")) {
+    std::string dir = inv.value("--lang");
+    VMError status = setLanguage(dir);
+    if (status != 0) return fail("language directory " + dir, status);
+  } else {
+    setLanguage(programDirectory() + "lang\\en");  // texts fall back without it
+  }
+  return inv.command->run(inv);
+}
+
+// --- 3. Reporting --------------------------------------------------------------
+
+int fail(const std::string &what, VMError status) {
+  fprintf(stderr, "qelvm: %s: %s (0x%04X)\n", what.c_str(), statusText(status).c_str(),
+          static_cast<unsigned>(status));
+  return kExitFailure;
+}
+
+int failText(const std::string &what, const std::string &why) {
+  fprintf(stderr, "qelvm: %s: %s\n", what.c_str(), why.c_str());
+  return kExitFailure;
+}
+
+int usage(const Invocation &inv, const std::string &why) {
+  const Command &c = *inv.command;
+  fprintf(stderr, "qelvm %s: %s\nusage: qelvm %s%s%s\nTry 'qelvm %s --help'.\n", c.name,
+          why.c_str(), c.name, *c.synopsis ? " " : "", c.synopsis, c.name);
+  return kExitUsage;
+}
+
+// --- 4. Language directory and status texts ---------------------------------------
+
+const std::string &languageDirectory() { return g_langDir; }
+
+std::string statusText(VMError status) {
+#if QELVM_TOOL_TEXTS
+  char text[256];
+  if (VMErrorStr(static_cast<VMShort>(status), text, sizeof text)) return text;
+#endif
+  // The library has texts for 1..99 and its own codes only, and only while
+  // a language module is found.
+  if (status == VME_FAILED) return "the operation failed";
+  return "status without a text";
+}
+
+std::string programDirectory() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return "";
+  std::string dir(path, n);
+  size_t slash = dir.find_last_of("\\/");
+  return slash == std::string::npos ? "" : dir.substr(0, slash + 1);
+}
+
+// --- 5. Small parsers -----------------------------------------------------------
+
+bool parseNumber(const std::string &text, uint32_t max, uint32_t *out) {
+  const char *p = text.c_str();
+  unsigned base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) base = 16, p += 2;
+  if (!*p) return false;
+  uint64_t v = 0;
+  for (; *p; ++p) {
+    unsigned d;
+    if (*p >= '0' && *p <= '9') d = *p - '0';
+    else if (base == 16 && *p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+    else if (base == 16 && *p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+    else return false;
+    v = v * base + d;
+    if (v > max) return false;
+  }
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+std::string groupDigits(uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace qelvm::tool

@@ -1,0 +1,87 @@
+// The command line of `qelvm`: the command table, argument parsing, and the
+// three ways a command ends (success, failure with a status word, usage
+// error).
+//
+// Divisions: 1. commands and their invocation  2. parsing  3. reporting
+// 4. the language directory and status texts  5. small parsers.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "qelvm32.h"
+
+namespace qelvm::tool {
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// --- 1. Commands and their invocation -------------------------------------
+struct Invocation;
+
+struct OptionSpec {
+  const char *name;   // "--strip"
+  const char *value;  // placeholder of its value ("N"), or null for a switch
+  const char *help;
+};
+
+struct Command {
+  const char *name;      // "pack"
+  const char *synopsis;  // "[--strip N] IN OUT"
+  const char *summary;   // one line for `qelvm --help`
+  const char *details;   // the rest of `qelvm CMD --help`
+  std::vector<OptionSpec> options;
+  int minArgs;
+  int maxArgs;           // -1: no limit
+  int (*run)(Invocation &);
+};
+
+// What a command is run with: its operands and the options given.
+struct Invocation {
+  const Command *command = nullptr;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> options;
+
+  bool has(const char *option) const;
+  // The value of an option, or `fallback` when it was not given.
+  std::string value(const char *option, const std::string &fallback = "") const;
+};
+
+// Every command of the tool, in the order `qelvm --help` lists them.
+const std::vector<const Command *> &commands();
+
+// --- 2. Parsing ------------------------------------------------------------
+// Runs the tool: finds the command, parses its options (`--lang DIR` and
+// `--help` are known to every command), sets the language directory and
+// runs it.  Returns the exit code.
+int runTool(int argc, char **argv);
+
+// --- 3. Reporting ------------------------------------------------------------
+// "qelvm: <what>: <status text> (0xNNNN)" on stderr; returns kExitFailure.
+int fail(const std::string &what, VMError status);
+// "qelvm: <what>: <why>" on stderr; returns kExitFailure.
+int failText(const std::string &what, const std::string &why);
+// "qelvm <cmd>: <why>", the synopsis and a hint on stderr; returns kExitUsage.
+int usage(const Invocation &inv, const std::string &why);
+
+// --- 4. Language directory and status texts -----------------------------------
+// The language directory in use ("" when none could be set).
+const std::string &languageDirectory();
+// The text of a status word in the current language, or a fallback of the
+// tool's own when the language module has none.
+std::string statusText(VMError status);
+// The directory of qelvm.exe, with its trailing backslash.
+std::string programDirectory();
+
+// --- 5. Small parsers ----------------------------------------------------------
+// A number in decimal or 0x-hexadecimal; false when `text` is not one or
+// exceeds `max`.
+bool parseNumber(const std::string &text, uint32_t max, uint32_t *out);
+// "1,234,567" style grouping for byte counts.
+std::string groupDigits(uint64_t n);
+
+}  // namespace qelvm::tool

@@ -1,0 +1,58 @@
+// Native files through the library's file manager.
+#include "libfile.h"
+
+#include <algorithm>
+
+namespace qelvm::tool {
+
+bool LibFile::init(const std::string &path) {
+  path_ = path;
+  FMWInitFS(&spec_, path.c_str(), 0);
+  return spec_.name[0] != 0 && !(spec_.flags & FSF_TEMP);
+}
+
+VMError LibFile::open(VMDWord mode) {
+  VMError status = FMOpen(&spec_, mode);
+  open_ = status == 0;
+  return status;
+}
+
+VMError LibFile::create() {
+  VMError status = FMOpenCreate(&spec_);
+  open_ = status == 0;
+  return status;
+}
+
+void LibFile::close() {
+  if (open_) FMClose(&spec_);
+  open_ = false;
+}
+
+void LibFile::remove() {
+  FMDelete(&spec_);
+  open_ = false;
+}
+
+VMError LibFile::read(uint32_t pos, void *dst, uint32_t count) {
+  auto *p = static_cast<char *>(dst);
+  while (count) {
+    uint32_t n = std::min(count, kPieceBytes);
+    VMError status = FMRead(&spec_, pos, static_cast<VMWord>(n), p);
+    if (status) return status;
+    pos += n, p += n, count -= n;
+  }
+  return 0;
+}
+
+VMError LibFile::write(uint32_t pos, const void *src, uint32_t count) {
+  auto *p = static_cast<const char *>(src);
+  while (count) {
+    uint32_t n = std::min(count, kPieceBytes);
+    VMError status = FMWrite(&spec_, pos, static_cast<VMWord>(n), p);
+    if (status) return status;
+    pos += n, p += n, count -= n;
+  }
+  return 0;
+}
+
+}  // namespace qelvm::tool

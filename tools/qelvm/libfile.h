@@ -1,0 +1,51 @@
+// Native files as the tool reaches them: through the library's file
+// manager (FMWInitFS, FMOpen, FMRead, ...), never through the C runtime.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "qelvm32.h"
+
+namespace qelvm::tool {
+
+// The largest piece one FMRead or FMWrite moves here: the library's counts
+// are 16-bit.
+inline constexpr uint32_t kPieceBytes = 0xF000;
+
+class LibFile {
+ public:
+  LibFile() = default;
+  LibFile(const LibFile &) = delete;
+  LibFile &operator=(const LibFile &) = delete;
+  ~LibFile() { close(); }
+
+  // Fills the specification from `path`, made absolute by the library.
+  // False when no path of its own results (empty, a bare drive, or too long
+  // for the 260-byte name): the library would then make a temporary file.
+  bool init(const std::string &path);
+
+  VMError open(VMDWord mode);  // FMOpen; FM_MODE_READ, FM_MODE_WRITE, ...
+  VMError create();            // FMOpenCreate: made or emptied, for writing
+  void close();                // FMClose when open
+  // Closes and deletes the file (FMDelete).
+  void remove();
+
+  // Whole transfers of any size, split into pieces the library takes.
+  VMError read(uint32_t pos, void *dst, uint32_t count);
+  VMError write(uint32_t pos, const void *src, uint32_t count);
+  uint32_t length() { return FMGetEOF(&spec_); }
+
+  FileSpec *spec() { return &spec_; }
+  // The path as the user gave it, for messages.
+  const std::string &path() const { return path_; }
+  bool isOpen() const { return open_; }
+
+ private:
+  FileSpec spec_{};
+  std::string path_;
+  bool open_ = false;
+};
+
+}  // namespace qelvm::tool
