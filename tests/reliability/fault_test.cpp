@@ -5,6 +5,11 @@
 //   1. Memory blocks, full names and temporary names
 //   2. The registry script at load (through loadhost, a host with its own
 //      loader step)
+//   3. Native files: plain, buffered, detached
+//   4. Memory files
+//   5. Copy and rename
+//   6. LZW compression and expansion
+//   7. Language: directory, texts, translation
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,7 +26,26 @@ namespace {
 
 using qelvm::test::Scratch;
 
-class FaultSweep : public Scratch {};
+class FaultSweep : public Scratch {
+ public:
+  using Scratch::exists;
+  using Scratch::readFile;
+  using Scratch::writeFile;
+};
+
+// Deterministic bytes: a text-like pattern that compresses, seeded.
+std::string pattern(size_t n, unsigned seed) {
+  static const char kWords[][8] = {"alpha ", "beta ", "gamma ", "delta\n", "eps ", "zeta "};
+  std::string out;
+  unsigned x = seed * 2654435761u + 1;
+  while (out.size() < n) {
+    x = x * 1103515245u + 12345u;
+    out += kWords[(x >> 16) % 6];
+    out += static_cast<char>('0' + (x >> 8) % 10);
+  }
+  out.resize(n);
+  return out;
+}
 
 // The host frees a block the library handed it; it must come unlocked.
 void hostFree(rel::Run &run, HGLOBAL block, const char *what) {
@@ -225,8 +249,9 @@ TEST_F(FaultSweep, RegistryScriptAtLoad) {
     EXPECT_EQ(readValue("Kept", "Existing"), "sz:old text") << label;
     for (const Expected &e : seeded) {
       std::string got = readValue(e.sub, e.name);
-      if (complete || !got.empty())
+      if (complete || !got.empty()) {
         EXPECT_EQ(got, e.value) << label << ": " << e.sub << "\\" << e.name;
+      }
     }
     return out;
   };
@@ -243,6 +268,310 @@ TEST_F(FaultSweep, RegistryScriptAtLoad) {
   printf("[fault-sweep] registry script at load: %ld failure points injected (%s)\n", points,
          clean.substr(0, clean.find(" fired")).c_str());
   EXPECT_GT(points, 0);
+}
+
+// ---- 3. Native files ----------------------------------------------------------------
+//
+// Create, write 20,000 bytes, flush, grow and cut, read back at scattered
+// places, read sequentially to the end, close, reopen for reading and read
+// it all.  Bytes that a successful FMFlush covered must be in the file
+// afterwards, whatever failed later.
+
+enum class Native { kPlain, kBuffered, kDetached };
+
+bool nativeBody(rel::Run &run, const std::string &file, Native kind) {
+  const std::string data = pattern(20000, 7);
+  size_t committed = 0;
+  char buf[20000];
+  FileSpec f;
+  memset(&f, 0xa5, sizeof f);
+  FMWInitFS(&f, file.c_str(), 0);
+  auto same = [&](size_t pos, size_t n, const char *what) {
+    if (memcmp(buf, data.data() + pos, n) != 0) run.problem(std::string(what) + " read wrong bytes");
+  };
+  bool done = [&] {
+    if (!run.ok("FMOpenCreate", FMOpenCreate(&f))) return false;
+    if (kind == Native::kBuffered) {
+      FMBufReqParms req;
+      FMBufInitReqParms(nullptr, &req);
+      req.writeSize = 4096;
+      req.readSize = 1024;
+      req.readCount = 3;
+      if (!run.ok("FMBufRequestBuffering", FMBufRequestBuffering(&f, &req))) return false;
+    }
+    if (kind == Native::kDetached) {
+      f.flags |= FSF_DETACHED;
+      if (!run.ok("FMFlush (let go of the handle)", FMFlush(&f))) return false;
+    }
+    if (kind == Native::kBuffered) {
+      for (VMDWord pos = 0; pos < data.size(); pos += 100)
+        if (!run.ok("FMWrite (small)", FMWrite(&f, pos, 100, data.data() + pos))) return false;
+    } else {
+      if (!run.ok("FMWrite", FMWrite(&f, 0, 8000, data.data()))) return false;
+      if (!run.ok("FMWrite", FMWrite(&f, 8000, 12000, data.data() + 8000))) return false;
+    }
+    if (!run.ok("FMFlush", FMFlush(&f))) return false;
+    committed = data.size();
+    if (!run.ok("FMSetEOF (grow)", FMSetEOF(&f, 25000))) return false;
+    if (!run.ok("FMSetEOF (cut)", FMSetEOF(&f, 20000))) return false;
+    for (VMDWord pos : {0u, 1000u, 1030u, 5000u, 1010u, 19950u}) {
+      if (!run.ok("FMRead (small)", FMRead(&f, pos, 50, buf))) return false;
+      same(pos, 50, "FMRead");
+    }
+    if (!run.ok("FMSeek", FMSeek(&f, 19000))) return false;
+    VMWord got = 0xa5a5;
+    if (!run.ok("FMSeqRead", FMSeqRead(&f, 2000, buf, &got))) return false;
+    if (got != 1000) run.problem("FMSeqRead did not report the 1,000 bytes left");
+    same(19000, 1000, "FMSeqRead");
+    if (!run.expect("FMSeqRead at the end", FMSeqRead(&f, 10, buf, &got), VME_EOF)) return false;
+    FMClose(&f);
+    if (!run.ok("FMOpen (read)", FMOpen(&f, FM_MODE_READ))) return false;
+    if (!run.value("FMGetEOF", FMGetEOF(&f) == data.size())) return false;
+    if (!run.ok("FMRead (all)", FMRead(&f, 0, 20000, buf))) return false;
+    same(0, 20000, "FMRead (all)");
+    return true;
+  }();
+  FMClose(&f);
+  std::string disk = FaultSweep::readFile(file);
+  if (committed && disk.compare(0, committed, data, 0, committed) != 0)
+    run.problem("bytes that FMFlush acknowledged are missing from the file");
+  return done;
+}
+
+void nativeSweep(const std::string &file, Native kind, const char *family) {
+  rel::Scenario s;
+  s.family = family;
+  s.reset = [file] { DeleteFileA(file.c_str()); };
+  s.body = [file, kind](rel::Run &run) { return nativeBody(run, file, kind); };
+  EXPECT_GT(rel::sweep(s), 0);
+}
+
+TEST_F(FaultSweep, NativeFile) { nativeSweep(path("a.dat"), Native::kPlain, "native file"); }
+TEST_F(FaultSweep, NativeFileBuffered) {
+  nativeSweep(path("a.dat"), Native::kBuffered, "native file, buffered");
+}
+TEST_F(FaultSweep, NativeFileDetached) {
+  nativeSweep(path("a.dat"), Native::kDetached, "native file, detached");
+}
+
+// ---- 4. Memory files -------------------------------------------------------------------
+//
+// Build a file in memory in small pieces (through the 512-byte write-behind
+// buffer) and one large one, flush, read back, close, take the block, open
+// a second file over it and read it all.  The block the host takes must
+// hold every byte that FMFlush acknowledged.
+
+bool memoryBody(rel::Run &run) {
+  const std::string data = pattern(12000, 3);
+  size_t committed = 0;
+  char buf[12000];
+  VMShort id = -1;
+  if (!run.ok("MFInstallSFM", MFInstallSFM(&id))) return false;
+  FileSpec m, r;
+  memset(&m, 0xa5, sizeof m);
+  memset(&r, 0xa5, sizeof r);
+  HGLOBAL block = nullptr;
+  bool done = [&] {
+    if (!run.ok("FMCreateSpec", FMCreateSpec(&m, id, 0, "mem", 0))) return false;
+    if (!run.ok("FMOpenCreate", FMOpenCreate(&m))) return false;
+    for (VMDWord pos = 0; pos < 9000; pos += 300)
+      if (!run.ok("FMWrite (small)", FMWrite(&m, pos, 300, data.data() + pos))) return false;
+    if (!run.ok("FMWrite", FMWrite(&m, 9000, 3000, data.data() + 9000))) return false;
+    if (!run.ok("FMFlush", FMFlush(&m))) return false;
+    committed = data.size();
+    if (!run.ok("FMRead", FMRead(&m, 100, 5000, buf))) return false;
+    if (memcmp(buf, data.data() + 100, 5000) != 0) run.problem("FMRead read wrong bytes");
+    FMClose(&m);
+    block = static_cast<HGLOBAL>(MFHandle(&m));
+    if (!run.value("MFHandle", block != nullptr)) return false;
+    if (!run.ok("FMCreateSpec (over the block)", FMCreateSpec(&r, id, 0, "again", block)))
+      return false;
+    if (!run.ok("FMOpen", FMOpen(&r, FM_MODE_READ))) return false;
+    if (!run.value("FMGetEOF", FMGetEOF(&r) == data.size())) return false;
+    if (!run.ok("FMRead (all)", FMRead(&r, 0, 12000, buf))) return false;
+    if (memcmp(buf, data.data(), 12000) != 0) run.problem("FMRead (all) read wrong bytes");
+    return true;
+  }();
+  FMClose(&r);
+  FMClose(&m);
+  if (!block && (m.flags & 0xff) != 0xa5) block = static_cast<HGLOBAL>(MFHandle(&m));
+  if (committed) {
+    const char *bytes = block ? static_cast<const char *>(GlobalLock(block)) : nullptr;
+    if (!bytes || GlobalSize(block) < committed || memcmp(bytes, data.data(), committed) != 0)
+      run.problem("the memory block lacks bytes that FMFlush acknowledged");
+    if (bytes) GlobalUnlock(block);
+  }
+  hostFree(run, block, "the memory file's block");
+  long before = rel::fallibleCalls();
+  MFUninstallSFM();
+  if (rel::fired() && rel::fired()->call > before)
+    run.tolerateHeld("FMUninstall that cannot lock its table leaves the entry in use");
+  return done;
+}
+
+TEST_F(FaultSweep, MemoryFile) {
+  rel::Scenario s;
+  s.family = "memory file";
+  s.reset = [] {};
+  s.body = memoryBody;
+  EXPECT_GT(rel::sweep(s), 0);
+}
+
+// ---- 5. Copy and rename ------------------------------------------------------------------
+//
+// Copy a 100,000-byte file (two steps of the copy buffer) with progress,
+// then rename the copy onto an existing file.  Whatever fails: the source
+// is untouched; a failed copy leaves no destination; a failed rename
+// leaves both files as they were.
+
+VMDWord QELVMCALLBACK countProgress(VMDWord user, VMDWord, VMDWord) {
+  ++*reinterpret_cast<int *>(user);
+  return 1;
+}
+
+bool copyBody(rel::Run &run, const std::string &dir) {
+  const std::string src = dir + "\\src.dat", dst = dir + "\\dst.dat", old = dir + "\\old.dat";
+  const std::string data = pattern(100000, 11);
+  FileSpec a, b, c;
+  for (FileSpec *f : {&a, &b, &c}) memset(f, 0xa5, sizeof *f);
+  FMWInitFS(&a, src.c_str(), 0);
+  FMWInitFS(&b, dst.c_str(), 0);
+  FMWInitFS(&c, old.c_str(), 0);
+  int calls = 0;
+  VMError st = FMCopyEx(&a, &b, countProgress, reinterpret_cast<VMDWord>(&calls));
+  if (FaultSweep::readFile(src) != data) run.problem("the copy changed its source");
+  if (st == 0 && FaultSweep::readFile(dst) != data) run.problem("the copy's bytes differ");
+  // A destination that could not be opened is left as the open left it:
+  // created (emptied) or not at all; never with part of the copy.
+  if (st != 0 && !FaultSweep::readFile(dst).empty() && FaultSweep::exists(dst))
+    run.problem("a failed copy left (part of) its destination");
+  if (!run.ok("FMCopyEx", st)) return false;
+  st = FMRename(&b, &c);
+  std::string atOld = FaultSweep::readFile(old), atDst = FaultSweep::readFile(dst);
+  if (st == 0 && (atOld != data || FaultSweep::exists(dst)))
+    run.problem("the rename did not move the file onto the existing one");
+  if (st != 0 && (atOld != "old" || atDst != data))
+    run.problem("a failed rename did not leave both files as they were");
+  return run.ok("FMRename", st);
+}
+
+TEST_F(FaultSweep, CopyAndRename) {
+  const std::string dir = this->dir();
+  rel::Scenario s;
+  s.family = "copy and rename";
+  s.reset = [dir] {
+    FaultSweep::writeFile(dir + "\\src.dat", pattern(100000, 11));
+    FaultSweep::writeFile(dir + "\\old.dat", "old");
+    DeleteFileA((dir + "\\dst.dat").c_str());
+  };
+  s.body = [dir](rel::Run &run) { return copyBody(run, dir); };
+  EXPECT_GT(rel::sweep(s), 0);
+}
+
+// ---- 6. LZW ----------------------------------------------------------------------------------
+//
+// Compress two strips on one state, then expand both on one pair of blocks
+// and compare.  The chunk and output blocks are the host's own.
+
+bool lzwBody(rel::Run &run) {
+  const std::string strips[2] = {pattern(23309, 5), pattern(777, 9)};
+  std::string streams[2];
+  LzwCmState *state = nullptr;
+  VMHandle out = nullptr;
+  if (!run.ok("LzwCmOpen", LzwCmOpen(&state, 23309, &out))) return false;
+  bool packed = [&] {
+    for (int i = 0; i < 2; ++i) {
+      VMDWord len = 0;
+      if (!run.ok("LzwCmStrip", LzwCmStrip(state, static_cast<VMDWord>(strips[i].size()),
+                                           strips[i].data(), &len)))
+        return false;
+      const char *p = static_cast<const char *>(GlobalLock(out));
+      streams[i].assign(p, len);
+      GlobalUnlock(out);
+    }
+    return true;
+  }();
+  if (!run.ok("LzwCmClose", LzwCmClose(state)) || !packed) return false;
+
+  VMHandle dict = nullptr, codes = nullptr;
+  if (!run.ok("LzwDeOpen", LzwDeOpen(32768, &dict, &codes))) return false;
+  HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, 32770), output = GlobalAlloc(GMEM_MOVEABLE, 23309);
+  bool expanded = [&] {
+    for (int i = 0; i < 2; ++i) {
+      memcpy(GlobalLock(chunk), streams[i].data(), streams[i].size());
+      GlobalUnlock(chunk);
+      memset(GlobalLock(output), 0xa5, 23309);
+      GlobalUnlock(output);
+      if (!run.ok("LzwDeChunk", LzwDeChunk(chunk, static_cast<VMDWord>(streams[i].size()), codes,
+                                           dict, 23309, output)))
+        return false;
+      if (memcmp(GlobalLock(output), strips[i].data(), strips[i].size()) != 0)
+        run.problem("LzwDeChunk did not give back the strip");
+      GlobalUnlock(output);
+    }
+    return true;
+  }();
+  GlobalFree(chunk);
+  GlobalFree(output);
+  return run.ok("LzwDeClose", LzwDeClose(dict, codes)) && expanded;
+}
+
+TEST_F(FaultSweep, Lzw) {
+  rel::Scenario s;
+  s.family = "LZW";
+  s.reset = [] {};
+  s.body = lzwBody;
+  EXPECT_GT(rel::sweep(s), 0);
+}
+
+// ---- 7. Language ---------------------------------------------------------------------------------
+//
+// Set the language directory, take a status text, translate text and a
+// file name, end translation and release the modules (the host's part of
+// the order of use).
+
+std::string languageDir() {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  return std::string(self, strrchr(self, '\\')) + "\\lang\\en";
+}
+
+bool languageBody(rel::Run &run, const std::string &langDir, const std::string &dir) {
+  if (!run.ok("VMSetDLLLanguage", VMSetDLLLanguage(langDir.c_str()))) return false;
+  bool done = [&] {
+    char text[200];
+    memset(text, 0xa5, sizeof text);
+    if (!run.value("VMErrorStr", VMErrorStr(static_cast<VMShort>(VME_NOMEM), text, sizeof text) == 1))
+      return false;
+    FileSpec tmpl;
+    memset(&tmpl, 0xa5, sizeof tmpl);
+    FMWInitFS(&tmpl, (dir + "\\any").c_str(), 0);
+    if (!run.ok("StartTranslation", StartTranslation(&tmpl))) return false;
+    // Mac OS Roman 0x8E is e with acute: 0xE9 in Windows-1252.
+    const char mac[] = "caf\x8e";
+    char win[4];
+    if (!run.ok("TransText", TransText(mac, win, 4))) return false;
+    if (memcmp(win, "caf\xe9", 4) != 0) run.problem("TransText translated wrongly");
+    FileSpec f;
+    memset(&f, 0xa5, sizeof f);
+    FMWInitFS(&f, "", 0);
+    strcpy(f.name, "caf\x8e.txt");
+    if (!run.ok("TransFileSpec", TransFileSpec(&f))) return false;
+    if (std::string(f.name) != dir + "\\caf\xe9.txt") run.problem("TransFileSpec's name is wrong");
+    return true;
+  }();
+  EndTranslation();
+  VMSetDLLLanguage(nullptr);
+  return done;
+}
+
+TEST_F(FaultSweep, Language) {
+  const std::string langDir = languageDir(), dir = this->dir();
+  rel::Scenario s;
+  s.family = "language";
+  s.reset = [] {};
+  s.body = [langDir, dir](rel::Run &run) { return languageBody(run, langDir, dir); };
+  EXPECT_GT(rel::sweep(s), 0);
 }
 
 }  // namespace

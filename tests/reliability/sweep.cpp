@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <set>
+
 namespace rel {
 
 // ---- 1. Status words -------------------------------------------------------------
@@ -38,7 +40,8 @@ const Follows kFollows[] = {
     {"calloc", {VME_NOMEM}},
     {"realloc", {VME_NOMEM}},
     {"GlobalReAlloc", {VME_NORESIZE, VME_DISKFULL, VME_NOMEM}},
-    {"GlobalLock", {VME_NOLOCK}},
+    // A block that cannot be locked after its allocation is memory not had.
+    {"GlobalLock", {VME_NOLOCK, VME_NOMEM}},
     {"CreateFileA", {ERROR_ACCESS_DENIED, VME_OPEN, VME_CREATE, VME_TEMP}},
     {"ReadFile", {ERROR_READ_FAULT, VME_TRANSFER}},
     {"WriteFile", {VME_DISKFULL, VME_TRANSFER}},
@@ -115,6 +118,9 @@ namespace {
 
 // Runs the scenario once, armed at n (0: count only).  Adds a gtest failure
 // for every problem, labelled with `label`.  Returns whether it completed.
+// Reasons of tolerated holdings already printed.
+std::set<std::string> tolerated;
+
 bool runOnce(const Scenario &s, long n, const std::string &label) {
   s.reset();
   beginLedger();
@@ -125,7 +131,13 @@ bool runOnce(const Scenario &s, long n, const std::string &label) {
   std::string where = label;
   if (const Fired *f = fired()) where += " after " + describe(*f);
   for (const std::string &p : run.problems()) ADD_FAILURE() << where << ": " << p;
-  for (const std::string &r : heldResources(s.crtLeaksCount))
+  std::vector<std::string> held = heldResources(s.crtLeaksCount);
+  if (!run.tolerated().empty() && !held.empty()) {
+    if (tolerated.insert(run.tolerated()).second)
+      printf("[fault-sweep] %s: tolerated: %s\n", s.family, run.tolerated().c_str());
+    held.clear();
+  }
+  for (const std::string &r : held)
     ADD_FAILURE() << where << ": still held after the cleanup: " << r;
   return completed && run.problems().empty();
 }

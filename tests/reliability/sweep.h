@@ -56,6 +56,11 @@ class Run {
   bool value(const char *what, bool good);
   // A data check of the scenario failed.
   void problem(const std::string &what);
+  // What the library still holds after this run is what its specified
+  // behaviour leaves for this failure (the reason is printed with the
+  // figures); it is not counted as a leak.
+  void tolerateHeld(const std::string &reason) { tolerated_ = reason; }
+  const std::string &tolerated() const { return tolerated_; }
 
   // A fault has been injected so far in this run.
   bool faulted() const { return fired() != nullptr; }
@@ -63,6 +68,7 @@ class Run {
 
  private:
   std::vector<std::string> problems_;
+  std::string tolerated_;
 };
 
 // ---- 3. The sweep ------------------------------------------------------------------
