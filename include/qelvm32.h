@@ -302,8 +302,9 @@ QELVMEXTERN VMHandle QELVMAPI MMAllocLargest(VMWord *sizeOut);
 
 /* --- File-system registry ---------------------------------------------- */
 /* Install a file system.  *fsId in: -99 or -98 to take a reserved
- * identifier, else anything; out: the new identifier.  0, VME_NOMEM,
- * VME_NOLOCK, VME_NORESIZE. */
+ * identifier (left as it is), else anything; out: the new identifier.
+ * 0, VME_NOMEM, VME_NOLOCK, VME_NORESIZE (the table cannot grow, or holds
+ * 936 file systems already), VME_NOSPEC (null procs or fsId). */
 QELVMEXTERN VMError QELVMAPI FMInstall(const SFMProcs *procs, VMShort *fsId);
 QELVMEXTERN void    QELVMAPI FMUninstall(VMShort fsId);
 /* Fill spec for an installed file system; further arguments go to its
