@@ -106,7 +106,8 @@ void importStartupRegScript() {
   hostDir[dirLength] = 0;
   char windowsDir[MAX_PATH];
   const UINT windowsLength = GetWindowsDirectoryA(windowsDir, MAX_PATH);
-  const RegScriptDirs dirs = {hostDir, windowsLength > 0 && windowsLength < MAX_PATH ? windowsDir : nullptr};
+  const bool haveWindows = windowsLength > 0 && windowsLength < MAX_PATH;
+  const RegScriptDirs dirs = {hostDir, haveWindows ? windowsDir : nullptr};
 
   std::memcpy(dot, kScriptSuffix, sizeof kScriptSuffix);
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -189,6 +189,22 @@ TEST_F(ClipFiles, AClipboardHeldByAnotherWindowCannotBeOpened) {
   EXPECT_EQ(get(), "data");
 }
 
+TEST_F(ClipFiles, DeleteOnlyClosesAndSameFileComparesFormats) {
+  put("keep");
+  FileSpec s = spec(format);
+  FMDelete(&s);
+  EXPECT_EQ(get(), "keep");
+  ASSERT_EQ(FMOpen(&s, 0), 0);
+  FMDelete(&s);  // closes the open file; the data stays
+  EXPECT_TRUE(clipboardClosed());
+  EXPECT_EQ(s.flags & FSF_OPEN, 0);
+  EXPECT_EQ(get(), "keep");
+
+  FileSpec a = spec(format), b = spec(format), c = spec(format + 1);
+  EXPECT_NE(FMSameFile(&a, &b), 0);
+  EXPECT_EQ(FMSameFile(&a, &c), 0);
+}
+
 TEST_F(ClipFiles, FormatAndInstallCount) {
   FileSpec s = spec(0x1C0DE);  // the low 16 bits serve
   EXPECT_EQ(CFFormat(&s), 0xC0DE);
@@ -197,6 +213,13 @@ TEST_F(ClipFiles, FormatAndInstallCount) {
   FMWInitFS(&native, "C:\\x.txt", 0);
   EXPECT_EQ(CFFormat(&native), 0);
   EXPECT_EQ(CFFormat(nullptr), 0);
+  VMShort memId = -1;
+  ASSERT_EQ(MFInstallSFM(&memId), 0);
+  FileSpec memory;
+  memset(&memory, 0xa5, sizeof memory);
+  ASSERT_EQ(FMCreateSpec(&memory, memId, 0, "m", 0), 0);
+  EXPECT_EQ(CFFormat(&memory), 0);
+  MFUninstallSFM();
 
   VMShort again = 0;
   ASSERT_EQ(CFInstallSFM(&again), 0);
