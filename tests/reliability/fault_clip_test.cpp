@@ -39,6 +39,22 @@ std::string onClipboard(UINT format) {
   return out;
 }
 
+// FMClose; false when a failure injected in it kept the file's close from
+// running: the dispatcher could not lock the registry table (a live movable
+// block of the library's own, which cannot fail on the platform), and
+// FMClose has no way to say so.  What that leaves (the clipboard open, the
+// block not handed over) is tolerated as the specified outcome.
+bool closeFile(rel::Run &run, FileSpec *spec) {
+  long before = rel::fallibleCalls();
+  FMClose(spec);
+  if (rel::Run::firedSince(before, "GlobalLock")) {
+    run.tolerateHeld("a registry table that cannot be locked in FMClose leaves the clipboard "
+                     "file's close unrun (clipboard open, block not handed over)");
+    return false;
+  }
+  return true;
+}
+
 // Write a clipboard file in two pieces, flush and close (the data reach the
 // clipboard at the close), check the clipboard with the platform's own
 // calls, then read it back through a second clipboard file.
@@ -58,13 +74,13 @@ bool clipboardBody(rel::Run &run, UINT format) {
     if (!run.ok("FMWrite", FMWrite(&w, 3000, 1000, data.data() + 3000))) return false;
     if (!run.ok("FMFlush", FMFlush(&w))) return false;
     long before = rel::fallibleCalls();
-    FMClose(&w);
-    std::string got = onClipboard(format);
-    if (got.compare(0, std::string::npos, data) != 0 && got.substr(0, data.size()) != data) {
+    if (!closeFile(run, &w)) return false;
+    const rel::Fired *f = rel::fired();
+    bool inClose = f && f->call > before;
+    if (onClipboard(format).substr(0, data.size()) != data) {
       // The close is where the data go to the clipboard, and a close
       // reports nothing: a refused hand-over cannot be told to the host.
-      const rel::Fired *f = rel::fired();
-      if (!(f && f->call > before && strcmp(f->import, "SetClipboardData") == 0))
+      if (!(inClose && strcmp(f->import, "SetClipboardData") == 0))
         run.problem("the clipboard lacks the bytes written");
       return false;
     }
@@ -76,9 +92,12 @@ bool clipboardBody(rel::Run &run, UINT format) {
     if (memcmp(buf, data.data(), 4000) != 0) run.problem("FMRead read wrong bytes");
     return true;
   }();
-  FMClose(&r);
-  FMClose(&w);
+  closeFile(run, &r);
+  closeFile(run, &w);
+  long before = rel::fallibleCalls();
   CFUninstallSFM();
+  if (rel::Run::firedSince(before, "GlobalLock"))
+    run.tolerateHeld("FMUninstall that cannot lock its table leaves the entry in use");
   return done;
 }
 

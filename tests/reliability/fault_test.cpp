@@ -404,7 +404,7 @@ bool memoryBody(rel::Run &run) {
   hostFree(run, block, "the memory file's block");
   long before = rel::fallibleCalls();
   MFUninstallSFM();
-  if (rel::fired() && rel::fired()->call > before)
+  if (rel::Run::firedSince(before, "GlobalLock"))
     run.tolerateHeld("FMUninstall that cannot lock its table leaves the entry in use");
   return done;
 }

@@ -103,6 +103,11 @@ bool Run::value(const char *what, bool good) {
 
 void Run::problem(const std::string &what) { problems_.push_back(what); }
 
+bool Run::firedSince(long before, const char *import) {
+  const Fired *f = fired();
+  return f && f->call > before && strcmp(f->import, import) == 0;
+}
+
 // ---- 3. The sweep ------------------------------------------------------------------------
 
 HMODULE hookedLibrary() {

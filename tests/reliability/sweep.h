@@ -62,6 +62,10 @@ class Run {
   void tolerateHeld(const std::string &reason) { tolerated_ = reason; }
   const std::string &tolerated() const { return tolerated_; }
 
+  // Whether the injected failure was a call of `import` made after the
+  // fallible call count was `before` (rel::fallibleCalls()).
+  static bool firedSince(long before, const char *import);
+
   // A fault has been injected so far in this run.
   bool faulted() const { return fired() != nullptr; }
   const std::vector<std::string> &problems() const { return problems_; }
