@@ -8,7 +8,10 @@
 #include <windows.h>
 #include <string.h>
 
+#include "fm/buffer.h"
+#include "fm/native.h"
 #include "fm/pathcore.h"
+#include "fm/registry.h"
 #include "fm/sizecore.h"
 #include "frame/oserror.h"
 #include "qelvm32.h"
@@ -26,19 +29,17 @@ constexpr DWORD kPathRoom = 260;
 /* ===== FMFileExists (QELVM32.@29) ===== */
 // 1 when a directory entry matches name (a directory, or anything matching
 // wildcards, counts).  Otherwise 0, with *status (if given): 2 for an empty
-// name, VME_NOSPEC for a null spec, 0xFFFF for a name without its zero
-// inside the field, else the search's mapped error.
+// name, VME_NOSPEC for a null spec, else the search's mapped error (0xFFFF
+// for a name without its zero inside the field).
 extern "C" VMBool QELVMAPI FMFileExists(FileSpec *spec, VMError *status) {
   VMError result;
   if (!spec) {
     result = VME_NOSPEC;
   } else if (spec->name[0] == 0) {
     result = ERROR_FILE_NOT_FOUND;
-  } else if (!nameTerminated(*spec)) {
-    result = VME_FAILED;
   } else {
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(spec->name, &entry);
+    HANDLE find = findByName(spec, &entry);
     if (find != INVALID_HANDLE_VALUE) {
       FindClose(find);
       return 1;
@@ -110,6 +111,42 @@ extern "C" VMBool QELVMAPI FMGetDiskFreeSpace(const char *path, VMDWord *sectors
   if (freeClusters) *freeClusters = g.freeClusters;
   if (totalClusters) *totalClusters = g.totalClusters;
   return 1;
+}
+
+// ---- 3. Physical size ------------------------------------------------------
+
+/* ===== FMGetPhysSize (QELVM32.@30) ===== */
+// Bytes the file takes: for a native file its length rounded up to whole
+// allocation units of its disk; for an installed file system its logical
+// length (a closed file is opened and closed again, an open one keeps its
+// position).  0 when it cannot be had.
+extern "C" VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec) {
+  if (!spec) return 0;
+  if (spec->bufSlot) FMBufSync(spec, kBufSyncWrite);  // pending data count in the size
+  if (spec->fsId == 0) {
+    char full[kPathRoom];
+    if (!nameTerminated(*spec)) return 0;
+    DWORD n = GetFullPathNameA(spec->name, sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return 0;
+    VMDWord sectorsPerCluster, bytesPerSector;
+    if (!FMGetDiskFreeSpace(full, &sectorsPerCluster, &bytesPerSector, nullptr, nullptr)) return 0;
+    unsigned long long unit = (unsigned long long)sectorsPerCluster * bytesPerSector;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = findByName(spec, &entry);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    FindClose(find);
+    return unit > 0xFFFFFFFFull ? 0 : roundToUnits(entry.nFileSizeLow, (VMDWord)unit);
+  }
+  bool wasOpen = (spec->flags & FSF_OPEN) != 0;
+  if (!wasOpen && dispatch(kOpOpen, spec, FM_MODE_READ) != 0) return 0;
+  VMDWord pos = spec->curPos;
+  VMDWord length = FMGetEOF(spec);
+  if (wasOpen) {
+    FMSeek(spec, pos);
+  } else {
+    dispatch(kOpClose, spec);
+  }
+  return length;
 }
 
 // ---- 4. Temporary names ----------------------------------------------------

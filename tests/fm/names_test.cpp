@@ -22,6 +22,9 @@ TEST_F(Names, ExportsResolveAtTheirOrdinals) {
       {"FMLocateName", 147}, {"FMLocateExt", 148},         {"FMExtractDirectory", 149},
       {"FileSpec5to6", 150}, {"FMFileHasExt", 151},        {"FMGetRootPathName", 154},
       {"FMFileExists", 29},  {"FMCreateTempName", 146},    {"FMGetDiskFreeSpace", 155},
+      {"FMGetPhysSize", 30}, {"FMCopy", 7},                {"FMCopyEx", 156},
+      {"FMRename", 15},      {"FMDelete", 8},              {"FMSameFile", 16},
+      {"FMISetTime", 31},
   };
   for (const Export &e : exports) {
     FARPROC byName = GetProcAddress(dll, e.name);

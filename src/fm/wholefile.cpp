@@ -1,0 +1,347 @@
+// Whole-file operations on specifications that need not be open: copy (with
+// progress and cancel), rename, delete, same-file test and re-stamping.
+//
+//   1. Same file
+//   2. Setting the last-write time
+//   3. Delete
+//   4. Copy
+//   5. Rename (moving onto a taken name without losing it)
+#include <windows.h>
+#include <objbase.h>
+#include <string.h>
+
+#include "fm/buffer.h"
+#include "fm/native.h"
+#include "fm/pathcore.h"
+#include "fm/registry.h"
+#include "fm/times.h"
+#include "fm/transfer.h"
+#include "fm/wholefile.h"
+#include "frame/oserror.h"
+#include "qelvm32.h"
+
+using namespace qelvm::fm;
+
+namespace {
+
+constexpr DWORD kPathRoom = 260;
+
+// The copy and the rename work beneath the buffering layer: pending data
+// are written out first, and a file about to be written loses its read
+// buffers.
+constexpr unsigned kSyncWriteAndDrop = kBufSyncWrite | kBufSyncDropReads;
+
+}  // namespace
+
+// ---- 1. Same file ----------------------------------------------------------
+
+namespace qelvm::fm {
+
+bool sameNativeFile(const char *a, const char *b) {
+  char fullA[kPathRoom], fullB[kPathRoom];
+  DWORD na = GetFullPathNameA(a, kPathRoom, fullA, nullptr);
+  DWORD nb = GetFullPathNameA(b, kPathRoom, fullB, nullptr);
+  if (na == 0 || na >= kPathRoom || nb == 0 || nb >= kPathRoom) return false;
+  if (vstrcmpi(fullA, fullB) == 0) return true;
+  // Another spelling of the same file (a short name for a long one) shows
+  // in the short forms, which exist only for files that exist.
+  char shortA[kPathRoom], shortB[kPathRoom];
+  na = GetShortPathNameA(fullA, shortA, kPathRoom);
+  nb = GetShortPathNameA(fullB, shortB, kPathRoom);
+  if (na == 0 || na >= kPathRoom || nb == 0 || nb >= kPathRoom) return false;
+  return vstrcmpi(shortA, shortB) == 0;
+}
+
+}  // namespace qelvm::fm
+
+/* ===== FMSameFile (QELVM32.@16) ===== */
+// Nonzero when both name the same file: native names by their full, then
+// short, paths ignoring case; installed file systems by their own sameFile
+// (0 when they have none).  Specifications of two file systems never match.
+extern "C" VMBool QELVMAPI FMSameFile(FileSpec *a, FileSpec *b) {
+  if (!a || !b || a->fsId != b->fsId) return 0;
+  if (a->fsId != 0) {
+    auto same = reinterpret_cast<VMBool(QELVMCALLBACK *)(FileSpec *, FileSpec *)>(
+        procOf(a->fsId, kSlotSameFile));
+    return same ? same(a, b) : 0;
+  }
+  if (!nameTerminated(*a) || !nameTerminated(*b)) return 0;
+  return sameNativeFile(a->name, b->name) ? 1 : 0;
+}
+
+// ---- 2. Setting the last-write time ----------------------------------------
+
+namespace {
+
+// The local DosDateTime as universal file time; false when it does not
+// convert.
+bool universalTime(DosDateTime value, FILETIME *utc) {
+  FILETIME local;
+  return dosDateTimeToFileTime(value, &local) == 0 && LocalFileTimeToFileTime(&local, utc);
+}
+
+// An open native file: 0 or 0xFFFF.  A detached file that holds no handle
+// takes it back for the moment of the call.
+VMError setNativeTime(FileSpec *spec, DosDateTime value) {
+  FILETIME utc;
+  if (!universalTime(value, &utc)) return VME_FAILED;
+  bool borrowed = spec->osHandle == 0;
+  if (borrowed) {
+    VMError status = acquireHandle(spec);
+    if (status) return status;
+  }
+  VMError status = SetFileTime(handleOf(spec), nullptr, nullptr, &utc) ? 0 : VME_FAILED;
+  if (borrowed && (spec->flags & FSF_DETACHED)) releaseHandle(spec);
+  return status;
+}
+
+// A compound file named by path: 0 when the storage service set the time,
+// else 0xFFFF.
+VMError setStorageTime(FileSpec *spec, DosDateTime value) {
+  FILETIME utc;
+  if (!universalTime(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;
+  WCHAR wide[kPathRoom];
+  if (!MultiByteToWideChar(CP_ACP, 0, spec->name, -1, wide, kPathRoom)) return VME_FAILED;
+  return StgSetTimes(wide, nullptr, nullptr, &utc) == S_OK ? 0 : VME_FAILED;
+}
+
+}  // namespace
+
+/* ===== FMISetTime (QELVM32.@31) ===== */
+// Gives a native or FS_STORAGE file the last-write time `value` (local
+// time).  0 (also for value 0, which changes nothing, and for other file
+// systems); FMOpen's status when a closed native file cannot be opened;
+// 0xFFFF when the value does not convert or the platform refuses it;
+// VME_NOSPEC for a null spec.  A native file keeps the open state it had.
+extern "C" VMError QELVMAPI FMISetTime(FileSpec *spec, DosDateTime value) {
+  if (!spec) return VME_NOSPEC;
+  if (value == 0) return 0;
+  if (spec->fsId == FS_STORAGE) return setStorageTime(spec, value);
+  if (spec->fsId != 0) return 0;
+  bool wasOpen = (spec->flags & FSF_OPEN) != 0;
+  if (!wasOpen) {
+    VMError status = FMOpen(spec, FM_MODE_WRITE);
+    if (status) return status;
+  }
+  VMError status = setNativeTime(spec, value);
+  if (!wasOpen) FMClose(spec);
+  return status;
+}
+
+// ---- 3. Delete -------------------------------------------------------------
+
+/* ===== FMDelete (QELVM32.@8) ===== */
+// Closes the file if open, then removes it; nothing is reported.
+extern "C" void QELVMAPI FMDelete(FileSpec *spec) {
+  if (!spec) return;
+  if (spec->flags & FSF_OPEN) FMClose(spec);
+  if (spec->fsId != 0) {
+    dispatch(kOpRemove, spec);
+  } else if (nameTerminated(*spec)) {
+    DeleteFileA(spec->name);
+  }
+}
+
+// ---- 4. Copy ---------------------------------------------------------------
+
+namespace {
+
+// Moves len bytes from src to dst in steps of the largest buffer to be had,
+// beneath the buffering layer, reporting progress (0 first, after each
+// step, and len at the end whatever happened).  0xFFFF when the callback
+// cancels.
+VMError copySteps(FileSpec *src, FileSpec *dst, VMDWord len, FMCopyProgress progress,
+                  VMDWord user) {
+  VMWord size = 0;
+  HGLOBAL block = MMAllocLargest(&size);
+  if (!block) return VME_NOMEM;
+  void *buffer = GlobalLock(block);
+  if (!buffer) {
+    GlobalFree(block);
+    return VME_NOLOCK;
+  }
+  if (progress) progress(user, len, 0);
+  VMError status = 0;
+  for (VMDWord done = 0; done < len;) {
+    VMWord step = len - done < size ? (VMWord)(len - done) : size;
+    status = readCore(src, done, step, buffer, false);
+    if (status) break;
+    status = writeCore(dst, done, step, buffer, false);
+    if (status) break;
+    if (progress && progress(user, len, done + step) == 0) {
+      status = VME_FAILED;
+      break;
+    }
+    done += step;
+  }
+  if (progress) progress(user, len, len);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return status;
+}
+
+// Opens src if need be, takes the stamp the copy will carry, sets dst's
+// length once and copies; src is closed again if this opened it.
+VMError copyContents(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDWord user,
+                     DosDateTime *stamp) {
+  bool openedSrc = false;
+  if (!(src->flags & FSF_OPEN)) {
+    VMError status = FMOpen(src, FM_MODE_READ);
+    if (status) return status;
+    openedSrc = true;
+  }
+  VMError status = 0;
+  if (src->fsId == 0) {
+    status = FMTime(src, stamp);
+  } else {
+    FMSysTime(stamp);  // installed file systems have no times of their own
+  }
+  if (status == 0) {
+    // An empty source still sets the length, so that a destination that
+    // was open and longer ends up as empty as the source.
+    VMDWord len = FMGetEOF(src);
+    status = FMSetEOF(dst, len);
+    if (status == 0 && len > 0) status = copySteps(src, dst, len, progress, user);
+  }
+  if (openedSrc) FMClose(src);
+  return status;
+}
+
+}  // namespace
+
+/* ===== FMCopyEx (QELVM32.@156) ===== */
+// Copies src onto dst (created or emptied unless it is open) and gives the
+// copy src's last-write stamp (the current time for a source on an
+// installed file system).  0; VME_NOSOURCE for a missing native source;
+// VME_SAMEFILE; the failing step's status, with dst deleted; 0xFFFF when
+// progress returns 0, dst deleted too; FMISetTime's status when only the
+// stamp could not be set; VME_NOSPEC for a null spec.
+extern "C" VMError QELVMAPI FMCopyEx(FileSpec *src, FileSpec *dst, FMCopyProgress progress,
+                                     VMDWord user) {
+  if (!src || !dst) return VME_NOSPEC;
+  // The copy reads and writes beneath the buffering layer.
+  if (src->flags & FSF_OPEN) FMBufSync(src, kBufSyncWrite);
+  if (dst->flags & FSF_OPEN) FMBufSync(dst, kSyncWriteAndDrop);
+  if (src->fsId == 0 && !FMFileExists(src, nullptr)) return VME_NOSOURCE;
+  if (FMSameFile(src, dst)) return VME_SAMEFILE;
+  bool openedDst = false;
+  if (!(dst->flags & FSF_OPEN)) {
+    VMError status = FMOpenCreate(dst);
+    if (status) return status;
+    openedDst = true;
+  }
+  DosDateTime stamp = 0;
+  VMError status = copyContents(src, dst, progress, user, &stamp);
+  if (status) {
+    FMDelete(dst);
+    return status;
+  }
+  status = FMISetTime(dst, stamp);
+  if (openedDst) FMClose(dst);
+  return status;
+}
+
+/* ===== FMCopy (QELVM32.@7) ===== */
+extern "C" VMError QELVMAPI FMCopy(FileSpec *src, FileSpec *dst) {
+  return FMCopyEx(src, dst, nullptr, 0);
+}
+
+// ---- 5. Rename -------------------------------------------------------------
+
+namespace qelvm::fm {
+
+VMError moveAside(const char *from, const char *to) {
+  // The new name is free, or both names are one file (a change of case):
+  // a plain move does it.
+  if (GetFileAttributesA(to) == INVALID_FILE_ATTRIBUTES || sameNativeFile(from, to)) {
+    return MoveFileA(from, to) ? 0 : mapOsError();
+  }
+  // Park the file at the new name under a unique name beside it, move,
+  // and put it back if the move fails.
+  char dir[kPathRoom], aside[MAX_PATH];
+  strcpy(dir, to);
+  char *slash = strrchr(dir, '\\');
+  if (slash) {
+    slash[1] = 0;
+  } else {
+    strcpy(dir, ".");
+  }
+  if (!GetTempFileNameA(dir, "qvm", 0, aside)) return mapOsError();
+  DeleteFileA(aside);
+  if (!MoveFileA(to, aside)) return mapOsError();
+  if (!MoveFileA(from, to)) {
+    VMError status = mapOsError();
+    MoveFileA(aside, to);
+    return status;
+  }
+  DeleteFileA(aside);
+  return 0;
+}
+
+VMError moveReplacing(const char *from, const char *to) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return 0;
+  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return mapOsError();
+  return moveAside(from, to);  // platforms without MoveFileExA
+}
+
+}  // namespace qelvm::fm
+
+namespace {
+
+// Copies a name into a field of `room` bytes: at most room - 1 characters,
+// zero-filled behind.
+void copyName(char *field, const char *name, size_t room) {
+  size_t n = boundedLength(name, room - 1);
+  memmove(field, name, n);
+  memset(field + n, 0, room - n);
+}
+
+// Moves the disk file named by from onto to's name; on success from takes
+// that name and is no longer a temporary specification.
+VMError moveOnDisk(FileSpec *from, const FileSpec *to) {
+  if (!nameTerminated(*from) || !nameTerminated(*to)) return VME_FAILED;
+  VMError status = moveReplacing(from->name, to->name);
+  if (status == 0) {
+    copyName(from->name, to->name, sizeof from->name);
+    from->flags &= ~FSF_TEMP;
+  }
+  return status;
+}
+
+}  // namespace
+
+/* ===== FMRename (QELVM32.@15) ===== */
+// Gives `from` the name held in `to`.  Native and FS_STORAGE files move on
+// disk; a file already at the new name is replaced only when the move
+// succeeds (a failed rename leaves both files as they were and returns the
+// mapped error).  Other file systems only change the name in `from` (cut to
+// 31 characters, in `to` too): 0.  VME_NOSPEC for a null spec.
+extern "C" VMError QELVMAPI FMRename(FileSpec *from, FileSpec *to) {
+  if (!from || !to) return VME_NOSPEC;
+  if ((from->flags & FSF_OPEN) && from->bufSlot) FMBufSync(from, kSyncWriteAndDrop);
+  if ((to->flags & FSF_OPEN) && to->bufSlot) FMBufSync(to, kSyncWriteAndDrop);
+
+  if (from->fsId == 0) {
+    bool wasOpen = (from->flags & FSF_OPEN) != 0;
+    if (wasOpen) releaseHandle(from);  // stays open without a handle
+    if (to->fsId == 0) releaseHandle(to);
+    VMError status = moveOnDisk(from, to);
+    if (wasOpen && from->osHandle == 0) acquireHandle(from);  // outcome not reported
+    return status;
+  }
+
+  if (from->fsId == FS_STORAGE) {
+    bool wasOpen = (from->flags & FSF_OPEN) != 0;
+    if (wasOpen) FMClose(from);
+    if (to->flags & FSF_OPEN) FMClose(to);
+    VMError status = moveOnDisk(from, to);
+    if (wasOpen) FMOpen(from, (from->flags & FSF_WRITE) ? FM_MODE_WRITE : FM_MODE_READ);
+    return status;
+  }
+
+  // The file system keeps its names in 32 bytes; only the record changes.
+  if (boundedLength(to->name, FS_NAME_ROOM) >= FS_NAME_ROOM) to->name[FS_NAME_ROOM - 1] = 0;
+  copyName(from->name, to->name, FS_NAME_ROOM);
+  if (from->name[0] != 0) from->flags &= ~FSF_TEMP;
+  return 0;
+}

@@ -1,0 +1,22 @@
+// Whole-file operations: the native helpers shared by copy and rename.
+#pragma once
+
+#include "qelvm32.h"
+
+namespace qelvm::fm {
+
+// Whether two native paths name one file: equal full paths ignoring case,
+// else equal short paths (which only existing files have).
+bool sameNativeFile(const char *a, const char *b);
+
+// Moves the file `from` to the name `to`, replacing a file there only when
+// the move succeeds: 0 or the mapped error, both files as they were after
+// a failure.  Uses the platform's replacing move; where the platform has
+// none, moveAside.
+VMError moveReplacing(const char *from, const char *to);
+
+// The same with plain moves only: a file at `to` is parked under a unique
+// name beside it, and put back when the move fails.
+VMError moveAside(const char *from, const char *to);
+
+}  // namespace qelvm::fm

@@ -1,0 +1,419 @@
+// Whole-file operations through the DLL: copy, rename, delete, same-file,
+// set time, and the physical size, on native files in a scratch directory
+// and on a small file system of the test's own.
+#include <windows.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fm/scratch.h"
+#include "qelvm32.h"
+
+namespace {
+
+using qelvm::test::Scratch;
+
+// ---- A file system of the test's own: files are strings kept by name ------
+
+std::map<std::string, std::string> g_files;
+int g_removes = 0;
+
+std::string &fileOf(FileSpec *spec) { return g_files[spec->name]; }
+
+VMError QELVMCALLBACK tfCreateSpec(FileSpec *, const void *) { return 0; }
+VMError QELVMCALLBACK tfOpenCreate(FileSpec *spec) {
+  fileOf(spec).clear();
+  return 0;
+}
+VMError QELVMCALLBACK tfOpen(FileSpec *spec, VMDWord) {
+  return g_files.count(spec->name) ? 0 : VME_OPEN;
+}
+VMError QELVMCALLBACK tfRemove(FileSpec *spec) {
+  ++g_removes;
+  g_files.erase(spec->name);
+  return 0;
+}
+VMError QELVMCALLBACK tfClose(FileSpec *) { return 0; }
+VMError QELVMCALLBACK tfRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
+  const std::string &f = fileOf(spec);
+  if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;
+  memcpy(buffer, f.data() + pos, count);
+  return 0;
+}
+VMError QELVMCALLBACK tfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
+  std::string &f = fileOf(spec);
+  if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;  // setEOF comes first
+  memcpy(&f[pos], buffer, count);
+  return 0;
+}
+VMError QELVMCALLBACK tfFlush(FileSpec *) { return 0; }
+VMError QELVMCALLBACK tfSetEOF(FileSpec *spec, VMDWord length) {
+  fileOf(spec).resize(length, ' ');
+  return 0;
+}
+VMDWord QELVMCALLBACK tfGetEOF(FileSpec *spec) { return (VMDWord)fileOf(spec).size(); }
+VMBool QELVMCALLBACK tfSameFile(FileSpec *a, FileSpec *b) { return strcmp(a->name, b->name) == 0; }
+
+const SFMProcs kTestFS = {tfCreateSpec, tfOpenCreate, tfOpen,  tfRemove, tfClose,   tfRead,
+                          tfWrite,      tfFlush,      tfSetEOF, tfGetEOF, tfSameFile};
+
+class WholeFile : public Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    g_files.clear();
+    g_removes = 0;
+    ASSERT_EQ(FMInstall(&kTestFS, &fsId_), 0);
+  }
+  void TearDown() override {
+    FMUninstall(fsId_);
+    Scratch::TearDown();
+  }
+
+  FileSpec testSpec(const char *name) {
+    FileSpec spec;
+    memset(&spec, 0xa5, sizeof spec);
+    EXPECT_EQ(FMCreateSpec(&spec, fsId_, 0, name), 0);
+    return spec;
+  }
+
+  // A native file with given content and last-write time (local DOS form).
+  FileSpec fileWith(const std::string &name, const std::string &bytes, DosDateTime stamp = 0) {
+    writeFile(path(name), bytes);
+    FileSpec spec = nativeSpec(path(name));
+    if (stamp) EXPECT_EQ(FMISetTime(&spec, stamp), 0);
+    return spec;
+  }
+
+  VMShort fsId_ = 0;
+};
+
+// 3 Feb 2001, 04:05:06 local time, packed: date high word, time low word.
+constexpr DosDateTime kStamp = ((21u << 9 | 2u << 5 | 3u) << 16) | (4u << 11 | 5u << 5 | 3u);
+
+std::string pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = (char)(i * 7 + i / 251);
+  return s;
+}
+
+DosDateTime timeOf(FileSpec spec) {
+  DosDateTime t = 0xa5a5a5a5;
+  EXPECT_EQ(FMTime(&spec, &t), 0);
+  return t;
+}
+
+// ---- Copy --------------------------------------------------------------------
+
+struct Progress {
+  std::vector<VMDWord> done;
+  VMDWord cancelAt = 0xFFFFFFFF;  // return 0 once done reaches this
+  bool wrongArgs = false;
+};
+
+VMDWord QELVMCALLBACK record(VMDWord user, VMDWord total, VMDWord done) {
+  Progress *p = (Progress *)(ULONG_PTR)user;
+  p->done.push_back(done);
+  if (total != 100000) p->wrongArgs = true;
+  return done >= p->cancelAt ? 0 : 1;
+}
+
+TEST_F(WholeFile, CopyReportsEachStepAndCarriesTheSourceStamp) {
+  FileSpec src = fileWith("src.bin", pattern(100000), kStamp);
+  FileSpec dst = nativeSpec(path("dst.bin"));
+  Progress p;
+  ASSERT_EQ(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), 0);
+  EXPECT_EQ(p.done, (std::vector<VMDWord>{0, 63488, 100000, 100000}));
+  EXPECT_FALSE(p.wrongArgs);
+  EXPECT_EQ(readFile(path("dst.bin")), pattern(100000));
+  EXPECT_EQ(timeOf(dst), kStamp);
+  EXPECT_EQ(dst.flags & FSF_OPEN, 0);  // the copy opened it and closed it
+  EXPECT_EQ(src.flags & FSF_OPEN, 0);
+
+  FileSpec again = nativeSpec(path("again.bin"));
+  ASSERT_EQ(FMCopy(&src, &again), 0);
+  EXPECT_EQ(readFile(path("again.bin")), pattern(100000));
+}
+
+TEST_F(WholeFile, CancelledCopyLeavesNoDestination) {
+  FileSpec src = fileWith("src.bin", pattern(100000));
+  FileSpec dst = nativeSpec(path("dst.bin"));
+  Progress p;
+  p.cancelAt = 63488;
+  EXPECT_EQ(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), VME_FAILED);
+  EXPECT_EQ(p.done, (std::vector<VMDWord>{0, 63488, 100000}));  // the last call still comes
+  EXPECT_FALSE(exists(path("dst.bin")));
+  EXPECT_EQ(readFile(path("src.bin")), pattern(100000));
+}
+
+TEST_F(WholeFile, CopyOntoTheSameFileChangesNothing) {
+  fileWith("Same File.txt", "keep");
+  char shortName[MAX_PATH];
+  ASSERT_GT(GetShortPathNameA(path("Same File.txt").c_str(), shortName, sizeof shortName), 0u);
+  ASSERT_STRNE(shortName, path("Same File.txt").c_str());
+  FileSpec src = nativeSpec(path("Same File.txt"));
+  for (std::string other : {std::string("Same File.txt"), path("SAME FILE.TXT"),
+                            std::string(".\\sub\\..\\same file.txt"), std::string(shortName)}) {
+    FileSpec dst;
+    memset(&dst, 0xa5, sizeof dst);
+    FMWInitFS(&dst, other.c_str(), 0);
+    EXPECT_EQ(FMSameFile(&src, &dst), 1) << other;
+    EXPECT_EQ(FMCopy(&src, &dst), VME_SAMEFILE) << other;
+    EXPECT_EQ(dst.flags & FSF_OPEN, 0);
+  }
+  EXPECT_EQ(readFile(path("Same File.txt")), "keep");
+}
+
+TEST_F(WholeFile, SameFileTellsFilesApart) {
+  fileWith("a.txt", "a");
+  fileWith("b.txt", "b");
+  FileSpec a = nativeSpec(path("a.txt")), b = nativeSpec(path("b.txt"));
+  FileSpec missing = nativeSpec(path("missing.txt")), missing2 = nativeSpec("missing2.txt");
+  FileSpec onTestFS = testSpec("a.txt"), onTestFS2 = testSpec("a.txt"), onTestFS3 = testSpec("c");
+  strcpy(onTestFS.name, a.name);
+  struct Case { FileSpec *x, *y; VMBool same; } cases[] = {
+      {&a, &b, 0},
+      {&missing, &missing2, 0},  // no short forms for files that do not exist
+      {&missing, &missing, 1},
+      {&a, &onTestFS, 0},        // other file systems: names are not looked at
+      {&onTestFS2, &onTestFS2, 1},
+      {&onTestFS2, &onTestFS3, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FMSameFile(c.x, c.y), c.same) << c.x->name << " / " << c.y->name;
+  EXPECT_EQ(FMSameFile(nullptr, &a), 0);
+}
+
+TEST_F(WholeFile, CopyOfAMissingSourceTouchesNothing) {
+  FileSpec src = nativeSpec(path("missing.bin")), dst = nativeSpec(path("dst.bin"));
+  EXPECT_EQ(FMCopy(&src, &dst), VME_NOSOURCE);
+  EXPECT_FALSE(exists(path("dst.bin")));
+  EXPECT_EQ(FMCopy(nullptr, &dst), VME_NOSPEC);
+}
+
+TEST_F(WholeFile, CopyOntoAnOpenLongerDestinationLeavesTheSourceLength) {
+  struct Case { size_t srcLen; } cases[] = {{1000}, {0}};
+  for (const Case &c : cases) {
+    FileSpec src = fileWith("src.bin", pattern(c.srcLen));
+    FileSpec dst = fileWith("dst.bin", std::string(5000, 'd'));
+    ASSERT_EQ(FMOpen(&dst, FM_MODE_WRITE), 0);
+    ASSERT_EQ(FMCopy(&src, &dst), 0);
+    EXPECT_NE(dst.flags & FSF_OPEN, 0);  // it was open before: it stays open
+    FMClose(&dst);
+    EXPECT_EQ(readFile(path("dst.bin")), pattern(c.srcLen)) << c.srcLen;
+  }
+}
+
+TEST_F(WholeFile, CopyOntoADetachedDestinationStampsIt) {
+  FileSpec src = fileWith("src.bin", pattern(3000), kStamp);
+  FileSpec dst = nativeSpec(path("dst.bin"));
+  ASSERT_EQ(FMOpenCreate(&dst), 0);
+  dst.flags |= FSF_DETACHED;
+  ASSERT_EQ(FMFlush(&dst), 0);  // gives the handle up
+  ASSERT_EQ(dst.osHandle, 0u);
+  EXPECT_EQ(FMCopy(&src, &dst), 0);
+  EXPECT_EQ(dst.osHandle, 0u);
+  EXPECT_EQ(timeOf(dst), kStamp);
+  FMClose(&dst);
+  EXPECT_EQ(readFile(path("dst.bin")), pattern(3000));
+}
+
+TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
+  g_files["mem"] = pattern(70000);
+  FileSpec src = testSpec("mem");
+  FileSpec dst = nativeSpec(path("dst.bin"));
+  DosDateTime before, after;
+  FMSysTime(&before);
+  ASSERT_EQ(FMCopy(&src, &dst), 0);
+  FMSysTime(&after);
+  EXPECT_EQ(readFile(path("dst.bin")), pattern(70000));
+  DosDateTime stamp = timeOf(dst);
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, after);
+
+  // And back onto the test file system, across file systems.
+  FileSpec back = testSpec("back");
+  ASSERT_EQ(FMCopy(&dst, &back), 0);
+  EXPECT_EQ(g_files["back"], pattern(70000));
+}
+
+// ---- Rename ------------------------------------------------------------------
+
+TEST_F(WholeFile, RenameReplacesAFileAtTheNewName) {
+  FileSpec from = fileWith("old.txt", "moved"), to = fileWith("new.txt", "replaced");
+  from.flags |= FSF_TEMP;
+  ASSERT_EQ(FMRename(&from, &to), 0);
+  EXPECT_STREQ(from.name, path("new.txt").c_str());
+  EXPECT_EQ(from.flags & FSF_TEMP, 0);
+  EXPECT_EQ(readFile(path("new.txt")), "moved");
+  EXPECT_FALSE(exists(path("old.txt")));
+
+  FileSpec vacant = nativeSpec(path("free.txt"));
+  ASSERT_EQ(FMRename(&from, &vacant), 0);
+  EXPECT_EQ(readFile(path("free.txt")), "moved");
+}
+
+TEST_F(WholeFile, FailedRenameLeavesBothFilesAsTheyWere) {
+  FileSpec to = fileWith("existing.txt", "precious");
+  FileSpec from = nativeSpec(path("missing.txt"));
+  EXPECT_EQ(FMRename(&from, &to), ERROR_FILE_NOT_FOUND);
+  EXPECT_STREQ(from.name, path("missing.txt").c_str());
+  EXPECT_EQ(readFile(path("existing.txt")), "precious");
+
+  // Onto a directory of that name: refused, both kept.
+  ASSERT_TRUE(CreateDirectoryA(path("dir").c_str(), nullptr));
+  FileSpec src = fileWith("src.txt", "s"), dir = nativeSpec(path("dir"));
+  EXPECT_NE(FMRename(&src, &dir), 0);
+  EXPECT_EQ(readFile(path("src.txt")), "s");
+  EXPECT_TRUE(exists(path("dir")));
+}
+
+TEST_F(WholeFile, RenamedOpenFileStaysOpenUnderItsNewName) {
+  FileSpec from = fileWith("old.txt", "abcdef"), to = nativeSpec(path("new.txt"));
+  ASSERT_EQ(FMOpen(&from, FM_MODE_READ), 0);
+  ASSERT_EQ(FMRename(&from, &to), 0);
+  EXPECT_NE(from.flags & FSF_OPEN, 0);
+  EXPECT_NE(from.osHandle, 0u);
+  char buf[4] = {};
+  EXPECT_EQ(FMRead(&from, 2, 3, buf), 0);
+  EXPECT_STREQ(buf, "cde");
+  FMClose(&from);
+}
+
+TEST_F(WholeFile, RenameOnAnInstalledFileSystemChangesOnlyTheRecords) {
+  g_files["short"] = "data";
+  FileSpec from = testSpec("short"), to = testSpec("x");
+  from.flags |= FSF_TEMP;
+  memset(to.name, 0, FS_NAME_ROOM);
+  memcpy(to.name, "0123456789012345678901234567890123456789", 40);  // over the 32-byte room
+  memset(to.name + 40, 'z', 8);
+  MF_FIELDS(&from)->memHandle = 0x12345678;  // the file system's own bytes stay
+  ASSERT_EQ(FMRename(&from, &to), 0);
+  EXPECT_STREQ(to.name, "0123456789012345678901234567890");
+  EXPECT_STREQ(from.name, "0123456789012345678901234567890");
+  EXPECT_EQ(MF_FIELDS(&from)->memHandle, 0x12345678u);
+  EXPECT_EQ(from.flags & FSF_TEMP, 0);
+  EXPECT_EQ(g_files.count("short"), 1u);  // the file system is not involved
+}
+
+// ---- Delete and set time -------------------------------------------------------
+
+TEST_F(WholeFile, DeleteClosesAndRemoves) {
+  FileSpec open = fileWith("open.txt", "x");
+  ASSERT_EQ(FMOpen(&open, FM_MODE_WRITE), 0);
+  FMDelete(&open);
+  EXPECT_EQ(open.flags & FSF_OPEN, 0);
+  EXPECT_EQ(open.osHandle, 0u);
+  EXPECT_FALSE(exists(path("open.txt")));
+
+  g_files["gone"] = "y";
+  FileSpec onTestFS = testSpec("gone");
+  FMDelete(&onTestFS);
+  EXPECT_EQ(g_removes, 1);
+  EXPECT_EQ(g_files.count("gone"), 0u);
+  FMDelete(nullptr);
+}
+
+TEST_F(WholeFile, SetTimeKeepsTheOpenStateItFound) {
+  FileSpec closed = fileWith("closed.txt", "c");
+  ASSERT_EQ(FMISetTime(&closed, kStamp), 0);
+  EXPECT_EQ(closed.flags & FSF_OPEN, 0);
+  EXPECT_EQ(closed.osHandle, 0u);
+  EXPECT_EQ(timeOf(closed), kStamp);
+
+  FileSpec open = fileWith("open.txt", "o");
+  ASSERT_EQ(FMOpen(&open, FM_MODE_WRITE), 0);
+  ASSERT_EQ(FMISetTime(&open, kStamp + 1), 0);  // two more seconds
+  EXPECT_NE(open.flags & FSF_OPEN, 0);
+  FMClose(&open);
+  EXPECT_EQ(timeOf(open), kStamp + 1);
+
+  // What FMTime reads, FMISetTime puts back unchanged.
+  DosDateTime t = timeOf(open);
+  ASSERT_EQ(FMISetTime(&open, t), 0);
+  EXPECT_EQ(timeOf(open), t);
+}
+
+TEST_F(WholeFile, SetTimeResults) {
+  fileWith("f.txt", "f", kStamp);
+  const DosDateTime badMonth = ((21u << 9 | 13u << 5 | 3u) << 16);
+  struct Case { std::string name; VMShort fs; DosDateTime value; VMError status; } cases[] = {
+      {path("missing.txt"), 0, 0, 0},  // 0 touches nothing, even a missing file
+      {path("missing.txt"), 0, kStamp, VME_OPEN},
+      {path("f.txt"), 0, badMonth, VME_FAILED},
+      {"f.txt", fsId_, kStamp, 0},     // installed file systems have no times
+  };
+  for (const Case &c : cases) {
+    FileSpec spec = nativeSpec(c.name);
+    spec.fsId = c.fs;
+    EXPECT_EQ(FMISetTime(&spec, c.value), c.status) << c.name << " " << c.value;
+    EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+  }
+  EXPECT_FALSE(exists(path("missing.txt")));
+  EXPECT_EQ(timeOf(nativeSpec(path("f.txt"))), kStamp);
+}
+
+// Known Wine gap: StgSetTimes fails under Wine 8, so there FMISetTime on a
+// compound file gives 0xFFFF.  The platform is probed first, so the test
+// expects 0 wherever the platform's own call works.
+TEST_F(WholeFile, SetTimeOnACompoundFileGoesThroughStructuredStorage) {
+  const std::string name = path("doc.stg");
+  const std::wstring wide(name.begin(), name.end());
+  IStorage *storage = nullptr;
+  ASSERT_EQ(StgCreateDocfile(wide.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                             &storage),
+            S_OK);
+  storage->Release();
+  FILETIME probe = {0x12345678, 0x01c00000};
+  bool platformSets = StgSetTimes(wide.c_str(), nullptr, nullptr, &probe) == S_OK;
+
+  FileSpec spec = nativeSpec(name);
+  spec.fsId = FS_STORAGE;
+  EXPECT_EQ(FMISetTime(&spec, kStamp), platformSets ? 0 : VME_FAILED);
+  if (platformSets) EXPECT_EQ(timeOf(spec), kStamp);
+  EXPECT_EQ(FMISetTime(&spec, 0), 0);
+}
+
+// ---- Physical size -----------------------------------------------------------
+
+TEST_F(WholeFile, PhysSizeRoundsToTheDisksAllocationUnit) {
+  char root[4] = {dir()[0], ':', '\\', 0};
+  DWORD spc = 0, bps = 0, freeC, total;
+  ASSERT_TRUE(GetDiskFreeSpaceA(root, &spc, &bps, &freeC, &total));
+  const VMDWord unit = spc * bps;
+  struct Case { VMDWord size, phys; } cases[] = {
+      {0, 0}, {1, unit}, {unit, unit}, {unit + 1, 2 * unit},
+  };
+  for (const Case &c : cases) {
+    FileSpec spec = fileWith("f" + std::to_string(c.size), std::string(c.size, 'p'));
+    EXPECT_EQ(FMGetPhysSize(&spec), c.phys) << c.size << " bytes, unit " << unit;
+  }
+  FileSpec missing = nativeSpec(path("missing"));
+  EXPECT_EQ(FMGetPhysSize(&missing), 0u);
+  EXPECT_EQ(FMGetPhysSize(nullptr), 0u);
+}
+
+TEST_F(WholeFile, PhysSizeOfAnInstalledFileSystemIsItsLength) {
+  g_files["len"] = pattern(12345);
+  FileSpec closed = testSpec("len");
+  EXPECT_EQ(FMGetPhysSize(&closed), 12345u);
+  EXPECT_EQ(closed.flags & FSF_OPEN, 0);
+
+  FileSpec open = testSpec("len");
+  ASSERT_EQ(FMOpen(&open, FM_MODE_READ), 0);
+  ASSERT_EQ(FMSeek(&open, 77), 0);
+  EXPECT_EQ(FMGetPhysSize(&open), 12345u);
+  EXPECT_NE(open.flags & FSF_OPEN, 0);
+  EXPECT_EQ(FMTell(&open), 77u);
+  FMClose(&open);
+
+  FileSpec missing = testSpec("missing");
+  EXPECT_EQ(FMGetPhysSize(&missing), 0u);
+}
+
+}  // namespace
