@@ -191,12 +191,12 @@ int runTool(int argc, char **argv) {
   if (inv.command->maxArgs >= 0 && n > inv.command->maxArgs)
     return usage(inv, "too many arguments");
 
+  // The default first, so that a refused --lang is reported with a text;
+  // the library keeps its directory when a switch fails.
+  setLanguage(programDirectory() + "lang\\en");
   if (inv.has("--lang")) {
     std::string dir = inv.value("--lang");
-    VMError status = setLanguage(dir);
-    if (status != 0) return fail("language directory " + dir, status);
-  } else {
-    setLanguage(programDirectory() + "lang\\en");  // texts fall back without it
+    if (VMError status = setLanguage(dir)) return fail("language directory " + dir, status);
   }
   return inv.command->run(inv);
 }

@@ -75,7 +75,8 @@ constexpr VMDWord kTempPrefix = 'q' | 'l' << 8 | 'z' << 16;
 
 std::string percent(uint64_t part, uint64_t whole) {
   char text[16];
-  snprintf(text, sizeof text, "%.1f %%", whole ? 100.0 * double(part) / double(whole) : 100.0);
+  if (whole == 0) return "nothing to pack";
+  snprintf(text, sizeof text, "%.1f %%", 100.0 * double(part) / double(whole));
   return text;
 }
 
