@@ -10,9 +10,9 @@
 // Invariants kept here:
 //   - The pending run always sits at the start of writeBuf and is
 //     writeEnd - writeStart (mod 2^32) bytes, never more than writeSize.
-//   - Buffers serve only an open file (FSF_OPEN): for a file that an
-//     earlier failure closed, transfers go straight to the file system, as
-//     they would without buffering.
+//   - Buffers serve only an open file (FSF_OPEN), and the write buffer only
+//     one open for writing (FSF_WRITE): otherwise transfers go straight to
+//     the file system, as they would without buffering.
 //   - Read buffers are allocated front to back, so readBufs[0].data tells
 //     whether a block holds read buffers.
 #include "fm/bufcore.h"
@@ -148,9 +148,12 @@ void freeBuffers(const BufHost &host, FMBufBlock *block) {
 bool hasReadBuffers(FMBufBlock *block) { return block->readSize && readBufs(block)[0].data; }
 bool isOpen(const FileSpec *spec) { return spec->flags & FSF_OPEN; }
 
-// Only transfers shorter than the buffer go through it.
+// Only transfers shorter than the buffer go through it.  A write to a file
+// not open for writing is never buffered: it goes to the file system and
+// fails there at once, instead of being acknowledged and failing later.
 bool takesWrite(const FileSpec *spec, FMBufBlock *block, VMWord count) {
-  return block->writeBuf && isOpen(spec) && count && count < block->writeSize;
+  return block->writeBuf && isOpen(spec) && (spec->flags & FSF_WRITE) && count &&
+         count < block->writeSize;
 }
 bool takesRead(const FileSpec *spec, FMBufBlock *block, VMWord count) {
   return hasReadBuffers(block) && isOpen(spec) && count && count < block->readSize;

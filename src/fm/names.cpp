@@ -9,14 +9,24 @@
 #include <windows.h>
 #include <string.h>
 
+#include "fm/names.h"
 #include "fm/pathcore.h"
 #include "qelvm32.h"
 
 using namespace qelvm::fm;
 
-namespace {
+namespace qelvm::fm {
 
-constexpr DWORD kPathRoom = 260;
+bool fullPathOf(const char *path, char *out) {
+  // The length without the zero when the full form fits, else the room it
+  // would need; 0 on failure.
+  DWORD n = GetFullPathNameA(path, kPathRoom, out, nullptr);
+  return n != 0 && n < kPathRoom;
+}
+
+}  // namespace qelvm::fm
+
+namespace {
 
 // Lead bytes of the system's ANSI code page.
 bool leadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
@@ -40,11 +50,8 @@ extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag
     spec->flags = FSF_TEMP;
     return;
   }
-  // GetFullPathNameA gives the length without the zero when the full form
-  // fits, else the room it would need; 0 on failure.  Only a fitting full
-  // form is kept.
-  DWORD n = GetFullPathNameA(path, kPathRoom, spec->name, nullptr);
-  if (n == 0 || n >= kPathRoom) memset(spec->name, 0, sizeof spec->name);
+  // Only a full form that fits is kept.
+  if (!fullPathOf(path, spec->name)) memset(spec->name, 0, sizeof spec->name);
 }
 
 // ---- 2. The full name as a memory block -------------------------------------

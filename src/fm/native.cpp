@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include "fm/buffer.h"
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "frame/oserror.h"
@@ -166,6 +167,23 @@ using namespace qelvm::fm;
 
 // ---- 4. FMOpenCreate, FMOpen, FMClose ---------------------------------------
 
+namespace {
+
+// The open of either kind, with the file's buffering block made (from its
+// file system's defaults) before the file system opens it, and released
+// again when the open fails, so that no block stays on a closed file.
+// Buffering itself never makes an open fail.
+VMError openBuffered(FileSpec *spec, bool create, VMDWord mode) {
+  FMBufOnOpen(spec);
+  VMError status = spec->fsId != FS_NATIVE
+                       ? dispatch(create ? kOpOpenCreate : kOpOpen, spec, mode)
+                       : nativeOpen(spec, create, mode);
+  if (status) FMBufOnClose(spec);
+  return status;
+}
+
+}  // namespace
+
 /* ===== FMOpenCreate (QELVM32.@12) ===== */
 // 0, VME_NOSPEC, VME_TEMP, VME_CREATE, the write-access check's status, or
 // the dispatcher's (installed file systems).
@@ -173,9 +191,7 @@ extern "C" VMError QELVMAPI FMOpenCreate(FileSpec *spec) {
   if (!spec) return VME_NOSPEC;
   spec->curPos = 0;
   spec->flags &= ~FSF_OPEN;
-  // Buffering layer: FMBufOnOpen(spec) goes here; its result is ignored.
-  if (spec->fsId != FS_NATIVE) return dispatch(kOpOpenCreate, spec);
-  return nativeOpen(spec, true, FM_MODE_WRITE);
+  return openBuffered(spec, true, FM_MODE_WRITE);
 }
 
 /* ===== FMOpen (QELVM32.@13) ===== */
@@ -185,17 +201,14 @@ extern "C" VMError QELVMAPI FMOpen(FileSpec *spec, VMDWord mode) {
   if (!spec) return VME_NOSPEC;
   spec->curPos = 0;
   spec->flags &= ~FSF_OPEN;
-  // Buffering layer: FMBufOnOpen(spec) goes here; its result is ignored.
-  if (spec->fsId != FS_NATIVE) return dispatch(kOpOpen, spec, mode);
-  return nativeOpen(spec, false, mode);
+  return openBuffered(spec, false, mode);
 }
 
 /* ===== FMClose (QELVM32.@6) ===== */
 extern "C" void QELVMAPI FMClose(FileSpec *spec) {
   if (!spec) return;
   if (spec->flags & FSF_OPEN) {
-    // Buffering layer: FMBufOnClose(spec) goes here, before the file
-    // system closes the file.
+    FMBufOnClose(spec);  // pending data out, buffers freed, block released
     if (spec->fsId == FS_NATIVE) {
       releaseHandle(spec);
     } else {
@@ -207,15 +220,10 @@ extern "C" void QELVMAPI FMClose(FileSpec *spec) {
 
 // ---- 5. FMCheckAccess -------------------------------------------------------
 
-/* ===== FMCheckAccess (QELVM32.@141) ===== */
-// Commits a native file open for writing to disk and opens it again at the
-// same position.  0 (also when there is nothing to check), VME_NOSPEC,
-// FMTime's status, the mapped error of re-stamping or reopening, or
-// VME_ACCESS when the handle cannot be closed.
-extern "C" VMError QELVMAPI FMCheckAccess(FileSpec *spec) {
-  if (!spec) return VME_NOSPEC;
-  // Buffering layer: FMBufSync(spec, 3) goes here when bufSlot is nonzero;
-  // its result is not used.
+namespace {
+
+// The check proper: commit by re-stamping, close, reopen at curPos.
+VMError commitAndReopen(FileSpec *spec) {
   if (spec->fsId != FS_NATIVE || !(spec->flags & FSF_WRITE) || !spec->osHandle) return 0;
 
   // Setting the last-write time it already has makes the platform commit
@@ -256,4 +264,20 @@ extern "C" VMError QELVMAPI FMCheckAccess(FileSpec *spec) {
   }
   SetErrorMode(savedMode);
   return status;
+}
+
+}  // namespace
+
+/* ===== FMCheckAccess (QELVM32.@141) ===== */
+// Commits a native file open for writing to disk and opens it again at the
+// same position.  0 (also when there is nothing to check), VME_NOSPEC,
+// FMTime's status, the mapped error of re-stamping or reopening, or
+// VME_ACCESS when the handle cannot be closed.  Pending buffered data go
+// out first (read buffers are dropped); their failed write-out is the
+// result, although the check still runs.
+extern "C" VMError QELVMAPI FMCheckAccess(FileSpec *spec) {
+  if (!spec) return VME_NOSPEC;
+  const VMError synced = spec->bufSlot ? FMBufSync(spec, kBufSyncWrite | kBufSyncDropReads) : 0;
+  const VMError status = commitAndReopen(spec);
+  return synced ? synced : status;
 }

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "fm/buffer.h"
+#include "fm/names.h"
 #include "fm/native.h"
 #include "fm/pathcore.h"
 #include "fm/registry.h"
@@ -17,12 +18,6 @@
 #include "qelvm32.h"
 
 using namespace qelvm::fm;
-
-namespace {
-
-constexpr DWORD kPathRoom = 260;
-
-}  // namespace
 
 // ---- 1. Existence ----------------------------------------------------------
 
@@ -126,8 +121,7 @@ extern "C" VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec) {
   if (spec->fsId == 0) {
     char full[kPathRoom];
     if (!nameTerminated(*spec)) return 0;
-    DWORD n = GetFullPathNameA(spec->name, sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full) return 0;
+    if (!fullPathOf(spec->name, full)) return 0;
     VMDWord sectorsPerCluster, bytesPerSector;
     if (!FMGetDiskFreeSpace(full, &sectorsPerCluster, &bytesPerSector, nullptr, nullptr)) return 0;
     unsigned long long unit = (unsigned long long)sectorsPerCluster * bytesPerSector;

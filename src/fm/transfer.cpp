@@ -10,6 +10,7 @@
 //   4. FMGetEOF, FMSetEOF, FMFlush
 #include "fm/transfer.h"
 
+#include "fm/buffer.h"
 #include "fm/native.h"
 #include "fm/registry.h"
 #include "frame/oserror.h"
@@ -60,12 +61,27 @@ VMError writeNative(FileSpec *spec, VMDWord pos, VMWord count, const void *buffe
   if (status) return status;
   status = seekTo(handleOf(spec), pos);
   if (status == 0) {
-    DWORD put = 0;
-    if (!WriteFile(handleOf(spec), buffer, count, &put, nullptr)) {
-      status = mapOsError();  // a full disk gives 99
-    } else {
-      status = put == count ? 0 : VME_TRANSFER;
-      spec->curPos = pos + put;
+    // A write that the platform reports done but short (some pass a short
+    // write of the file system underneath through, e.g. as a disk fills)
+    // is continued: only a failure or a write of nothing ends it, so a full
+    // disk reports 99 instead of a short transfer.  Each round moves at
+    // least one byte.
+    const char *bytes = static_cast<const char *>(buffer);
+    DWORD total = 0;
+    bool failed = false;
+    while (total < count) {
+      DWORD put = 0;
+      if (!WriteFile(handleOf(spec), bytes + total, count - total, &put, nullptr)) {
+        status = mapOsError();  // a full disk gives 99
+        failed = true;
+        break;
+      }
+      if (put == 0) break;
+      total += put;
+    }
+    if (!failed) {
+      status = total == count ? 0 : VME_TRANSFER;
+      spec->curPos = pos + total;
     }
   }
   endNative(spec);
@@ -75,11 +91,17 @@ VMError writeNative(FileSpec *spec, VMDWord pos, VMWord count, const void *buffe
 }  // namespace
 
 VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer) {
-  // Buffering layer: when viaBuffer and bufSlot is nonzero,
-  // FMBufReadCheck(spec, count) goes here; when it says true, FMBufRead's
-  // 0 or 98 is the result, any other status is dropped and the read goes on
-  // directly below.
-  (void)viaBuffer;
+  // The buffering layer first: its 0 or 98 is the result, any other status
+  // of FMBufRead is dropped and the read goes on directly below.
+  if (viaBuffer && spec->bufSlot) {
+    VMError status = 0;
+    if (FMBufReadCheck(spec, count, &status)) {
+      status = FMBufRead(spec, pos, count, buffer);
+      if (status == 0 || status == VME_EOF) return status;
+    } else if (status) {
+      return status;  // writing out pending data failed
+    }
+  }
   if (spec->fsId != FS_NATIVE) {
     if (!endFits(pos, count)) return VME_TRANSFER;
     VMError status = dispatch(kOpRead, spec, pos, count, buffer);
@@ -90,10 +112,12 @@ VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool v
 }
 
 VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer, bool viaBuffer) {
-  // Buffering layer: when viaBuffer and bufSlot is nonzero,
-  // FMBufWriteCheck(spec, count) goes here; when it says true, the result
-  // is FMBufWrite's and the write ends there.
-  (void)viaBuffer;
+  // The buffering layer first: a write for the write buffer ends there.
+  if (viaBuffer && spec->bufSlot) {
+    VMError status = 0;
+    if (FMBufWriteCheck(spec, count, &status)) return FMBufWrite(spec, pos, count, buffer);
+    if (status) return status;  // writing out pending data failed
+  }
   if (spec->fsId != FS_NATIVE) {
     if (!endFits(pos, count)) return VME_TRANSFER;
     // The file system's write never grows the file itself.
@@ -177,8 +201,10 @@ extern "C" VMDWord QELVMAPI FMTell(FileSpec *spec) { return spec ? spec->curPos 
 // curPos is untouched if a native handle could not be taken back).
 extern "C" VMDWord QELVMAPI FMGetEOF(FileSpec *spec) {
   if (!spec) return 0;
-  // Buffering layer: when bufSlot is nonzero, FMBufPendingEOF(spec) goes
-  // here; a nonzero value is the length (curPos set to it, returned).
+  // A run pending past the file system's end makes the file's end.
+  if (spec->bufSlot) {
+    if (VMDWord pending = FMBufPendingEOF(spec)) return spec->curPos = pending;
+  }
   VMDWord length = 0;
   if (spec->fsId != FS_NATIVE) {
     auto getEOF = reinterpret_cast<decltype(SFMProcs::getEOF)>(procOf(spec->fsId, kSlotGetEOF));
@@ -201,9 +227,10 @@ extern "C" VMDWord QELVMAPI FMGetEOF(FileSpec *spec) {
 // or the file system's status.
 extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
   if (!spec) return VME_NOSPEC;
-  // Buffering layer: when bufSlot is nonzero, FMBufOnSetEOF(spec,
-  // newLength) goes here.
-  VMError status = 0;
+  // Pending data reaching past the new end go out first; their failed
+  // write-out ends the call.
+  VMError status = spec->bufSlot ? FMBufOnSetEOF(spec, newLength) : 0;
+  if (status) return status;
   if (spec->fsId != FS_NATIVE) {
     status = dispatch(kOpSetEOF, spec, newLength);
   } else {
@@ -229,9 +256,15 @@ extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
 // stays without.  Installed file systems: their flush.
 extern "C" VMError QELVMAPI FMFlush(FileSpec *spec) {
   if (!spec) return VME_NOSPEC;
-  // Buffering layer: when bufSlot is nonzero, FMBufSync(spec, 1) goes here;
-  // a nonzero status is the result, although the rest still runs.
-  if (spec->fsId != FS_NATIVE) return dispatch(kOpFlush, spec);
-  releaseHandle(spec);
-  return (spec->flags & FSF_DETACHED) ? 0 : acquireHandle(spec);
+  // Pending data go out first; their failed write-out is the result,
+  // although the rest still runs.
+  const VMError synced = spec->bufSlot ? FMBufSync(spec, kBufSyncWrite) : 0;
+  VMError status = 0;
+  if (spec->fsId != FS_NATIVE) {
+    status = dispatch(kOpFlush, spec);
+  } else {
+    releaseHandle(spec);
+    if (!(spec->flags & FSF_DETACHED)) status = acquireHandle(spec);
+  }
+  return synced ? synced : status;
 }

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "fm/buffer.h"
+#include "fm/names.h"
 #include "fm/native.h"
 #include "fm/pathcore.h"
 #include "fm/registry.h"
@@ -23,8 +24,6 @@
 using namespace qelvm::fm;
 
 namespace {
-
-constexpr DWORD kPathRoom = 260;
 
 // The copy and the rename work beneath the buffering layer: pending data
 // are written out first, and a file about to be written loses its read
@@ -39,15 +38,13 @@ namespace qelvm::fm {
 
 bool sameNativeFile(const char *a, const char *b) {
   char fullA[kPathRoom], fullB[kPathRoom];
-  DWORD na = GetFullPathNameA(a, kPathRoom, fullA, nullptr);
-  DWORD nb = GetFullPathNameA(b, kPathRoom, fullB, nullptr);
-  if (na == 0 || na >= kPathRoom || nb == 0 || nb >= kPathRoom) return false;
+  if (!fullPathOf(a, fullA) || !fullPathOf(b, fullB)) return false;
   if (vstrcmpi(fullA, fullB) == 0) return true;
   // Another spelling of the same file (a short name for a long one) shows
   // in the short forms, which exist only for files that exist.
   char shortA[kPathRoom], shortB[kPathRoom];
-  na = GetShortPathNameA(fullA, shortA, kPathRoom);
-  nb = GetShortPathNameA(fullB, shortB, kPathRoom);
+  DWORD na = GetShortPathNameA(fullA, shortA, kPathRoom);
+  DWORD nb = GetShortPathNameA(fullB, shortB, kPathRoom);
   if (na == 0 || na >= kPathRoom || nb == 0 || nb >= kPathRoom) return false;
   return vstrcmpi(shortA, shortB) == 0;
 }

@@ -3,12 +3,13 @@
 // detach and thread notifications do nothing.
 #include <windows.h>
 
+#include "frame/regscript.h"
 #include "frame/version.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     (void)qelvm::systemVersion();
-    // The start-up registry script import runs here (frame/regscript).
+    qelvm::importStartupRegScript();
   }
   return TRUE;
 }

@@ -14,25 +14,6 @@ using qelvm::test::Scratch;
 
 class Names : public Scratch {};
 
-TEST_F(Names, ExportsResolveAtTheirOrdinals) {
-  HMODULE dll = GetModuleHandleA("QELVM32.dll");
-  ASSERT_NE(dll, nullptr);
-  struct Export { const char *name; WORD ordinal; } exports[] = {
-      {"FMWInitFS", 25},     {"FMNewToOld", 26},           {"FMFullName", 28},
-      {"FMLocateName", 147}, {"FMLocateExt", 148},         {"FMExtractDirectory", 149},
-      {"FileSpec5to6", 150}, {"FMFileHasExt", 151},        {"FMGetRootPathName", 154},
-      {"FMFileExists", 29},  {"FMCreateTempName", 146},    {"FMGetDiskFreeSpace", 155},
-      {"FMGetPhysSize", 30}, {"FMCopy", 7},                {"FMCopyEx", 156},
-      {"FMRename", 15},      {"FMDelete", 8},              {"FMSameFile", 16},
-      {"FMISetTime", 31},
-  };
-  for (const Export &e : exports) {
-    FARPROC byName = GetProcAddress(dll, e.name);
-    EXPECT_NE(byName, nullptr) << e.name;
-    EXPECT_EQ(byName, GetProcAddress(dll, MAKEINTRESOURCEA(e.ordinal))) << e.name;
-  }
-}
-
 TEST_F(Names, WInitFSFillsANativeSpecification) {
   struct Case { const char *path; std::string name; VMByte flags; } cases[] = {
       {"a.txt", path("a.txt"), 0},

@@ -123,6 +123,23 @@ TEST_F(Queries, CreateTempNameMakesAnEmptyUniqueFile) {
   }
 }
 
+TEST_F(Queries, CreateTempNameWithoutAUsableTemporaryDirectory) {
+  // The platform takes the temporary directory from TMP: with one of 300
+  // characters it reports none (0) or one too long for the name field.
+  char saved[MAX_PATH] = {};
+  DWORD had = GetEnvironmentVariableA("TMP", saved, sizeof saved);
+  std::string tooLong = "C:\\" + std::string(297, 't');
+  ASSERT_TRUE(SetEnvironmentVariableA("TMP", tooLong.c_str()));
+  char probe[MAX_PATH];
+  DWORD n = GetTempPathA(sizeof probe, probe);
+  FileSpec spec = tempSpec("", "QEL"), before = spec;
+  VMError status = FMCreateTempName(&spec);
+  SetEnvironmentVariableA("TMP", had ? saved : nullptr);
+  ASSERT_TRUE(n == 0 || n >= MAX_PATH) << "the platform did not take TMP: " << probe;
+  EXPECT_EQ(status, VME_TEMP);
+  EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
+}
+
 TEST_F(Queries, CreateTempNameRefusesASpecificationWithAName) {
   FileSpec spec = tempSpec(path("x.txt"), "QEL");
   spec.flags = FSF_OPEN;

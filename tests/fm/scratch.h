@@ -25,6 +25,8 @@ class Scratch : public ::testing::Test {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::string(temp) + "qelvm-" + info->test_suite_name() + "-" + info->name() + "-" +
            std::to_string(GetCurrentProcessId());
+    for (size_t i = n; i < dir_.size(); ++i)
+      if (dir_[i] == '/') dir_[i] = '-';  // parameterized tests: Prefix/Suite.Name/0
     ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
   }

@@ -87,7 +87,9 @@ class WholeFile : public Scratch {
   FileSpec fileWith(const std::string &name, const std::string &bytes, DosDateTime stamp = 0) {
     writeFile(path(name), bytes);
     FileSpec spec = nativeSpec(path(name));
-    if (stamp) EXPECT_EQ(FMISetTime(&spec, stamp), 0);
+    if (stamp) {
+      EXPECT_EQ(FMISetTime(&spec, stamp), 0);
+    }
     return spec;
   }
 
@@ -301,6 +303,32 @@ TEST_F(WholeFile, RenameOnAnInstalledFileSystemChangesOnlyTheRecords) {
   EXPECT_EQ(g_files.count("short"), 1u);  // the file system is not involved
 }
 
+TEST_F(WholeFile, RenameOfAStorageFileMovesItOnDiskAndReopensIt) {
+  VMShort storage = FS_STORAGE;
+  ASSERT_EQ(FMInstall(&kTestFS, &storage), 0);
+  writeFile(path("a.stg"), "compound");
+  writeFile(path("b.stg"), "replaced");
+  g_files[path("a.stg")] = g_files[path("b.stg")] = "";  // what the test file system opens
+  FileSpec from;
+  memset(&from, 0xa5, sizeof from);
+  ASSERT_EQ(FMCreateSpec(&from, FS_STORAGE, 0, path("a.stg").c_str()), 0);
+  ASSERT_EQ(FMOpen(&from, FM_MODE_WRITE), 0);
+  FileSpec to = nativeSpec(path("b.stg"));
+  ASSERT_EQ(FMRename(&from, &to), 0);
+  EXPECT_STREQ(from.name, path("b.stg").c_str());
+  EXPECT_EQ(from.flags & (FSF_OPEN | FSF_WRITE), FSF_OPEN | FSF_WRITE);  // reopened for writing
+  EXPECT_EQ(readFile(path("b.stg")), "compound");
+  EXPECT_FALSE(exists(path("a.stg")));
+  FMClose(&from);
+
+  FileSpec missing;
+  memset(&missing, 0xa5, sizeof missing);
+  ASSERT_EQ(FMCreateSpec(&missing, FS_STORAGE, 0, path("none.stg").c_str()), 0);
+  EXPECT_EQ(FMRename(&missing, &to), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(readFile(path("b.stg")), "compound");
+  FMUninstall(FS_STORAGE);
+}
+
 // ---- Delete and set time -------------------------------------------------------
 
 TEST_F(WholeFile, DeleteClosesAndRemoves) {
@@ -375,7 +403,9 @@ TEST_F(WholeFile, SetTimeOnACompoundFileGoesThroughStructuredStorage) {
   FileSpec spec = nativeSpec(name);
   spec.fsId = FS_STORAGE;
   EXPECT_EQ(FMISetTime(&spec, kStamp), platformSets ? 0 : VME_FAILED);
-  if (platformSets) EXPECT_EQ(timeOf(spec), kStamp);
+  if (platformSets) {
+    EXPECT_EQ(timeOf(spec), kStamp);
+  }
   EXPECT_EQ(FMISetTime(&spec, 0), 0);
 }
 

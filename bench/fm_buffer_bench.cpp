@@ -1,0 +1,180 @@
+// Sequential records through a buffered native file (FMRead / FMWrite),
+// against the C runtime's buffered fread / fwrite and one ReadFile /
+// WriteFile per record, all on the same kind of file in one run.
+//
+//   fm_buffer_bench [--quick] [megabytes]
+//
+// Prints, per record size, the median nanoseconds per record of each way
+// and the ratios; a ratio below 1 means FMRead / FMWrite is faster.  Times
+// are medians of several interleaved rounds (machines are shared).
+#include <windows.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "qelvm32.h"
+
+namespace {
+
+double now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+void fail(const char *what, unsigned code) {
+  fprintf(stderr, "fm_buffer_bench: %s failed (%u)\n", what, code);
+  exit(1);
+}
+
+struct Bench {
+  std::string path;
+  DWORD total;  // bytes per pass
+  std::vector<VMByte> data;
+  std::vector<VMByte> record;
+
+  // ---- FMWrite / FMRead on a buffered native file --------------------
+  FileSpec openFm(bool create) {
+    FileSpec spec;
+    memset(&spec, 0, sizeof spec);
+    FMWInitFS(&spec, path.c_str(), 0);
+    VMError status = create ? FMOpenCreate(&spec) : FMOpen(&spec, FM_MODE_READ);
+    if (status) fail("FMOpen", status);
+    const FMBufReqParms req = {4096, 4096, 4, 0};
+    if ((status = FMBufRequestBuffering(&spec, &req))) fail("FMBufRequestBuffering", status);
+    return spec;
+  }
+  double fmWrite(VMWord size) {
+    FileSpec spec = openFm(true);
+    const double start = now();
+    for (DWORD pos = 0; pos < total; pos += size)
+      if (VMError s = FMWrite(&spec, pos, size, data.data() + pos)) fail("FMWrite", s);
+    if (VMError s = FMFlush(&spec)) fail("FMFlush", s);
+    const double t = now() - start;
+    FMClose(&spec);
+    return t;
+  }
+  double fmRead(VMWord size) {
+    FileSpec spec = openFm(false);
+    const double start = now();
+    for (DWORD pos = 0; pos < total; pos += size)
+      if (VMError s = FMRead(&spec, pos, size, record.data())) fail("FMRead", s);
+    const double t = now() - start;
+    FMClose(&spec);
+    return t;
+  }
+
+  // ---- the C runtime's buffered streams ------------------------------
+  double crtWrite(size_t size) {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) fail("fopen", errno);
+    const double start = now();
+    for (DWORD pos = 0; pos < total; pos += size)
+      if (fwrite(data.data() + pos, 1, size, f) != size) fail("fwrite", errno);
+    fflush(f);
+    const double t = now() - start;
+    fclose(f);
+    return t;
+  }
+  double crtRead(size_t size) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) fail("fopen", errno);
+    const double start = now();
+    for (DWORD pos = 0; pos < total; pos += size)
+      if (fread(record.data(), 1, size, f) != size) fail("fread", errno);
+    const double t = now() - start;
+    fclose(f);
+    return t;
+  }
+
+  // ---- one system call per record ------------------------------------
+  HANDLE openOs(bool write) {
+    HANDLE h = CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ,
+                           nullptr, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) fail("CreateFileA", GetLastError());
+    return h;
+  }
+  double osWrite(DWORD size) {
+    HANDLE h = openOs(true);
+    DWORD done;
+    const double start = now();
+    for (DWORD pos = 0; pos < total; pos += size)
+      if (!WriteFile(h, data.data() + pos, size, &done, nullptr)) fail("WriteFile", GetLastError());
+    const double t = now() - start;
+    CloseHandle(h);
+    return t;
+  }
+  double osRead(DWORD size) {
+    HANDLE h = openOs(false);
+    DWORD done;
+    const double start = now();
+    for (DWORD pos = 0; pos < total; pos += size)
+      if (!ReadFile(h, record.data(), size, &done, nullptr) || done != size)
+        fail("ReadFile", GetLastError());
+    const double t = now() - start;
+    CloseHandle(h);
+    return t;
+  }
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool quick = false;
+  DWORD megabytes = 4;
+  for (int i = 1; i < argc; ++i) {
+    if (!strcmp(argv[i], "--quick")) quick = true;
+    else megabytes = static_cast<DWORD>(atoi(argv[i]));
+  }
+  if (quick) megabytes = 1;
+  const int rounds = quick ? 1 : 7;
+
+  char temp[MAX_PATH];
+  if (!GetTempPathA(sizeof temp, temp)) fail("GetTempPathA", GetLastError());
+  Bench b;
+  b.path = std::string(temp) + "qelvm-buffer-bench-" + std::to_string(GetCurrentProcessId()) + ".bin";
+  b.total = megabytes << 20;
+  b.data.resize(b.total);
+  for (DWORD i = 0; i < b.total; ++i) b.data[i] = static_cast<VMByte>(i * 131 >> 3);
+  b.record.resize(512);
+
+  printf("%u MiB per pass, %d rounds, median ns per record; FM buffers: write 4 KiB, read 4 x 4 KiB\n",
+         static_cast<unsigned>(megabytes), rounds);
+  printf("%6s  %8s %8s %8s  %8s %8s %8s  %10s %10s\n", "record", "FMWrite", "fwrite", "WriteFile",
+         "FMRead", "fread", "ReadFile", "FMW/fwrite", "FMR/fread");
+  for (VMWord size : {VMWord(16), VMWord(64), VMWord(512)}) {
+    std::vector<double> t[6];
+    for (int r = 0; r < rounds; ++r) {  // interleaved, so noise hits all alike
+      t[0].push_back(b.fmWrite(size));
+      t[3].push_back(b.fmRead(size));
+      t[1].push_back(b.crtWrite(size));
+      t[4].push_back(b.crtRead(size));
+      t[2].push_back(b.osWrite(size));
+      t[5].push_back(b.osRead(size));
+    }
+    const double records = static_cast<double>(b.total / size);
+    double ns[6];
+    for (int i = 0; i < 6; ++i) ns[i] = median(t[i]) * 1e9 / records;
+    printf("%6u  %8.1f %8.1f %8.1f  %8.1f %8.1f %8.1f  %10.2f %10.2f\n", size, ns[0], ns[1], ns[2],
+           ns[3], ns[4], ns[5], ns[0] / ns[1], ns[3] / ns[4]);
+  }
+  DeleteFileA(b.path.c_str());
+  return 0;
+}

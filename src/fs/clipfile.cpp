@@ -1,0 +1,161 @@
+// Clipboard files: the Windows clipboard's data of one format read as a
+// file, or a file whose bytes are placed on the clipboard in one format
+// when it is closed.  The data is a movable global memory block handled by
+// the memory-file routines (memfile.h); what this file adds is the
+// clipboard, opened when a file is opened or created, kept open while the
+// file is open, and closed when the file is closed.
+//
+//   1. State and the entry-point table
+//   2. Entry points: createSpec, openCreate, open, close and the small ones
+//   3. CFInstallSFM, CFUninstallSFM, CFFormat
+//
+// Fields (CF_FIELDS, from byte 48): memHandle, memLength as for memory
+// files, then clipFormat (u16, 0 = none) and clipOwner (the window given to
+// OpenClipboard, may be 0).  No buffering defaults are set.
+#include <string.h>
+#include <windows.h>
+
+#include "fs/memfile.h"
+
+namespace qelvm::fs {
+namespace {
+
+// ---- 1. State -------------------------------------------------------------
+
+VMShort g_cfId = -1;   // identifier while installed, -1 otherwise
+VMWord g_cfCount = 0;  // installs not yet matched by an uninstall
+
+HWND ownerOf(const FileSpec *spec) {
+  return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(CF_FIELDS(spec)->clipOwner));
+}
+
+// ---- 2. Entry points --------------------------------------------------------
+
+// Further arguments of FMCreateSpec: the format (u32, low 16 bits serve)
+// and the owner window (u32), in 4-byte slots.
+VMError QELVMCALLBACK cfCreateSpec(FileSpec *spec, const void *args) {
+  CFSpecFields *f = CF_FIELDS(spec);
+  memset(f, 0, sizeof *f);
+  if (args != nullptr) {
+    VMDWord slots[2];
+    memcpy(slots, args, sizeof slots);
+    f->clipFormat = static_cast<VMWord>(slots[0]);
+    f->clipOwner = slots[1];
+  }
+  return VME_OK;
+}
+
+// Opens the clipboard and starts an empty file of the file's own block.
+// VME_CREATE for format 0 (clipboard untouched) or a clipboard that cannot
+// be opened; the memory-file status (VME_NOMEM) with the clipboard closed
+// again.
+VMError QELVMCALLBACK cfOpenCreate(FileSpec *spec) {
+  if (CF_FIELDS(spec)->clipFormat == 0) return VME_CREATE;
+  if (!OpenClipboard(ownerOf(spec))) return VME_CREATE;
+  VMError status = mfOpenCreate(spec);
+  if (status != VME_OK) CloseClipboard();
+  return status;
+}
+
+// Opens the clipboard and reads its data of the format in place; the block
+// stays the clipboard's.  VME_OPEN when the clipboard cannot be opened,
+// holds no such data, its block is discarded or empty, or a write mode
+// (1, 300) was asked for: clipboard data cannot be written.  The clipboard
+// is closed again on every failure.
+VMError QELVMCALLBACK cfOpen(FileSpec *spec, VMDWord mode) {
+  if (!OpenClipboard(ownerOf(spec))) return VME_OPEN;
+  CFSpecFields *f = CF_FIELDS(spec);
+  HANDLE data = GetClipboardData(f->clipFormat);
+  f->memHandle = static_cast<VMDWord>(reinterpret_cast<ULONG_PTR>(data));
+  VMError status = data == nullptr ? VME_OPEN : mfOpen(spec, mode);
+  if (status == VME_OK && (spec->flags & FSF_WRITE)) status = VME_OPEN;
+  if (status != VME_OK) {
+    // Nothing of the clipboard's may stay behind in the closed file: a
+    // later close would hand the block back as the file's own, a write
+    // would change the clipboard's data.
+    f->memHandle = 0;
+    f->memLength = 0;
+    spec->flags &= static_cast<VMByte>(~FSF_WRITE);
+    CloseClipboard();
+  }
+  return status;
+}
+
+// The clipboard's data stays: FMDelete on a clipboard file only closes it.
+VMError QELVMCALLBACK cfRemove(FileSpec *) { return VME_OK; }
+
+// A written file (FSF_WRITE, made by openCreate) hands its block to the
+// clipboard under the format; then the clipboard is closed.  The clipboard
+// is not emptied first.  If the clipboard refuses the block it is freed:
+// close reports nothing, and nobody else would.
+VMError QELVMCALLBACK cfClose(FileSpec *spec) {
+  CFSpecFields *f = CF_FIELDS(spec);
+  if (spec->flags & FSF_WRITE) {
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(static_cast<ULONG_PTR>(f->memHandle));
+    if (block != nullptr && SetClipboardData(f->clipFormat, block) == nullptr) {
+      GlobalFree(block);
+      f->memHandle = 0;
+      f->memLength = 0;
+    }
+  }
+  CloseClipboard();
+  return VME_OK;
+}
+
+VMError QELVMCALLBACK cfFlush(FileSpec *) { return VME_OK; }
+
+// Two clipboard files are the same file when they have the same format.
+VMBool QELVMCALLBACK cfSameFile(FileSpec *a, FileSpec *b) {
+  return CF_FIELDS(a)->clipFormat == CF_FIELDS(b)->clipFormat ? 1 : 0;
+}
+
+const SFMProcs kClipProcs = {
+    cfCreateSpec, cfOpenCreate, cfOpen,   cfRemove, cfClose,   mfRead,
+    mfWrite,      cfFlush,      mfSetEOF, mfGetEOF, cfSameFile,
+};
+
+}  // namespace
+}  // namespace qelvm::fs
+
+using qelvm::fs::g_cfCount;
+using qelvm::fs::g_cfId;
+
+extern "C" {
+
+// ---- 3. Installing --------------------------------------------------------
+
+/* ===== CFInstallSFM (QELVM32.@44) ===== */
+// 0 with the system's identifier through idOut (the same for every
+// install); FMInstall's status with idOut untouched when the first install
+// fails.
+VMError QELVMAPI CFInstallSFM(VMShort *idOut) {
+  if (g_cfCount == 0) {
+    VMShort id = -1;  // ask for an ordinary identifier
+    VMError status = FMInstall(&qelvm::fs::kClipProcs, &id);
+    if (status != VME_OK) return status;
+    g_cfId = id;
+  }
+  ++g_cfCount;
+  if (idOut != nullptr) *idOut = g_cfId;
+  return VME_OK;
+}
+
+/* ===== CFUninstallSFM (QELVM32.@45) ===== */
+// Counts one install off; the last one removes the system.
+void QELVMAPI CFUninstallSFM(void) {
+  if (g_cfCount == 0) return;
+  if (--g_cfCount == 0) {
+    FMUninstall(g_cfId);
+    g_cfId = -1;
+  }
+}
+
+/* ===== CFFormat (QELVM32.@46) ===== */
+// The clipboard format of a clipboard file; 0 for any other specification
+// (or null, or while the system is not installed).
+VMWord QELVMAPI CFFormat(FileSpec *spec) {
+  if (spec == nullptr || g_cfId == -1 || spec->fsId != g_cfId) return 0;
+  return CF_FIELDS(spec)->clipFormat;
+}
+
+}  // extern "C"

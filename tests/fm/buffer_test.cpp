@@ -1,0 +1,404 @@
+// Buffered I/O as a host sees it through the DLL: one contract over
+// native files, memory files and a recording file system, then what
+// reaches a recording file system call by call, the block table, the
+// buffering settings, and failed write-outs reported by the call that
+// triggered them.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fm/scratch.h"
+#include "qelvm32.h"
+
+namespace {
+
+using Bytes = std::vector<VMByte>;
+
+Bytes pattern(size_t count, unsigned seed) {
+  Bytes v(count);
+  for (size_t i = 0; i < count; ++i) v[i] = static_cast<VMByte>((i * 131 + seed) >> 3);
+  return v;
+}
+
+// ---- A recording file system: one file, every read and write kept ------
+
+struct Call {
+  VMDWord pos;
+  Bytes bytes;  // what was written; for reads, count zero bytes
+};
+
+struct Recorder {
+  Bytes file;
+  std::vector<Call> writes, reads;
+  VMError failNextWrite = 0;
+} rec;
+
+VMError QELVMCALLBACK recCreateSpec(FileSpec *, const void *) { return 0; }
+VMError QELVMCALLBACK recOpenCreate(FileSpec *) {
+  rec.file.clear();
+  return 0;
+}
+VMError QELVMCALLBACK recOpen(FileSpec *, VMDWord) { return 0; }
+VMError QELVMCALLBACK recNothing(FileSpec *) { return 0; }
+VMError QELVMCALLBACK recRead(FileSpec *, VMDWord pos, VMDWord count, void *dst) {
+  rec.reads.push_back({pos, Bytes(count)});
+  if (pos > rec.file.size() || count > rec.file.size() - pos) return VME_EOF;
+  memcpy(dst, rec.file.data() + pos, count);
+  return 0;
+}
+VMError QELVMCALLBACK recWrite(FileSpec *, VMDWord pos, VMDWord count, const void *src) {
+  const auto *in = static_cast<const VMByte *>(src);
+  rec.writes.push_back({pos, Bytes(in, in + count)});
+  if (VMError e = rec.failNextWrite) return rec.failNextWrite = 0, e;
+  if (pos > rec.file.size() || count > rec.file.size() - pos) return VME_EOF;  // never grows
+  memcpy(rec.file.data() + pos, in, count);
+  return 0;
+}
+VMError QELVMCALLBACK recSetEOF(FileSpec *, VMDWord length) {
+  rec.file.resize(length, ' ');
+  return 0;
+}
+VMDWord QELVMCALLBACK recGetEOF(FileSpec *) { return static_cast<VMDWord>(rec.file.size()); }
+VMBool QELVMCALLBACK recSameFile(FileSpec *, FileSpec *) { return 0; }
+
+const SFMProcs kRecorder = {recCreateSpec, recOpenCreate, recOpen,   recNothing,
+                            recNothing,    recRead,       recWrite,  recNothing,
+                            recSetEOF,     recGetEOF,     recSameFile};
+
+// ---- The three kinds of file --------------------------------------------
+
+enum class Kind { Native, Memory, Recorder };
+
+class Buffered : public qelvm::test::Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    rec = Recorder{};
+    ASSERT_EQ(FMInstall(&kRecorder, &recId), 0);
+    FMBufAllowBuffering(recId, 1, 1);
+    ASSERT_EQ(MFInstallSFM(&memId), 0);
+  }
+  void TearDown() override {
+    for (FileSpec &s : specs) {
+      FMClose(&s);
+      if (HGLOBAL block = MFHandle(&s)) GlobalFree(block);
+    }
+    MFUninstallSFM();
+    FMUninstall(recId);
+    Scratch::TearDown();
+  }
+
+  // Creates an empty file of the kind, open for writing, and asks for a
+  // write buffer of writeSize and readCount read buffers of readSize.
+  FileSpec *create(Kind kind, VMDWord writeSize, VMDWord readSize, VMWord readCount) {
+    specs.emplace_back();
+    FileSpec *spec = &specs.back();
+    memset(spec, 0xa5, sizeof *spec);
+    switch (kind) {
+      case Kind::Native: *spec = nativeSpec(path("file.bin")); break;
+      case Kind::Memory: EXPECT_EQ(FMCreateSpec(spec, memId, 0, "mem", 0), 0); break;
+      case Kind::Recorder: EXPECT_EQ(FMCreateSpec(spec, recId, 0, "rec"), 0); break;
+    }
+    EXPECT_EQ(FMOpenCreate(spec), 0);
+    const FMBufReqParms req = {writeSize, readSize, readCount, 0};
+    EXPECT_EQ(FMBufRequestBuffering(spec, &req), 0);
+    return spec;
+  }
+
+  // The file's bytes as its file system holds them now.
+  Bytes stored(Kind kind, FileSpec *spec) {
+    switch (kind) {
+      case Kind::Native: {
+        const std::string s = readFile(path("file.bin"));
+        return Bytes(s.begin(), s.end());
+      }
+      case Kind::Memory: {
+        HGLOBAL block = MFHandle(spec);
+        const MFSpecFields *f = MF_FIELDS(spec);
+        Bytes b(f->memLength);
+        if (!b.empty()) {
+          memcpy(b.data(), GlobalLock(block), b.size());
+          GlobalUnlock(block);
+        }
+        return b;
+      }
+      case Kind::Recorder: return rec.file;
+    }
+    return {};
+  }
+
+  VMShort recId = 0, memId = 0;
+  std::vector<FileSpec> specs;  // reserved: pointers into it stay valid
+
+ public:
+  Buffered() { specs.reserve(300); }
+};
+
+// ---- The contract, over every kind of file ------------------------------
+
+class Contract : public Buffered, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(Contract, SmallWritesWaitInTheBufferButCountInTheLength) {
+  FileSpec *spec = create(GetParam(), 512, 0, 0);
+  const Bytes data = pattern(20, 1);
+  ASSERT_EQ(FMWrite(spec, 0, 10, data.data()), 0);
+  ASSERT_EQ(FMWrite(spec, 10, 10, data.data() + 10), 0);
+  EXPECT_EQ(FMTell(spec), 20u);
+  EXPECT_TRUE(stored(GetParam(), spec).empty());
+  EXPECT_EQ(FMGetEOF(spec), 20u);
+  EXPECT_EQ(FMTell(spec), 20u);
+
+  ASSERT_EQ(FMFlush(spec), 0);
+  EXPECT_EQ(stored(GetParam(), spec), data);
+  EXPECT_EQ(FMGetEOF(spec), 20u);
+
+  // A run within the file does not change its length; close writes it out.
+  const Bytes patch = pattern(5, 9);
+  ASSERT_EQ(FMWrite(spec, 3, 5, patch.data()), 0);
+  EXPECT_EQ(FMGetEOF(spec), 20u);
+  FMClose(spec);
+  Bytes expected = data;
+  memcpy(expected.data() + 3, patch.data(), 5);
+  EXPECT_EQ(stored(GetParam(), spec), expected);
+  EXPECT_EQ(spec->bufSlot, 0);
+}
+
+TEST_P(Contract, RoundTripInSmallPieces) {
+  FileSpec *spec = create(GetParam(), 4096, 1024, 4);
+  const Bytes data = pattern(300 * 1024, 5);
+  for (size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 61 + 1) {
+    n = std::min(n, data.size() - pos);
+    ASSERT_EQ(FMWrite(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), data.data() + pos), 0)
+        << pos;
+  }
+  EXPECT_EQ(FMGetEOF(spec), data.size());
+  Bytes back(data.size(), 0xa5);
+  for (size_t pos = 0, n = 97; pos < data.size(); pos += n, n = n % 97 + 1) {
+    n = std::min(n, data.size() - pos);
+    ASSERT_EQ(FMRead(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), back.data() + pos), 0)
+        << pos;
+    ASSERT_EQ(FMTell(spec), pos + n);
+  }
+  EXPECT_EQ(back, data);
+  FMClose(spec);
+  EXPECT_EQ(stored(GetParam(), spec), data);
+}
+
+TEST_P(Contract, BufferedReadCrossingTheEndDeliversUpToItAndReports98) {
+  FileSpec *spec = create(GetParam(), 0, 64, 2);
+  const Bytes data = pattern(100, 3);
+  ASSERT_EQ(FMWrite(spec, 0, 100, data.data()), 0);  // unbuffered: no write buffer
+  Bytes out(30, 0xa5);
+  EXPECT_EQ(FMRead(spec, 90, 30, out.data()), VME_EOF);
+  EXPECT_EQ(FMTell(spec), 100u);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 10), Bytes(data.begin() + 90, data.end()));
+  EXPECT_EQ(out[10], 0xa5);
+}
+
+TEST_P(Contract, ShorteningBelowThePendingRunWritesItOutFirst) {
+  FileSpec *spec = create(GetParam(), 512, 0, 0);
+  const Bytes data = pattern(100, 7);
+  ASSERT_EQ(FMWrite(spec, 0, 100, data.data()), 0);
+  ASSERT_EQ(FMFlush(spec), 0);
+  const Bytes tail = pattern(20, 11);
+  ASSERT_EQ(FMWrite(spec, 100, 20, tail.data()), 0);  // pending 100..120
+
+  ASSERT_EQ(FMSetEOF(spec, 130), 0);  // beyond the run: it stays pending
+  EXPECT_EQ(stored(GetParam(), spec).size(), 130u);
+  EXPECT_EQ(FMGetEOF(spec), 130u);
+
+  ASSERT_EQ(FMSetEOF(spec, 110), 0);
+  Bytes expected = data;
+  expected.insert(expected.end(), tail.begin(), tail.begin() + 10);
+  EXPECT_EQ(stored(GetParam(), spec), expected);
+  EXPECT_EQ(FMGetEOF(spec), 110u);
+}
+
+std::string kindName(const ::testing::TestParamInfo<Kind> &info) {
+  switch (info.param) {
+    case Kind::Native: return "Native";
+    case Kind::Memory: return "Memory";
+    case Kind::Recorder: return "Recorder";
+  }
+  return "?";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Contract,
+                         ::testing::Values(Kind::Native, Kind::Memory, Kind::Recorder), kindName);
+
+// ---- Call by call, through the recording file system ----------------------
+
+class Recording : public Buffered {};
+
+TEST_F(Recording, WritesReachTheFileSystemAsRuns) {
+  FileSpec *spec = create(Kind::Recorder, 512, 0, 0);
+  const Bytes data = pattern(600, 1);
+  ASSERT_EQ(FMWrite(spec, 0, 10, data.data()), 0);
+  ASSERT_EQ(FMWrite(spec, 10, 10, data.data() + 10), 0);
+  EXPECT_TRUE(rec.writes.empty());
+
+  ASSERT_EQ(FMWrite(spec, 5, 10, data.data()), 0);  // not a continuation
+  ASSERT_EQ(rec.writes.size(), 1u);
+  EXPECT_EQ(rec.writes[0].pos, 0u);
+  EXPECT_EQ(rec.writes[0].bytes, Bytes(data.begin(), data.begin() + 20));
+
+  ASSERT_EQ(FMWrite(spec, 100, 512, data.data()), 0);  // the buffer's size: direct
+  ASSERT_EQ(rec.writes.size(), 3u);
+  EXPECT_EQ(rec.writes[1].pos, 5u);
+  EXPECT_EQ(rec.writes[1].bytes, Bytes(data.begin(), data.begin() + 10));
+  EXPECT_EQ(rec.writes[2].pos, 100u);
+  EXPECT_EQ(rec.writes[2].bytes.size(), 512u);
+}
+
+TEST_F(Recording, ReadsFillFromTheRequestedPositionOrBypass) {
+  FileSpec *spec = create(Kind::Recorder, 0, 256, 1);
+  rec.file = pattern(1000, 2);
+  Bytes out(256, 0xa5);
+  ASSERT_EQ(FMRead(spec, 777, 16, out.data()), 0);
+  ASSERT_EQ(rec.reads.size(), 1u);
+  EXPECT_EQ(rec.reads[0].pos, 777u);
+  EXPECT_EQ(rec.reads[0].bytes.size(), 223u);  // up to the end of the file
+  ASSERT_EQ(FMRead(spec, 790, 100, out.data()), 0);
+  EXPECT_EQ(rec.reads.size(), 1u);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 100), Bytes(rec.file.begin() + 790, rec.file.begin() + 890));
+
+  struct Case {
+    VMWord count;
+    VMError status;
+  } cases[] = {{0, 0}, {256, 0}};
+  for (const Case &c : cases) {
+    rec.reads.clear();
+    EXPECT_EQ(FMRead(spec, 700, c.count, out.data()), c.status) << c.count;
+    ASSERT_EQ(rec.reads.size(), 1u) << c.count;
+    EXPECT_EQ(rec.reads[0].bytes.size(), c.count);
+  }
+}
+
+TEST_F(Recording, VictimIsTheBufferUsedLongestAgoUntilTheClockRunsOut) {
+  // Three buffers of 50 bytes; reads of 10 bytes at 0, 100, 200 ... each
+  // hit or fill one buffer.  fills() counts the recorder's reads.
+  for (bool runClockOut : {false, true}) {
+    FileSpec *spec = create(Kind::Recorder, 0, 50, 3);
+    rec.file = pattern(1000, 4);
+    rec.reads.clear();
+    VMByte out[10];
+    auto read = [&](VMDWord pos) { ASSERT_EQ(FMRead(spec, pos, 10, out), 0) << pos; };
+    auto fills = [&] { return rec.reads.size(); };
+
+    for (VMDWord pos : {0u, 100u, 200u}) read(pos);  // stamps 0xFFFF, 0xFFFE, 0xFFFD
+    // Hits on 0 make it the newest; 0xFFFC of them run the 16-bit clock
+    // down to 0, and the next restamps every buffer in index order, which
+    // makes the buffer of 0 (filled first, into the last slot) the oldest.
+    const int hits = runClockOut ? 0xFFFD : 1;
+    for (int i = 0; i < hits; ++i) read(0);
+    EXPECT_EQ(fills(), 3u);
+
+    read(300);  // evicts the oldest
+    read(runClockOut ? 100 : 0);
+    read(200);
+    EXPECT_EQ(fills(), 4u) << "runClockOut " << runClockOut;
+    read(runClockOut ? 0 : 100);  // the evicted one
+    EXPECT_EQ(fills(), 5u) << "runClockOut " << runClockOut;
+    FMClose(spec);
+  }
+}
+
+TEST_F(Recording, FailedWriteOutIsTheResultOfTheCallThatMadeIt) {
+  struct Case {
+    const char *call;
+    VMError (*run)(FileSpec *);
+  } cases[] = {
+      {"FMRead", [](FileSpec *s) { VMByte b[4]; return FMRead(s, 0, 4, b); }},
+      {"FMSeqRead", [](FileSpec *s) { VMByte b[4]; return FMSeqRead(s, 4, b, nullptr); }},
+      {"FMWrite direct", [](FileSpec *s) { VMByte b[64] = {}; return FMWrite(s, 0, 64, b); }},
+      {"FMWrite elsewhere", [](FileSpec *s) { VMByte b[4] = {}; return FMWrite(s, 0, 4, b); }},
+      {"FMSetEOF", [](FileSpec *s) { return FMSetEOF(s, 10); }},
+      {"FMFlush", [](FileSpec *s) { return FMFlush(s); }},
+      {"FMCheckAccess", [](FileSpec *s) { return FMCheckAccess(s); }},
+      {"FMBufRequestBuffering", [](FileSpec *s) { return FMBufRequestBuffering(s, nullptr); }},
+  };
+  FileSpec *spec = create(Kind::Recorder, 32, 16, 1);
+  rec.file = pattern(100, 0);
+  const Bytes data = pattern(8, 6);
+  for (const Case &c : cases) {
+    ASSERT_EQ(FMWrite(spec, 20, 8, data.data()), 0);
+    FMSeek(spec, 0);
+    rec.writes.clear();
+    rec.failNextWrite = 99;
+    EXPECT_EQ(c.run(spec), 99) << c.call;
+    ASSERT_EQ(rec.writes.size(), 1u) << c.call << " went on after the failure";
+    EXPECT_EQ(rec.writes[0].bytes, data) << c.call;
+    rec.writes.clear();
+    ASSERT_EQ(FMFlush(spec), 0);
+    for (const Call &w : rec.writes) EXPECT_NE(w.bytes, data) << c.call << " wrote the run again";
+  }
+}
+
+TEST_F(Recording, At255BufferedFilesTheNextOpensUnbuffered) {
+  FMBufReqParms dflt;
+  FMBufInitReqParms(nullptr, &dflt);
+  dflt.writeSize = 16;
+  FMBufSetDfltBuffering(recId, &dflt);
+  for (int i = 0; i < 256; ++i) {
+    specs.emplace_back();
+    ASSERT_EQ(FMCreateSpec(&specs[i], recId, 0, "f"), 0);
+    ASSERT_EQ(FMOpenCreate(&specs[i]), 0) << "buffering never fails an open";
+    EXPECT_EQ(specs[i].bufSlot, i < 255 ? i + 1 : 0);
+  }
+  FMClose(&specs[9]);  // frees 10
+  FMClose(&specs[255]);
+  ASSERT_EQ(FMOpen(&specs[255], FM_MODE_WRITE), 0);
+  EXPECT_EQ(specs[255].bufSlot, 10);
+}
+
+TEST_F(Recording, SettingsDecideWhichFilesGetBuffersAtOpen) {
+  struct Case {
+    VMDWord allowWrite, allowRead;  // before the defaults
+    FMBufReqParms dflt;
+    bool buffered;
+  } cases[] = {
+      {0, 0, {0, 0, 0, 0}, false},
+      {1, 1, {0, 0, 0, 0}, false},   // allowed, nothing to make
+      {0, 0, {64, 0, 0, 0}, true},   // the defaults turn writing on
+      {0, 0, {0, 64, 2, 0}, true},   // ... or reading
+      {0, 7, {64, 0, 0, 0}, true},   // either permission is enough
+  };
+  for (const Case &c : cases) {
+    FMBufAllowBuffering(recId, c.allowWrite, c.allowRead);
+    FMBufSetDfltBuffering(recId, &c.dflt);
+    FileSpec spec;
+    ASSERT_EQ(FMCreateSpec(&spec, recId, 0, "f"), 0);
+    ASSERT_EQ(FMOpenCreate(&spec), 0);
+    EXPECT_EQ(spec.bufSlot != 0, c.buffered) << c.allowWrite << c.allowRead << c.dflt.writeSize;
+    FMClose(&spec);
+    EXPECT_EQ(spec.bufSlot, 0);
+  }
+  // Forbidding both makes FMBufRequestBuffering refuse; an identifier of no
+  // file system has no settings.
+  FMBufAllowBuffering(recId, 0, 0);
+  FileSpec spec;
+  ASSERT_EQ(FMCreateSpec(&spec, recId, 0, "f"), 0);
+  const FMBufReqParms req = {64, 0, 0, 0};
+  EXPECT_EQ(FMBufRequestBuffering(&spec, &req), VME_NOMEM);
+  spec.fsId = 77;
+  EXPECT_EQ(FMBufRequestBuffering(&spec, &req), VME_NOLOCK);
+  FMBufAllowBuffering(77, 1, 1);
+  FMBufSetDfltBuffering(77, &req);
+}
+
+TEST_F(Recording, NativeFilesAreBufferedOnlyOnRequest) {
+  FileSpec spec = nativeSpec(path("n.bin"));
+  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  EXPECT_EQ(spec.bufSlot, 0);
+  const FMBufReqParms zero = {};
+  EXPECT_EQ(FMBufRequestBuffering(&spec, &zero), 0);  // a block with no buffers
+  EXPECT_NE(spec.bufSlot, 0);
+  FMClose(&spec);
+  EXPECT_EQ(spec.bufSlot, 0);
+}
+
+}  // namespace

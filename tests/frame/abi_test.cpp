@@ -1,0 +1,172 @@
+// The binary interface as a host meets it: what the DLL imports, what it
+// exports at which ordinal, its version resource, and stdcall hooks that
+// pop exactly their arguments.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+
+#include "qelvm32.h"
+#include "support/run.h"
+
+extern "C" int qelvm_stack_delta(const void *fn, int slots);
+
+namespace {
+
+struct Export {
+  WORD ordinal;
+  const char *name;
+};
+
+// Every export of the library at its ordinal; no other name or ordinal is
+// ever exported.
+const Export kExports[] = {
+    {1, "MMGetPointer"}, {2, "MMGlobalFixAlloc"}, {3, "MMGlobalFixFree"},
+    {4, "MMGlobalFixReAlloc"}, {6, "FMClose"}, {7, "FMCopy"}, {8, "FMDelete"}, {9, "FMFlush"},
+    {11, "FMGetEOF"}, {12, "FMOpenCreate"}, {13, "FMOpen"}, {14, "FMRead"}, {15, "FMRename"},
+    {16, "FMSameFile"}, {17, "FMSeqRead"}, {18, "FMSeqWrite"}, {19, "FMWrite"}, {20, "FMSetEOF"},
+    {21, "FMSeek"}, {22, "FMTell"}, {23, "FMTime"}, {24, "FMSysTime"}, {25, "FMWInitFS"},
+    {26, "FMNewToOld"}, {28, "FMFullName"}, {29, "FMFileExists"}, {30, "FMGetPhysSize"},
+    {31, "FMISetTime"}, {32, "FMInstall"}, {33, "FMUninstall"}, {34, "FMCreateSpec"},
+    {35, "LzwCmOpen"}, {36, "LzwCmStrip"}, {37, "LzwCmClose"}, {38, "LzwDeOpen"},
+    {39, "LzwDeChunk"}, {40, "LzwDeClose"}, {41, "MFInstallSFM"}, {42, "MFUninstallSFM"},
+    {43, "MFHandle"}, {44, "CFInstallSFM"}, {45, "CFUninstallSFM"}, {46, "CFFormat"},
+    {47, "StartTranslation"}, {48, "EndTranslation"}, {49, "TransText"}, {50, "TransFileSpec"},
+    {51, "FMTransFSpec"}, {81, "lsprintf"}, {82, "lvsprintf"}, {83, "swapb"}, {84, "swapw"},
+    {85, "SwapBitField"}, {87, "DBFile"}, {88, "DBPort"}, {89, "DBHeap"}, {90, "DBCallBack"},
+    {91, "DBPrintf"}, {92, "DBVPrintf"}, {93, "DBAppend"}, {94, "VMErrorStr"}, {95, "VMRevision"},
+    {96, "FMBufInitReqParms"}, {97, "FMBufSetDfltBuffering"}, {98, "FMBufAllowBuffering"},
+    {99, "FMBufRequestBuffering"}, {116, "addABC"}, {117, "ABdivC"}, {118, "LABdivCpZ"},
+    {119, "vrGetResource"}, {120, "vrLockResource"}, {121, "vrUnlockResource"},
+    {122, "vrGetItLockIt"}, {123, "vrLoadString"}, {124, "vrGetShortInt"}, {125, "vmemset"},
+    {126, "vmemcpy"}, {127, "vmemcmp"}, {128, "vwordset"}, {129, "vstrcmp"}, {130, "vstrcmpi"},
+    {131, "vstrncmp"}, {132, "vstrncmpi"}, {133, "vstrlen"}, {134, "vstrcpy"}, {135, "vstrncpy"},
+    {136, "vstrcat"}, {137, "VDICheckFile"}, {138, "MMResizeHandle"}, {139, "MMAllocLargest"},
+    {141, "FMCheckAccess"}, {142, "VMSetDLLLanguage"}, {143, "VMGetDLLResHdl"},
+    {144, "VMBuildLangPath"}, {145, "VMFreeDLLResHdl"}, {146, "FMCreateTempName"},
+    {147, "FMLocateName"}, {148, "FMLocateExt"}, {149, "FMExtractDirectory"},
+    {150, "FileSpec5to6"}, {151, "FMFileHasExt"}, {152, "VMGetSystemVersion"},
+    {153, "FormatDateTime"}, {154, "FMGetRootPathName"}, {155, "FMGetDiskFreeSpace"},
+    {156, "FMCopyEx"},
+};
+
+const BYTE *image() { return reinterpret_cast<const BYTE *>(GetModuleHandleA("QELVM32.dll")); }
+
+const IMAGE_DATA_DIRECTORY &directory(int entry) {
+  const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(image());
+  const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(image() + dos->e_lfanew);
+  return nt->OptionalHeader.DataDirectory[entry];
+}
+
+std::string lower(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST(Abi, ImportsOnlyWindowsSystemDlls) {
+  ASSERT_NE(image(), nullptr);
+  const char *const allowed[] = {"kernel32.dll", "user32.dll", "advapi32.dll",
+                                 "ole32.dll",    "mpr.dll",    "msvcrt.dll"};
+  const IMAGE_DATA_DIRECTORY &dir = directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+  ASSERT_NE(dir.VirtualAddress, 0u);
+  bool kernel32 = false;
+  for (auto *d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(image() + dir.VirtualAddress);
+       d->Name != 0; ++d) {
+    const std::string name = lower(reinterpret_cast<const char *>(image() + d->Name));
+    bool ok = name.rfind("api-ms-win-", 0) == 0;
+    for (const char *a : allowed) ok = ok || name == a;
+    EXPECT_TRUE(ok) << "imports " << name;
+    kernel32 = kernel32 || name == "kernel32.dll";
+  }
+  EXPECT_TRUE(kernel32);
+  EXPECT_EQ(directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT).VirtualAddress, 0u);
+}
+
+TEST(Abi, ExportsEveryNameAtItsOrdinalAndNothingElse) {
+  HMODULE dll = LoadLibraryA("QELVM32.dll");
+  ASSERT_NE(dll, nullptr);
+  std::map<std::string, WORD> table;
+  for (const Export &e : kExports) table[e.name] = e.ordinal;
+
+  // Each name of the table resolves at its ordinal, or (not built yet) not
+  // at all, and then its ordinal holds nothing either.
+  for (const Export &e : kExports) {
+    FARPROC byName = GetProcAddress(dll, e.name);
+    FARPROC byOrdinal = GetProcAddress(dll, MAKEINTRESOURCEA(e.ordinal));
+    EXPECT_EQ(byName, byOrdinal) << e.name << " @" << e.ordinal;
+  }
+
+  // The export directory itself: every name is in the table at its ordinal,
+  // and no ordinal is exported without its name.
+  const IMAGE_DATA_DIRECTORY &dir = directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+  ASSERT_NE(dir.VirtualAddress, 0u);
+  const auto *exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(image() + dir.VirtualAddress);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(image() + exp->Name)), "QELVM32.dll");
+  const auto *functions = reinterpret_cast<const DWORD *>(image() + exp->AddressOfFunctions);
+  const auto *names = reinterpret_cast<const DWORD *>(image() + exp->AddressOfNames);
+  const auto *nameOrdinals = reinterpret_cast<const WORD *>(image() + exp->AddressOfNameOrdinals);
+  std::map<DWORD, std::string> named;
+  for (DWORD i = 0; i < exp->NumberOfNames; ++i) {
+    const std::string name = reinterpret_cast<const char *>(image() + names[i]);
+    const DWORD ordinal = exp->Base + nameOrdinals[i];
+    named[ordinal] = name;
+    auto it = table.find(name);
+    if (it == table.end())
+      ADD_FAILURE() << "exports " << name << " @" << ordinal << ", no export of the library";
+    else
+      EXPECT_EQ(ordinal, it->second) << name;
+  }
+  for (DWORD i = 0; i < exp->NumberOfFunctions; ++i) {
+    if (functions[i] != 0) {
+      EXPECT_TRUE(named.count(exp->Base + i)) << "ordinal " << exp->Base + i << " has no name";
+    }
+  }
+  FreeLibrary(dll);
+}
+
+TEST(Abi, VersionResourceSaysTheRevision) {
+  const std::string dll = qelvm::test::programDir() + "QELVM32.dll";
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(dll.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::string data(size, '\xa5');
+  ASSERT_TRUE(GetFileVersionInfoA(dll.c_str(), 0, size, &data[0]));
+  VS_FIXEDFILEINFO *fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(&data[0], "\\", reinterpret_cast<void **>(&fixed), &length));
+  ASSERT_GE(length, sizeof *fixed);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00020007u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0xFFFF0000u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00020007u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0xFFFF0000u);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+  char *text = nullptr;
+  ASSERT_TRUE(VerQueryValueA(&data[0], "\\StringFileInfo\\040904B0\\FileVersion",
+                             reinterpret_cast<void **>(&text), &length));
+  EXPECT_STREQ(text, "2.7.65535.0");
+}
+
+// A stdcall export pops its own arguments: a wrong count would move the
+// host's stack pointer.  DBPrintf is the cdecl one: the caller pops.
+TEST(Abi, DebugHooksTakeExactlyTheirArguments) {
+  struct Hook { const char *name; const void *fn; int slots; int delta; };
+  const Hook hooks[] = {
+      {"DBFile", reinterpret_cast<const void *>(&DBFile), 1, 0},
+      {"DBPort", reinterpret_cast<const void *>(&DBPort), 1, 0},
+      {"DBHeap", reinterpret_cast<const void *>(&DBHeap), 1, 0},
+      {"DBAppend", reinterpret_cast<const void *>(&DBAppend), 1, 0},
+      {"DBCallBack", reinterpret_cast<const void *>(&DBCallBack), 2, 0},
+      {"DBVPrintf", reinterpret_cast<const void *>(&DBVPrintf), 2, 0},
+      {"VMRevision", reinterpret_cast<const void *>(&VMRevision), 0, 0},
+      {"VMGetSystemVersion", reinterpret_cast<const void *>(&VMGetSystemVersion), 0, 0},
+      {"DBPrintf", reinterpret_cast<const void *>(&DBPrintf), 1, -4},
+      {"DBPrintf", reinterpret_cast<const void *>(&DBPrintf), 5, -20},
+  };
+  for (const Hook &h : hooks)
+    EXPECT_EQ(qelvm_stack_delta(h.fn, h.slots), h.delta) << h.name << " with " << h.slots;
+}
+
+}  // namespace

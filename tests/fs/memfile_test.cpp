@@ -1,0 +1,193 @@
+// Memory files through the DLL: building a file in a block and taking it,
+// reading a block the host holds, lengths, installation counting, and the
+// record after the block is freed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "qelvm32.h"
+
+namespace {
+
+using Bytes = std::vector<VMByte>;
+
+Bytes pattern(size_t count) {
+  Bytes v(count);
+  for (size_t i = 0; i < count; ++i) v[i] = static_cast<VMByte>(i * 7 + 1);
+  return v;
+}
+
+Bytes contentOf(HGLOBAL block) {
+  Bytes b(GlobalSize(block));
+  if (!b.empty()) {
+    memcpy(b.data(), GlobalLock(block), b.size());
+    GlobalUnlock(block);
+  }
+  return b;
+}
+
+class MemFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(MFInstallSFM(&id), 0); }
+  void TearDown() override {
+    for (HGLOBAL block : blocks) GlobalFree(block);
+    MFUninstallSFM();
+  }
+
+  // A block the host holds (freed at the end of the test).
+  HGLOBAL hostBlock(const Bytes &content) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, content.size());
+    if (!content.empty()) {
+      memcpy(GlobalLock(block), content.data(), content.size());
+      GlobalUnlock(block);
+    }
+    blocks.push_back(block);
+    return block;
+  }
+
+  // A memory-file spec over block (0: none), filled with 0xa5 first.
+  FileSpec specOver(HGLOBAL block) {
+    FileSpec spec;
+    memset(&spec, 0xa5, sizeof spec);
+    EXPECT_EQ(FMCreateSpec(&spec, id, 0, "memory", block), 0);
+    return spec;
+  }
+
+  VMShort id = -1;
+  std::vector<HGLOBAL> blocks;
+};
+
+TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
+  FileSpec spec = specOver(nullptr);
+  EXPECT_EQ(MF_FIELDS(&spec)->memHandle, 0u);
+  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  const Bytes data = pattern(20);
+  ASSERT_EQ(FMWrite(&spec, 0, 20, data.data()), 0);
+  EXPECT_EQ(FMGetEOF(&spec), 20u);
+  EXPECT_EQ(GlobalSize(MFHandle(&spec)), 0u) << "the bytes wait in the write buffer";
+  FMClose(&spec);
+  HGLOBAL block = MFHandle(&spec);
+  ASSERT_NE(block, nullptr);
+  blocks.push_back(block);
+  EXPECT_EQ(contentOf(block), data);
+}
+
+TEST_F(MemFiles, ReadABlockTheHostHolds) {
+  const Bytes data = pattern(100);
+  FileSpec spec = specOver(hostBlock(data));
+  ASSERT_EQ(FMOpen(&spec, FM_MODE_READ), 0);
+  EXPECT_EQ(FMGetEOF(&spec), 100u);
+  struct Case {
+    VMDWord pos;
+    VMWord count;
+    VMError status;
+  } cases[] = {{0, 100, 0}, {90, 10, 0}, {95, 10, VME_EOF}, {100, 0, 0}, {101, 0, VME_EOF},
+               {0xFFFFFFF0u, 0x20, VME_TRANSFER}};  // the read core refuses a wrapping end
+  for (const Case &c : cases) {
+    Bytes out(c.count + 1, 0xa5);
+    EXPECT_EQ(FMRead(&spec, c.pos, c.count, out.data()), c.status) << c.pos;
+    if (c.status) {
+      EXPECT_EQ(out, Bytes(c.count + 1, 0xa5)) << "nothing is copied";
+    } else {
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + c.count),
+                Bytes(data.begin() + c.pos, data.begin() + c.pos + c.count));
+      EXPECT_EQ(out[c.count], 0xa5);
+    }
+  }
+  FMClose(&spec);
+  EXPECT_EQ(contentOf(blocks[0]), data) << "the block survives close";
+}
+
+TEST_F(MemFiles, AnEmptyBlockCannotBeOpened) {
+  FileSpec spec = specOver(hostBlock({}));
+  EXPECT_EQ(FMOpen(&spec, FM_MODE_READ), VME_OPEN);
+  EXPECT_FALSE(spec.flags & FSF_OPEN);
+}
+
+TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
+  const Bytes data = pattern(50);
+  struct Case {
+    VMDWord mode;
+    VMDWord newLength;
+    VMError status;
+    SIZE_T size;
+  } cases[] = {
+      {FM_MODE_READ, 10, VME_READONLY, 50},
+      {7, 60, VME_READONLY, 50},
+      {FM_MODE_WRITE, 37, 0, 37},
+      {FM_MODE_SHAREWRITE, 64, 0, 64},
+      {FM_MODE_WRITE, 50, 0, 50},
+  };
+  for (const Case &c : cases) {
+    FileSpec spec = specOver(hostBlock(data));
+    ASSERT_EQ(FMOpen(&spec, c.mode), 0);
+    EXPECT_EQ(FMSetEOF(&spec, c.newLength), c.status) << c.mode << " " << c.newLength;
+    FMClose(&spec);
+    blocks.back() = MFHandle(&spec);  // a resize may give a new handle
+    EXPECT_EQ(GlobalSize(blocks.back()), c.size);
+    const Bytes kept = contentOf(blocks.back());
+    const size_t same = std::min<size_t>(c.size, 50);
+    EXPECT_EQ(Bytes(kept.begin(), kept.begin() + same), Bytes(data.begin(), data.begin() + same));
+  }
+}
+
+TEST_F(MemFiles, WritesToAFileOpenForReadingFailAtOnce) {
+  const Bytes data = pattern(50);
+  FileSpec spec = specOver(hostBlock(data));
+  ASSERT_EQ(FMOpen(&spec, FM_MODE_READ), 0);
+  const VMByte patch[4] = {1, 2, 3, 4};
+  EXPECT_EQ(FMWrite(&spec, 0, 4, patch), VME_READONLY);  // within the file
+  EXPECT_EQ(FMWrite(&spec, 48, 4, patch), VME_READONLY);  // growing it
+  FMClose(&spec);
+  EXPECT_EQ(contentOf(blocks[0]), data);
+}
+
+TEST_F(MemFiles, InstallationIsCounted) {
+  VMShort again = 0;
+  ASSERT_EQ(MFInstallSFM(&again), 0);
+  EXPECT_EQ(again, id);
+  EXPECT_GT(id, 0);
+  MFUninstallSFM();
+  FileSpec spec;
+  EXPECT_EQ(FMCreateSpec(&spec, id, 0, "m", 0), 0) << "one install is left";
+  MFUninstallSFM();
+  EXPECT_EQ(FMCreateSpec(&spec, id, 0, "m", 0), VME_BADFS);
+  EXPECT_EQ(MFHandle(&spec), nullptr);
+  MFUninstallSFM();  // nothing left to undo
+  ASSERT_EQ(MFInstallSFM(&again), 0);
+  EXPECT_EQ(again, id);
+}
+
+TEST_F(MemFiles, HandleIsOnlyAMemoryFilesBlock) {
+  FileSpec native;
+  memset(&native, 0, sizeof native);
+  MF_FIELDS(&native)->memHandle = 0x1234;
+  EXPECT_EQ(MFHandle(&native), nullptr);
+  EXPECT_EQ(MFHandle(nullptr), nullptr);
+}
+
+TEST_F(MemFiles, RoundTripOfAFewHundredKiBInSmallPieces) {
+  FileSpec spec = specOver(nullptr);
+  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  const Bytes data = pattern(400 * 1024);
+  for (size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 700 + 1) {
+    n = std::min(n, data.size() - pos);
+    ASSERT_EQ(FMWrite(&spec, (VMDWord)pos, (VMWord)n, data.data() + pos), 0) << pos;
+  }
+  Bytes back(data.size(), 0xa5);
+  for (size_t pos = 0, n = 333; pos < data.size(); pos += n, n = n % 1000 + 1) {
+    n = std::min(n, data.size() - pos);
+    ASSERT_EQ(FMRead(&spec, (VMDWord)pos, (VMWord)n, back.data() + pos), 0) << pos;
+  }
+  EXPECT_EQ(back, data);
+  FMClose(&spec);
+  blocks.push_back(MFHandle(&spec));
+  EXPECT_EQ(contentOf(blocks.back()), data);
+}
+
+}  // namespace
