@@ -265,16 +265,20 @@ typedef VMDWord (QELVMCALLBACK *FMCopyProgress)(VMDWord user, VMDWord total, VMD
 /* LZW compressor state: opaque to the host. */
 typedef struct LzwCmState LzwCmState;
 
-/* Descriptor that VDICheckFile compares a module file with. */
+/* Descriptor that VDICheckFile compares a module file (PE32 or PE32+)
+ * with.  The host stamps it from a known-good copy of the module: the
+ * file's length and five fields of its PE headers, as they stand in the
+ * file.  The size field comes first so that a later, longer record still
+ * checks; a record with a smaller size is never read beyond it. */
 #pragma pack(push, 1)
 typedef struct VDIDescriptor {
-  VMDWord size;              /* sizeof(VDIDescriptor) */
-  VMDWord fileSize;          /* length of the module file in bytes */
-  VMWord  machine;           /* PE file header: Machine */
-  VMWord  numberOfSections;  /* PE file header: NumberOfSections */
-  VMDWord timeDateStamp;     /* PE file header: TimeDateStamp */
-  VMDWord sizeOfImage;       /* PE optional header: SizeOfImage */
-  VMDWord checkSum;          /* PE optional header: CheckSum */
+  VMDWord size;              /* 0: sizeof(VDIDescriptor) (24) or more */
+  VMDWord fileSize;          /* 4: length of the module file in bytes */
+  VMWord  machine;           /* 8: PE file header: Machine */
+  VMWord  numberOfSections;  /* 10: PE file header: NumberOfSections */
+  VMDWord timeDateStamp;     /* 12: PE file header: TimeDateStamp */
+  VMDWord sizeOfImage;       /* 16: PE optional header: SizeOfImage */
+  VMDWord checkSum;          /* 20: PE optional header: CheckSum */
 } VDIDescriptor;
 #pragma pack(pop)
 
@@ -461,6 +465,11 @@ QELVMEXTERN void    QELVMAPI DBCallBack(VMDWord a, VMDWord b);
 QELVMEXTERN void    QELVMAPIV DBPrintf(const char *format, ...);
 QELVMEXTERN void    QELVMAPI DBVPrintf(VMDWord a, VMDWord b);
 QELVMEXTERN void    QELVMAPI DBAppend(VMDWord a);
+/* Compares the module file at path with desc: 0 when every field matches;
+ * VME_NOSPEC for a null path or desc; the mapped OS error (e.g. 2) when the
+ * file cannot be opened or measured; VME_TRANSFER when the file is too short
+ * for its headers or is not a PE file; 0xFFFF when a field differs or
+ * desc->size is below 24.  Reads nothing outside the file or the record. */
 QELVMEXTERN VMError QELVMAPI VDICheckFile(const char *path, const VDIDescriptor *desc);
 
 /* ---------------------------------------------------------------------- */
@@ -496,6 +505,9 @@ QELVM_CHECK_OFFSET(OldFileSpec, path, 8);
 QELVM_CHECK_SIZE(FileSpec5, 142);
 QELVM_CHECK_OFFSET(FileSpec5, name, 16);
 QELVM_CHECK_SIZE(VDIDescriptor, 24);
+QELVM_CHECK_OFFSET(VDIDescriptor, machine, 8);
+QELVM_CHECK_OFFSET(VDIDescriptor, timeDateStamp, 12);
+QELVM_CHECK_OFFSET(VDIDescriptor, checkSum, 20);
 #if defined(_WIN32) && !defined(_WIN64)
 QELVM_CHECK_SIZE(SFMProcs, 44);
 #endif

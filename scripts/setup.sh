@@ -18,6 +18,13 @@ util-linux
 llvm
 clang
 lld
+libtiff-dev
+libclang-rt-14-dev
+libbenchmark-dev
+gcc-multilib
+g++-multilib
+libtiff-dev:i386
+libbenchmark-dev:i386
 "
 
 missing=""

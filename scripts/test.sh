@@ -12,6 +12,11 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs" || status=1
 
+# The cores' fuzz targets, each for a bounded time on its seed corpus.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz || status=1
+
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 # One persistent Wine server for the whole run keeps each test process cheap.

@@ -27,6 +27,26 @@ binary=$(command -v cmake)
 step "The library"
 show info
 
+step "A registry script imported when the library loads"
+# At load the library imports <host>reg.txt from beside the host's
+# executable: here the tool runs as DEMO.EXE, with DEMOreg.txt beside it.
+# KestraneDir stands for the host's directory; values already present stay.
+key='HKEY_CURRENT_USER\Software\QelvmTour'
+wine_run reg delete "$key" /f </dev/null >/dev/null 2>&1 || true
+mkdir regdemo
+cp "$QELVM" regdemo/DEMO.EXE
+cp "$BUILD/bin/QELVM32.dll" regdemo/
+printf 'REGEDIT4\r\n\r\n[%s]\r\n"Greeting"="seeded by DEMOreg.txt"\r\n"Data"="KestraneDir\\\\data"\r\n"Runs"=dword:1\r\n' \
+  "$key" >regdemo/DEMOreg.txt
+echo "regdemo/DEMOreg.txt:"
+tr -d '\r' <regdemo/DEMOreg.txt | sed 's/^/    /'
+printf '$ DEMO.EXE info\n'
+wine_run regdemo/DEMO.EXE info </dev/null | tr -d '\r'
+printf '$ reg query %s\n' "$key"
+wine_run reg query "$key" </dev/null | tr -d '\r' | tee regdemo/found.txt
+grep -q 'seeded by DEMOreg.txt' regdemo/found.txt || fail "the registry script was not imported"
+wine_run reg delete "$key" /f </dev/null >/dev/null 2>&1 || true
+
 step "Status texts in English and German"
 show err 2 0x4001 0x4031
 show --lang "$(winpath "$BUILD/bin/lang/de")" err 2 0x4001 0x4031 || true
