@@ -55,7 +55,8 @@ class RegistrySink final : public RegScriptSink {
   // type.  The default value exists unless it is absent or empty text: the
   // first two bytes are enough to tell.
   bool valueExists(const char *name) override {
-    if (name) return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    if (name)
+      return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     DWORD type = 0;
     BYTE head[2] = {0, 0};
     DWORD size = sizeof head;
@@ -103,7 +104,8 @@ void importStartupRegScript() {
   hostDir[dirLength] = 0;
   char windowsDir[MAX_PATH];
   const UINT windowsLength = GetWindowsDirectoryA(windowsDir, MAX_PATH);
-  const RegScriptDirs dirs = {hostDir, windowsLength > 0 && windowsLength < MAX_PATH ? windowsDir : nullptr};
+  const bool haveWindows = windowsLength > 0 && windowsLength < MAX_PATH;
+  const RegScriptDirs dirs = {hostDir, haveWindows ? windowsDir : nullptr};
 
   std::memcpy(dot, kScriptSuffix, sizeof kScriptSuffix);
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
