@@ -191,8 +191,10 @@ VMDWord runFileEnd(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
 // ---- 4. Read buffers ----------------------------------------------------------
 
 void invalidateReads(FMBufBlock *block) {
+  if (!block->readsValid) return;
   FMBufReadBuffer *bufs = readBufs(block);
   for (VMWord i = 0; i < block->readCount; ++i) bufs[i].valid = 0;
+  block->readsValid = 0;
 }
 
 // Newer use gets a smaller stamp.  When the clock has run out, every
@@ -390,6 +392,7 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
   buf->start = pos;
   buf->end = pos + fill;
   buf->valid = 1;
+  block->readsValid = 1;
   stamp(block, buf);
 
   const VMDWord n = fill < remaining ? fill : remaining;

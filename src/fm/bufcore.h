@@ -66,6 +66,9 @@ struct FMBufBlock {
   // its length once per run instead of once per write.
   VMDWord runEOF;
   VMDWord runEOFKnown;
+  // Some read buffer may be valid: lets every write's invalidation skip
+  // the scan of the descriptors when none is.
+  VMDWord readsValid;
 };
 
 // ---- Entry points (see buffer.h for where each runs and what it does;

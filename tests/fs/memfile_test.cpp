@@ -171,6 +171,33 @@ TEST_F(MemFiles, HandleIsOnlyAMemoryFilesBlock) {
   EXPECT_EQ(MFHandle(nullptr), nullptr);
 }
 
+TEST_F(MemFiles, DeleteFreesTheBlockAndForgetsIt) {
+  FileSpec spec = specOver(nullptr);
+  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  const Bytes data = pattern(30);
+  ASSERT_EQ(FMWrite(&spec, 0, 30, data.data()), 0);
+  HGLOBAL block = MFHandle(&spec);
+  FMDelete(&spec);  // closes first, then frees
+  EXPECT_FALSE(spec.flags & FSF_OPEN);
+  EXPECT_EQ(GlobalFlags(block), GMEM_INVALID_HANDLE);
+  EXPECT_EQ(MF_FIELDS(&spec)->memHandle, 0u);
+  EXPECT_EQ(MFHandle(&spec), nullptr);
+  // The record reaches no freed block: an open finds no data, a read
+  // reports the missing block.
+  ASSERT_EQ(FMOpen(&spec, FM_MODE_READ), 0);
+  EXPECT_EQ(FMGetEOF(&spec), 0u);
+  VMByte out[1];
+  EXPECT_EQ(FMRead(&spec, 0, 0, out), VME_NOSPEC);
+  FMClose(&spec);
+}
+
+TEST_F(MemFiles, SameFileMeansTheSameBlock) {
+  HGLOBAL one = hostBlock(pattern(10)), other = hostBlock(pattern(10));
+  FileSpec a = specOver(one), b = specOver(one), c = specOver(other);
+  EXPECT_TRUE(FMSameFile(&a, &b));
+  EXPECT_FALSE(FMSameFile(&a, &c));
+}
+
 TEST_F(MemFiles, RoundTripOfAFewHundredKiBInSmallPieces) {
   FileSpec spec = specOver(nullptr);
   ASSERT_EQ(FMOpenCreate(&spec), 0);
