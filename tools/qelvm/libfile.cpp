@@ -5,9 +5,9 @@
 
 namespace qelvm::tool {
 
-bool LibFile::init(const std::string &path) {
+bool LibFile::init(const std::string &path, VMDWord tag) {
   path_ = path;
-  FMWInitFS(&spec_, path.c_str(), 0);
+  FMWInitFS(&spec_, path.c_str(), tag);
   return spec_.name[0] != 0 && !(spec_.flags & FSF_TEMP);
 }
 

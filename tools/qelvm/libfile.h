@@ -24,7 +24,9 @@ class LibFile {
   // Fills the specification from `path`, made absolute by the library.
   // False when no path of its own results (empty, a bare drive, or too long
   // for the 260-byte name): the library would then make a temporary file.
-  bool init(const std::string &path);
+  // `tag` is the library's tag: for a temporary file its bytes are the
+  // name's prefix.
+  bool init(const std::string &path, VMDWord tag = 0);
 
   VMError open(VMDWord mode);  // FMOpen; FM_MODE_READ, FM_MODE_WRITE, ...
   VMError create();            // FMOpenCreate: made or emptied, for writing
