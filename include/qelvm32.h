@@ -337,9 +337,25 @@ QELVMEXTERN VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength);
 QELVMEXTERN VMError QELVMAPI FMFlush(FileSpec *spec);
 
 /* --- Buffering --------------------------------------------------------- */
+/* Transfers shorter than a file's buffers are served from them: up to
+ * readCount read buffers reused least recently used first, and one
+ * write-behind buffer holding a single contiguous run of pending bytes.
+ * Sizes are capped at 65,535 bytes, readCount at 3,636; at most 255 files
+ * are buffered at a time (others open unbuffered).  A write-out that fails
+ * on the way to another call (a read, a direct write, FMSetEOF,
+ * FMCheckAccess) is that call's result; FMClose cannot report one, so a
+ * host that must know calls FMFlush first. */
+/* Sets all four fields of *req to 0 (spec is not used). */
 QELVMEXTERN void    QELVMAPI FMBufInitReqParms(FileSpec *spec, FMBufReqParms *req);
+/* Sizes of the blocks that files of fsId get at open (0 = native files);
+ * turns a permission on when they ask for its buffers, never off. */
 QELVMEXTERN void    QELVMAPI FMBufSetDfltBuffering(VMShort fsId, const FMBufReqParms *dflt);
 QELVMEXTERN void    QELVMAPI FMBufAllowBuffering(VMShort fsId, VMDWord allowWrite, VMDWord allowRead);
+/* Buffers one file as *req asks (null: the file system's defaults, or keep
+ * the block it has); an equal request keeps the block, another replaces
+ * it.  Pending data are written out first.  0, the write-out's status,
+ * VME_NOMEM (no block: not allowed, or no memory or table room),
+ * VME_NOLOCK (no settings for its file system), VME_NOSPEC (null spec). */
 QELVMEXTERN VMError QELVMAPI FMBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req);
 
 /* --- Whole-file operations --------------------------------------------- */
@@ -378,8 +394,16 @@ QELVMEXTERN VMBool  QELVMAPI FMGetDiskFreeSpace(const char *path, VMDWord *secto
                                                 VMDWord *totalClusters);
 
 /* --- Memory files and clipboard files ---------------------------------- */
+/* Memory files: the file is a movable global block (FMCreateSpec's one
+ * further argument: an existing block to open, or 0 to create one).  The
+ * install is counted and every caller gets the same identifier; 0 or
+ * FMInstall's status (then -1 is stored).  Files get a 512-byte write
+ * buffer by default, so the block holds the data after a write-out
+ * (FMFlush, FMClose, a read, ...). */
 QELVMEXTERN VMError QELVMAPI MFInstallSFM(VMShort *idOut);
 QELVMEXTERN void    QELVMAPI MFUninstallSFM(void);
+/* The block of a memory file (the host's to keep and free after FMClose;
+ * FMDelete frees it and the record forgets it), else null. */
 QELVMEXTERN VMHandle QELVMAPI MFHandle(FileSpec *spec);
 QELVMEXTERN VMError QELVMAPI CFInstallSFM(VMShort *idOut);
 QELVMEXTERN void    QELVMAPI CFUninstallSFM(void);

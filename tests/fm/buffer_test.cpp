@@ -399,6 +399,14 @@ TEST_F(Recording, NativeFilesAreBufferedOnlyOnRequest) {
   EXPECT_NE(spec.bufSlot, 0);
   FMClose(&spec);
   EXPECT_EQ(spec.bufSlot, 0);
+
+  // A block asked for before an open that fails goes with it.
+  FileSpec missing = nativeSpec(path("missing.bin"));
+  const FMBufReqParms req = {512, 0, 0, 0};
+  ASSERT_EQ(FMBufRequestBuffering(&missing, &req), 0);
+  EXPECT_NE(missing.bufSlot, 0);
+  EXPECT_EQ(FMOpen(&missing, FM_MODE_READ), VME_OPEN);
+  EXPECT_EQ(missing.bufSlot, 0);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ TEST_F(MemFiles, AnEmptyBlockCannotBeOpened) {
   FileSpec spec = specOver(hostBlock({}));
   EXPECT_EQ(FMOpen(&spec, FM_MODE_READ), VME_OPEN);
   EXPECT_FALSE(spec.flags & FSF_OPEN);
+  EXPECT_EQ(spec.bufSlot, 0) << "the block made for the open is released with it";
 }
 
 TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
