@@ -103,6 +103,10 @@ std::string Invocation::value(const char *option, const std::string &fallback) c
 }
 
 int runTool(int argc, char **argv) {
+  // The library's texts and the paths are in the ANSI code page; a console
+  // shows the OEM one unless told otherwise.
+  DWORD mode;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(GetACP());
   std::vector<std::string> tokens(argv + 1, argv + argc);
   Invocation inv;
   size_t i = 0;

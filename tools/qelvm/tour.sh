@@ -11,7 +11,16 @@ cd "$SCRATCH"
 QELVM="$BUILD/bin/qelvm.exe"
 
 step() { printf '\n== %s\n' "$*"; }
-show() { printf '$ qelvm %s\n' "$*"; wine_run "$QELVM" "$@" </dev/null | tr -d '\r'; }
+# Output through a pipe arrives in the ANSI code page of the Windows side.
+show() {
+  printf '$ qelvm %s\n' "$*"
+  wine_run "$QELVM" "$@" </dev/null | tr -d '\r' | iconv -f CP1252 -t UTF-8
+}
+# On a terminal the copy draws its progress bar in place.
+show_live() {
+  printf '$ qelvm %s\n' "$*"
+  if [ -t 1 ]; then wine_run "$QELVM" "$@" </dev/null; else show "$@" | sed 1d; fi
+}
 have() { wine_run "$QELVM" "$1" --help </dev/null >/dev/null 2>&1; }
 skip() { echo "(skipped: this build of qelvm has no '$1' command yet)"; }
 # The Windows name of a file of this machine (Wine's Z: drive is /).
@@ -68,7 +77,7 @@ if have copy; then
   # 64 MiB of this machine's own libraries and programs.
   find /usr/lib /usr/bin -type f -size +1M 2>/dev/null | head -200 | xargs cat 2>/dev/null |
     head -c 67108864 >big.bin
-  show copy big.bin big-copy.bin
+  show_live copy big.bin big-copy.bin
   cmp -s big.bin big-copy.bin && echo "identical: big-copy.bin" || { echo "DIFFERENT"; exit 1; }
 else
   skip copy
