@@ -8,7 +8,6 @@ BUILD=$1 SOURCE=$2
 . "$SOURCE/tests/support/qelvmrun.sh"
 scratch_make clip
 cd "$SCRATCH"
-have_command clip || exit 77
 
 printf 'Hello, clipboard\r\nsecond line\r\n' >text.txt
 qelvm clip put text.txt; expect_rc 0; expect_out "text.txt: 31 bytes -> clipboard text (1)"
