@@ -2,7 +2,10 @@
 // against the C runtime's buffered fread / fwrite and one ReadFile /
 // WriteFile per record, all on the same kind of file in one run.
 //
-//   fm_buffer_bench [--quick] [megabytes]
+//   fm_buffer_bench [--quick] [--buffer bytes] [megabytes]
+//
+// The file's buffers: one write buffer and four read buffers of the given
+// size (default 32,768; the C runtime's streams use 4,096).
 //
 // Prints, per record size, the median nanoseconds per record of each way
 // and the ratios; a ratio below 1 means FMRead / FMWrite is faster.  Times
@@ -40,6 +43,7 @@ void fail(const char *what, unsigned code) {
 
 struct Bench {
   std::string path;
+  FMBufReqParms req;
   DWORD total;  // bytes per pass
   std::vector<VMByte> data;
   std::vector<VMByte> record;
@@ -51,7 +55,6 @@ struct Bench {
     FMWInitFS(&spec, path.c_str(), 0);
     VMError status = create ? FMOpenCreate(&spec) : FMOpen(&spec, FM_MODE_READ);
     if (status) fail("FMOpen", status);
-    const FMBufReqParms req = {4096, 4096, 4, 0};
     if ((status = FMBufRequestBuffering(&spec, &req))) fail("FMBufRequestBuffering", status);
     return spec;
   }
@@ -139,8 +142,10 @@ double median(std::vector<double> v) {
 int main(int argc, char **argv) {
   bool quick = false;
   DWORD megabytes = 4;
+  DWORD bufferSize = 32768;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--quick")) quick = true;
+    else if (!strcmp(argv[i], "--buffer") && i + 1 < argc) bufferSize = static_cast<DWORD>(atoi(argv[++i]));
     else megabytes = static_cast<DWORD>(atoi(argv[i]));
   }
   if (quick) megabytes = 1;
@@ -149,14 +154,16 @@ int main(int argc, char **argv) {
   char temp[MAX_PATH];
   if (!GetTempPathA(sizeof temp, temp)) fail("GetTempPathA", GetLastError());
   Bench b;
+  b.req = {bufferSize, bufferSize, 4, 0};
   b.path = std::string(temp) + "qelvm-buffer-bench-" + std::to_string(GetCurrentProcessId()) + ".bin";
   b.total = megabytes << 20;
   b.data.resize(b.total);
   for (DWORD i = 0; i < b.total; ++i) b.data[i] = static_cast<VMByte>(i * 131 >> 3);
   b.record.resize(512);
 
-  printf("%u MiB per pass, %d rounds, median ns per record; FM buffers: write 4 KiB, read 4 x 4 KiB\n",
-         static_cast<unsigned>(megabytes), rounds);
+  printf("%u MiB per pass, %d rounds, median ns per record; FM buffers: write %u bytes, read 4 x %u\n",
+         static_cast<unsigned>(megabytes), rounds, static_cast<unsigned>(bufferSize),
+         static_cast<unsigned>(bufferSize));
   printf("%6s  %8s %8s %8s  %8s %8s %8s  %10s %10s\n", "record", "FMWrite", "fwrite", "WriteFile",
          "FMRead", "fread", "ReadFile", "FMW/fwrite", "FMR/fread");
   for (VMWord size : {VMWord(16), VMWord(64), VMWord(512)}) {

@@ -105,7 +105,7 @@ int main() {
     return 1;
   }
 
-  printf("copy of %u MiB, %d rounds, medians:\n", kFileBytes >> 20, kRounds);
+  printf("copy of %u MiB, %d rounds, medians:\n", static_cast<unsigned>(kFileBytes >> 20), kRounds);
   for (const Method &m : methods) printf("  %-24s %8.1f ms\n", m.name, median(m.times) * 1000);
   // Ratios taken round by round (the methods ran back to back), then the
   // median: a slow spell of the machine hits both sides of a ratio.

@@ -265,16 +265,20 @@ typedef VMDWord (QELVMCALLBACK *FMCopyProgress)(VMDWord user, VMDWord total, VMD
 /* LZW compressor state: opaque to the host. */
 typedef struct LzwCmState LzwCmState;
 
-/* Descriptor that VDICheckFile compares a module file with. */
+/* Descriptor that VDICheckFile compares a module file (PE32 or PE32+)
+ * with.  The host stamps it from a known-good copy of the module: the
+ * file's length and five fields of its PE headers, as they stand in the
+ * file.  The size field comes first so that a later, longer record still
+ * checks; a record with a smaller size is never read beyond it. */
 #pragma pack(push, 1)
 typedef struct VDIDescriptor {
-  VMDWord size;              /* sizeof(VDIDescriptor) */
-  VMDWord fileSize;          /* length of the module file in bytes */
-  VMWord  machine;           /* PE file header: Machine */
-  VMWord  numberOfSections;  /* PE file header: NumberOfSections */
-  VMDWord timeDateStamp;     /* PE file header: TimeDateStamp */
-  VMDWord sizeOfImage;       /* PE optional header: SizeOfImage */
-  VMDWord checkSum;          /* PE optional header: CheckSum */
+  VMDWord size;              /* 0: sizeof(VDIDescriptor) (24) or more */
+  VMDWord fileSize;          /* 4: length of the module file in bytes */
+  VMWord  machine;           /* 8: PE file header: Machine */
+  VMWord  numberOfSections;  /* 10: PE file header: NumberOfSections */
+  VMDWord timeDateStamp;     /* 12: PE file header: TimeDateStamp */
+  VMDWord sizeOfImage;       /* 16: PE optional header: SizeOfImage */
+  VMDWord checkSum;          /* 20: PE optional header: CheckSum */
 } VDIDescriptor;
 #pragma pack(pop)
 
@@ -333,9 +337,25 @@ QELVMEXTERN VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength);
 QELVMEXTERN VMError QELVMAPI FMFlush(FileSpec *spec);
 
 /* --- Buffering --------------------------------------------------------- */
+/* Transfers shorter than a file's buffers are served from them: up to
+ * readCount read buffers reused least recently used first, and one
+ * write-behind buffer holding a single contiguous run of pending bytes.
+ * Sizes are capped at 65,535 bytes, readCount at 3,636; at most 255 files
+ * are buffered at a time (others open unbuffered).  A write-out that fails
+ * on the way to another call (a read, a direct write, FMSetEOF,
+ * FMCheckAccess) is that call's result; FMClose cannot report one, so a
+ * host that must know calls FMFlush first. */
+/* Sets all four fields of *req to 0 (spec is not used). */
 QELVMEXTERN void    QELVMAPI FMBufInitReqParms(FileSpec *spec, FMBufReqParms *req);
+/* Sizes of the blocks that files of fsId get at open (0 = native files);
+ * turns a permission on when they ask for its buffers, never off. */
 QELVMEXTERN void    QELVMAPI FMBufSetDfltBuffering(VMShort fsId, const FMBufReqParms *dflt);
 QELVMEXTERN void    QELVMAPI FMBufAllowBuffering(VMShort fsId, VMDWord allowWrite, VMDWord allowRead);
+/* Buffers one file as *req asks (null: the file system's defaults, or keep
+ * the block it has); an equal request keeps the block, another replaces
+ * it.  Pending data are written out first.  0, the write-out's status,
+ * VME_NOMEM (no block: not allowed, or no memory or table room),
+ * VME_NOLOCK (no settings for its file system), VME_NOSPEC (null spec). */
 QELVMEXTERN VMError QELVMAPI FMBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req);
 
 /* --- Whole-file operations --------------------------------------------- */
@@ -374,8 +394,16 @@ QELVMEXTERN VMBool  QELVMAPI FMGetDiskFreeSpace(const char *path, VMDWord *secto
                                                 VMDWord *totalClusters);
 
 /* --- Memory files and clipboard files ---------------------------------- */
+/* Memory files: the file is a movable global block (FMCreateSpec's one
+ * further argument: an existing block to open, or 0 to create one).  The
+ * install is counted and every caller gets the same identifier; 0 or
+ * FMInstall's status (then -1 is stored).  Files get a 512-byte write
+ * buffer by default, so the block holds the data after a write-out
+ * (FMFlush, FMClose, a read, ...). */
 QELVMEXTERN VMError QELVMAPI MFInstallSFM(VMShort *idOut);
 QELVMEXTERN void    QELVMAPI MFUninstallSFM(void);
+/* The block of a memory file (the host's to keep and free after FMClose;
+ * FMDelete frees it and the record forgets it), else null. */
 QELVMEXTERN VMHandle QELVMAPI MFHandle(FileSpec *spec);
 QELVMEXTERN VMError QELVMAPI CFInstallSFM(VMShort *idOut);
 QELVMEXTERN void    QELVMAPI CFUninstallSFM(void);
@@ -461,6 +489,11 @@ QELVMEXTERN void    QELVMAPI DBCallBack(VMDWord a, VMDWord b);
 QELVMEXTERN void    QELVMAPIV DBPrintf(const char *format, ...);
 QELVMEXTERN void    QELVMAPI DBVPrintf(VMDWord a, VMDWord b);
 QELVMEXTERN void    QELVMAPI DBAppend(VMDWord a);
+/* Compares the module file at path with desc: 0 when every field matches;
+ * VME_NOSPEC for a null path or desc; the mapped OS error (e.g. 2) when the
+ * file cannot be opened or measured; VME_TRANSFER when the file is too short
+ * for its headers or is not a PE file; 0xFFFF when a field differs or
+ * desc->size is below 24.  Reads nothing outside the file or the record. */
 QELVMEXTERN VMError QELVMAPI VDICheckFile(const char *path, const VDIDescriptor *desc);
 
 /* ---------------------------------------------------------------------- */
@@ -496,6 +529,9 @@ QELVM_CHECK_OFFSET(OldFileSpec, path, 8);
 QELVM_CHECK_SIZE(FileSpec5, 142);
 QELVM_CHECK_OFFSET(FileSpec5, name, 16);
 QELVM_CHECK_SIZE(VDIDescriptor, 24);
+QELVM_CHECK_OFFSET(VDIDescriptor, machine, 8);
+QELVM_CHECK_OFFSET(VDIDescriptor, timeDateStamp, 12);
+QELVM_CHECK_OFFSET(VDIDescriptor, checkSum, 20);
 #if defined(_WIN32) && !defined(_WIN64)
 QELVM_CHECK_SIZE(SFMProcs, 44);
 #endif

@@ -4,8 +4,12 @@
 #                       the Wine temporary directory, removed at exit;
 #                       $SCRATCH_WIN is its Windows form.
 #   wine_run ARGS...    runs a Windows program under the build's prefix.
+#   win_path PATH       the Windows form of a path of this machine.
 #   fail MESSAGE        reports and exits 1.
 wine_run() { "$BUILD/wine-run.sh" "$@"; }
+
+# The Windows form of a path of this machine.
+win_path() { wine_run winepath -w "$1" </dev/null 2>/dev/null | tr -d '\r\n'; }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -168,17 +168,26 @@ VMError flushWrite(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
   block->dirty = 0;
   block->pendingAtEnd = 0;
   block->runEOFKnown = 0;
-  return host.write(spec, block->writeStart,
-                    static_cast<VMWord>(block->writeEnd - block->writeStart), block->writeBuf);
+  // The write-out is the layer's own business: the host's position stays
+  // where its last operation left it.  (The write core would leave it at
+  // the end of the run, and a following sequential transfer, or a flush
+  // after a seek, would then land there.)
+  const VMDWord at = spec->curPos;
+  const VMError status = host.write(spec, block->writeStart,
+                                    static_cast<VMWord>(block->writeEnd - block->writeStart),
+                                    block->writeBuf);
+  spec->curPos = at;
+  return status;
 }
 
 // The file system's end while a run is pending.  Nothing of the library
 // moves it meanwhile except FMSetEOF (which forgets it), so it is measured
 // once per run; not so when others may write the native file between our
 // calls (shared for writing, or detached without a handle).
-VMDWord runFileEnd(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
+VMDWord runFileEnd(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMError *lost) {
   if (block->runEOFKnown) return block->runEOF;
-  const VMDWord eof = host.getEOF(spec);
+  const VMDWord eof = host.getEOF(spec, lost);
+  if (*lost) return 0;
   const bool othersMayWrite =
       spec->fsId == FS_NATIVE && (spec->flags & (FSF_SHAREWRITE | FSF_DETACHED));
   if (!othersMayWrite) {
@@ -191,8 +200,10 @@ VMDWord runFileEnd(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
 // ---- 4. Read buffers ----------------------------------------------------------
 
 void invalidateReads(FMBufBlock *block) {
+  if (!block->readsValid) return;
   FMBufReadBuffer *bufs = readBufs(block);
   for (VMWord i = 0; i < block->readCount; ++i) bufs[i].valid = 0;
+  block->readsValid = 0;
 }
 
 // Newer use gets a smaller stamp.  When the clock has run out, every
@@ -289,7 +300,8 @@ VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF) {
     block->pendingAtEnd = 0;
     return 0;
   }
-  if (hasReadBuffers(block) && host.getEOF(spec) > newEOF) invalidateReads(block);
+  VMError lost = 0;  // FMSetEOF meets and reports it itself
+  if (hasReadBuffers(block) && host.getEOF(spec, &lost) > newEOF) invalidateReads(block);
   return 0;
 }
 
@@ -341,7 +353,18 @@ VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord coun
     block->dirty = 1;
   }
   block->pendingAtEnd = 0;
-  if (block->dirty && !status && runFileEnd(host, spec, block) <= end) block->pendingAtEnd = 1;
+  if (block->dirty && !status) {
+    VMError lost = 0;
+    const VMDWord fileEnd = runFileEnd(host, spec, block, &lost);
+    if (lost) {
+      // The length query lost the file: the run can go nowhere, and this
+      // write reports why.
+      block->dirty = 0;
+      status = lost;
+    } else if (fileEnd <= end) {
+      block->pendingAtEnd = 1;
+    }
+  }
   spec->curPos = end;
   return status;
 }
@@ -379,7 +402,8 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
 
   // Miss: fill a buffer from pos, as far as the file goes.
   const VMDWord saved = spec->curPos;
-  const VMDWord toEnd = host.getEOF(spec) - pos;  // huge when pos is past the end
+  VMError lost = 0;  // then the fill fails, and the read core reports it
+  const VMDWord toEnd = host.getEOF(spec, &lost) - pos;  // huge when pos is past the end
   spec->curPos = saved;
   const VMDWord fill = toEnd > block->readSize ? block->readSize : toEnd;
 
@@ -390,6 +414,7 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
   buf->start = pos;
   buf->end = pos + fill;
   buf->valid = 1;
+  block->readsValid = 1;
   stamp(block, buf);
 
   const VMDWord n = fill < remaining ? fill : remaining;

@@ -25,8 +25,8 @@ constexpr size_t kNameRoom = 256;   // a cached module name: 255 + zero
 constexpr int kCacheEntries = 8;
 constexpr size_t kLangModuleLength = sizeof kLangModule - 1;  // 12
 
-// Empty (no language set: names go to the loader bare) or a directory
-// followed by exactly one backslash; always terminated within its room.
+// Empty (no language set: names go to the loader bare) or the full path of
+// a directory followed by exactly one backslash; terminated within its room.
 char g_langDir[kPathRoom];
 
 struct CacheEntry {
@@ -57,6 +57,19 @@ void releaseCache() {
 size_t lengthWithoutSeparator(const char *path) {
   size_t n = strlen(path);
   return n > 0 && path[n - 1] == '\\' ? n - 1 : n;
+}
+
+// Whether the module path `candidate` (a directory, one backslash, the
+// module name) lies in the current language directory, letter case aside.
+// Compared in the full form the platform resolves, as the directory is
+// stored; as given when it cannot be resolved within 260 bytes.
+bool inCurrentDirectory(const char *candidate) {
+  char full[kPathRoom];
+  DWORD n = GetFullPathNameA(candidate, kPathRoom, full, nullptr);
+  if (n == 0 || n >= kPathRoom) memcpy(full, candidate, strlen(candidate) + 1);
+  size_t dirLength = strlen(full) - kLangModuleLength;  // keeps the backslash
+  full[dirLength] = '\0';
+  return sameName(full, g_langDir);
 }
 
 // ---- 2. Loading and freeing ---------------------------------------------
@@ -129,8 +142,9 @@ VMError QELVMAPI VMFreeDLLResHdl(const char *name) {
 
 /* ===== VMSetDLLLanguage (QELVM32.@142) ===== */
 // null: releases every cached module, keeps the directory, 0.  The current
-// directory again (trailing backslash and letter case aside): 0, nothing
-// touched.  Otherwise dir becomes current only if it holds QELVMR32.RSL:
+// directory again (trailing backslash, letter case and relative form
+// aside): 0, nothing touched.  Otherwise dir becomes current, as a full
+// path ending in one backslash, only if it holds QELVMR32.RSL:
 // 0, or the existence test's status (2, 3, ...), or 3 for a directory
 // whose module path would not fit in 260 bytes; on failure nothing changes.
 VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
@@ -144,24 +158,25 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
   if (dirLength + 1 + kLangModuleLength + 1 > kPathRoom) return 3;
 
   char candidate[kPathRoom];
-  char current[kPathRoom];
   memcpy(candidate, dir, dirLength);
-  candidate[dirLength] = '\0';
-  size_t curLength = lengthWithoutSeparator(g_langDir);
-  memcpy(current, g_langDir, curLength);
-  current[curLength] = '\0';
-  if (sameName(candidate, current)) return VME_OK;
-
   candidate[dirLength] = '\\';
   memcpy(candidate + dirLength + 1, kLangModule, kLangModuleLength + 1);
+  if (dirLength == 0 ? g_langDir[0] == '\0' : inCurrentDirectory(candidate)) return VME_OK;
+
   FileSpec spec;
   FMWInitFS(&spec, candidate, 0);
   VMError status = VME_OK;
   if (!FMFileExists(&spec, &status)) return status;
 
+  // The directory becomes the full path that the existence test resolved
+  // (up to and including the backslash before the module name): the module
+  // loaded later is then the one found here, wherever the current directory
+  // moves meanwhile and whatever the loader's search would try first for a
+  // relative path.
   releaseCache();
-  memcpy(g_langDir, candidate, dirLength + 1);  // the directory and its backslash
-  g_langDir[dirLength + 1] = '\0';
+  size_t fullLength = strlen(spec.name) - kLangModuleLength;
+  memcpy(g_langDir, spec.name, fullLength);
+  g_langDir[fullLength] = '\0';
   return VME_OK;
 }
 

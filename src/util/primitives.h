@@ -1,7 +1,8 @@
 // String and memory primitives: the byte-wise, platform-free core behind the
-// v* exports that differ from the C library's routines.  Strings are zero-terminated bytes; comparisons look at bytes
-// as unsigned values.  The locale-aware comparisons (vstrcmp, vstrcmpi,
-// vstrncmpi) are Windows calls and live in the edge.
+// v* exports that differ from the C library's routines.  Strings are
+// zero-terminated bytes; comparisons look at bytes as unsigned values.  The
+// locale-aware comparisons (vstrcmp, vstrcmpi, vstrncmpi) are Windows calls
+// and live in the edge.
 #pragma once
 
 #include "qelvm32.h"

@@ -55,7 +55,9 @@ TEST_F(Transfer, ReadsAndTheirPositions) {
     spec_.curPos = 7;
     EXPECT_EQ(FMRead(&spec_, c.pos, c.count, buffer), c.status) << c.pos;
     EXPECT_EQ(spec_.curPos, c.curPos) << c.pos;
-    if (c.delivered) EXPECT_EQ(std::string(buffer, c.delivered), data.substr(c.pos, c.delivered));
+    if (c.delivered) {
+      EXPECT_EQ(std::string(buffer, c.delivered), data.substr(c.pos, c.delivered));
+    }
     EXPECT_EQ(static_cast<VMByte>(buffer[c.delivered]), 0xa5) << c.pos;
     EXPECT_NE(spec_.flags & FSF_OPEN, 0);
   }

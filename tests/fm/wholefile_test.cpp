@@ -447,3 +447,104 @@ TEST_F(WholeFile, PhysSizeOfAnInstalledFileSystemIsItsLength) {
 }
 
 }  // namespace
+
+// ---- The same on memory files ------------------------------------------------
+
+class WholeFileMemory : public Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    ASSERT_EQ(MFInstallSFM(&mf_), 0);
+  }
+  void TearDown() override {
+    MFUninstallSFM();
+    Scratch::TearDown();
+  }
+
+  // A memory file over a new block holding bytes; the block is freed with
+  // the test's FMDelete or left to the process.
+  FileSpec memoryFile(const std::string &bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    FileSpec spec;
+    memset(&spec, 0xa5, sizeof spec);
+    EXPECT_EQ(FMCreateSpec(&spec, mf_, 0, "memory", block), 0);
+    return spec;
+  }
+
+  static std::string contentOf(FileSpec &spec) {
+    HGLOBAL block = (HGLOBAL)MFHandle(&spec);
+    std::string bytes(GlobalSize(block), '\0');
+    memcpy(&bytes[0], GlobalLock(block), bytes.size());
+    GlobalUnlock(block);
+    return bytes;
+  }
+
+  VMShort mf_ = -1;
+};
+
+TEST_F(WholeFileMemory, CopyOfAMemoryFileCarriesTheCurrentTime) {
+  FileSpec mem = memoryFile(pattern(70000));
+  FileSpec dst = nativeSpec(path("dst.bin"));
+  DosDateTime before, after;
+  FMSysTime(&before);
+  ASSERT_EQ(FMCopy(&mem, &dst), 0);
+  FMSysTime(&after);
+  EXPECT_EQ(readFile(path("dst.bin")), pattern(70000));
+  DosDateTime stamp = timeOf(dst);
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, after);
+  FMDelete(&mem);
+}
+
+TEST_F(WholeFileMemory, CopyWritesOutDataHeldInTheWriteBuffer) {
+  // A memory file holds small writes in its 512-byte write buffer: the copy
+  // beneath the buffering layer must see them.
+  FileSpec mem;
+  memset(&mem, 0xa5, sizeof mem);
+  ASSERT_EQ(FMCreateSpec(&mem, mf_, 0, "memory", (HGLOBAL)nullptr), 0);
+  ASSERT_EQ(FMOpenCreate(&mem), 0);
+  ASSERT_EQ(FMWrite(&mem, 0, 100, pattern(100).data()), 0);
+  ASSERT_NE(mem.bufSlot, 0);
+  FileSpec dst = nativeSpec(path("dst.bin"));
+  ASSERT_EQ(FMCopy(&mem, &dst), 0);
+  EXPECT_EQ(readFile(path("dst.bin")), pattern(100));
+  ASSERT_EQ(FMWrite(&mem, 100, 50, pattern(50).data()), 0);  // held again
+  EXPECT_EQ(FMGetPhysSize(&mem), 150u);
+
+  // And onto a new memory file.
+  FileSpec copy;
+  memset(&copy, 0xa5, sizeof copy);
+  ASSERT_EQ(FMCreateSpec(&copy, mf_, 0, "copy", (HGLOBAL)nullptr), 0);
+  ASSERT_EQ(FMCopy(&dst, &copy), 0);
+  EXPECT_EQ(contentOf(copy), pattern(100));
+  FMDelete(&copy);
+  FMDelete(&mem);
+}
+
+TEST_F(WholeFileMemory, RenameToFortyCharactersKeeps31InBothRecords) {
+  FileSpec from = memoryFile("abc");
+  VMHandle block = MFHandle(&from);
+  FileSpec to = memoryFile("");
+  memset(to.name, 0, FS_NAME_ROOM);
+  memcpy(to.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn", 40);
+  ASSERT_EQ(FMRename(&from, &to), 0);
+  EXPECT_STREQ(from.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
+  EXPECT_STREQ(to.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
+  EXPECT_EQ(MFHandle(&from), block);
+  EXPECT_EQ(contentOf(from), "abc");
+  FMDelete(&from);
+}
+
+TEST_F(WholeFileMemory, PhysSizeIsTheLengthAndKeepsTheOpenState) {
+  FileSpec mem = memoryFile(pattern(5000));
+  EXPECT_EQ(FMGetPhysSize(&mem), 5000u);
+  EXPECT_EQ(mem.flags & FSF_OPEN, 0);
+  ASSERT_EQ(FMOpen(&mem, FM_MODE_READ), 0);
+  ASSERT_EQ(FMSeek(&mem, 1234), 0);
+  EXPECT_EQ(FMGetPhysSize(&mem), 5000u);
+  EXPECT_NE(mem.flags & FSF_OPEN, 0);
+  EXPECT_EQ(FMTell(&mem), 1234u);
+  FMDelete(&mem);
+}

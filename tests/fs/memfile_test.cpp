@@ -107,6 +107,7 @@ TEST_F(MemFiles, AnEmptyBlockCannotBeOpened) {
   FileSpec spec = specOver(hostBlock({}));
   EXPECT_EQ(FMOpen(&spec, FM_MODE_READ), VME_OPEN);
   EXPECT_FALSE(spec.flags & FSF_OPEN);
+  EXPECT_EQ(spec.bufSlot, 0) << "the block made for the open is released with it";
 }
 
 TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
@@ -163,12 +164,56 @@ TEST_F(MemFiles, InstallationIsCounted) {
   EXPECT_EQ(again, id);
 }
 
+TEST(MemFileInstall, AFailedInstallLeavesTheSystemUninstalled) {
+  // Fill the registry (936 entries) so that FMInstall refuses.
+  const SFMProcs none = {};
+  std::vector<VMShort> ids;
+  for (VMShort id = 0; FMInstall(&none, &id) == 0;) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 936u);
+  VMShort id = 5;
+  EXPECT_EQ(MFInstallSFM(&id), VME_NORESIZE);
+  EXPECT_EQ(id, -1);
+  MFUninstallSFM();  // nothing to undo
+  FMUninstall(ids.back());
+  ASSERT_EQ(MFInstallSFM(&id), 0);
+  EXPECT_EQ(id, ids.back());
+  MFUninstallSFM();
+  for (VMShort used : ids) FMUninstall(used);
+}
+
 TEST_F(MemFiles, HandleIsOnlyAMemoryFilesBlock) {
   FileSpec native;
   memset(&native, 0, sizeof native);
   MF_FIELDS(&native)->memHandle = 0x1234;
   EXPECT_EQ(MFHandle(&native), nullptr);
   EXPECT_EQ(MFHandle(nullptr), nullptr);
+}
+
+TEST_F(MemFiles, DeleteFreesTheBlockAndForgetsIt) {
+  FileSpec spec = specOver(nullptr);
+  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  const Bytes data = pattern(30);
+  ASSERT_EQ(FMWrite(&spec, 0, 30, data.data()), 0);
+  HGLOBAL block = MFHandle(&spec);
+  FMDelete(&spec);  // closes first, then frees
+  EXPECT_FALSE(spec.flags & FSF_OPEN);
+  EXPECT_EQ(GlobalFlags(block), GMEM_INVALID_HANDLE);
+  EXPECT_EQ(MF_FIELDS(&spec)->memHandle, 0u);
+  EXPECT_EQ(MFHandle(&spec), nullptr);
+  // The record reaches no freed block: an open finds no data, a read
+  // reports the missing block.
+  ASSERT_EQ(FMOpen(&spec, FM_MODE_READ), 0);
+  EXPECT_EQ(FMGetEOF(&spec), 0u);
+  VMByte out[1];
+  EXPECT_EQ(FMRead(&spec, 0, 0, out), VME_NOSPEC);
+  FMClose(&spec);
+}
+
+TEST_F(MemFiles, SameFileMeansTheSameBlock) {
+  HGLOBAL one = hostBlock(pattern(10)), other = hostBlock(pattern(10));
+  FileSpec a = specOver(one), b = specOver(one), c = specOver(other);
+  EXPECT_TRUE(FMSameFile(&a, &b));
+  EXPECT_FALSE(FMSameFile(&a, &c));
 }
 
 TEST_F(MemFiles, RoundTripOfAFewHundredKiBInSmallPieces) {

@@ -86,7 +86,9 @@ TEST(VMSetDLLLanguage, TheSameDirectoryAgainKeepsTheCache) {
   ASSERT_NE(module, nullptr);
   std::string upper = dir;
   for (char &c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  for (const std::string &again : {dir, dir + "\\", upper, upper + "\\"}) {
+  ASSERT_TRUE(SetCurrentDirectoryA(qelvm::test::binDir().c_str()));
+  const std::string relative = "fixtures\\lang\\full";
+  for (const std::string &again : {dir, dir + "\\", upper, upper + "\\", relative}) {
     EXPECT_EQ(VMSetDLLLanguage(again.c_str()), 0) << again;
     EXPECT_EQ(VMGetDLLResHdl("qelvmr32.rsl"), module) << again;
   }
@@ -142,6 +144,16 @@ TEST_F(LangScratch, ADirectoryLeavingNoRoomForTheModuleIsRefused) {
   EXPECT_EQ(text(2), "fixture: no such file");
   EXPECT_EQ(VMSetDLLLanguage((tooLong + "\\").c_str()), 3);
   EXPECT_EQ(text(2), "fixture: no such file");
+}
+
+TEST_F(LangScratch, ARelativeDirectoryIsKeptInItsFullForm) {
+  plantModule(path("rel"));
+  ASSERT_EQ(VMSetDLLLanguage("rel"), 0);  // resolved against the scratch directory
+  ASSERT_TRUE(SetCurrentDirectoryA(qelvm::test::binDir().c_str()));
+  EXPECT_EQ(VMSetDLLLanguage(nullptr), 0);
+  EXPECT_EQ(text(2), "fixture: no such file");  // loaded again from the same place
+  EXPECT_EQ(VMSetDLLLanguage(path("REL\\").c_str()), 0);
+  EXPECT_TRUE(cached(QELVM_LANG_MODULE));  // the same directory: cache kept
 }
 
 TEST_F(LangScratch, ModuleNamesOver255CharactersAreRefused) {

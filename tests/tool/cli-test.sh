@@ -31,4 +31,15 @@ qelvm err 0 100 0x4200 -1
 expect_rc 0
 expect_out "0x0000  (no text)"; expect_out "0x0064  (no text)"
 expect_out "0x4200  (no text)"; expect_out "0xFFFF  (no text)"
+
+# Status texts from the language modules beside the tool: English by
+# default, German with --lang; a directory without a module is refused.
+lang=$(win_path "$BUILD/bin/lang")
+qelvm info; expect_out "language   $lang\\en\\"
+qelvm err 2 0x4001; expect_rc 0
+expect_out "0x0002  The file cannot be found."; expect_out "0x4001  There is not enough memory."
+qelvm --lang "$lang\\de" err 2; expect_rc 0; expect_out "0x0002  Die Datei wurde nicht gefunden."
+qelvm err --lang="$lang\\de\\" 0x4001; expect_rc 0; expect_out "Es ist nicht genug Speicher frei."
+qelvm err --lang nothere 2; expect_rc 1
+expect_err "qelvm: language directory nothere: The path cannot be found. (0x0003)"
 echo "cli test passed"

@@ -1,7 +1,8 @@
 // The command line of `qelvm`: parsing, help, reporting, status texts.
 //
 // Divisions: 1. help texts  2. parsing and running  3. reporting
-// 4. language directory and status texts  5. small parsers.
+// 4. language directory and status texts  5. small parsers, formats and a
+// clock.
 #include "cli.h"
 
 #include <windows.h>
@@ -70,17 +71,12 @@ bool isOption(const std::string &t) {
 // Makes `dir` the library's language directory.  0 or the status of the
 // library's existence test of the module in it.
 VMError setLanguage(const std::string &dir) {
-#if QELVM_TOOL_TEXTS
   VMError status = VMSetDLLLanguage(dir.c_str());
   if (status == 0) {
     g_langDir = dir;
     if (g_langDir.empty() || g_langDir.back() != '\\') g_langDir += '\\';
   }
   return status;
-#else
-  (void)dir;
-  return VME_NOPROC;
-#endif
 }
 
 }  // namespace
@@ -102,6 +98,10 @@ std::string Invocation::value(const char *option, const std::string &fallback) c
 }
 
 int runTool(int argc, char **argv) {
+  // The library's texts and the paths are in the ANSI code page; a console
+  // shows the OEM one unless told otherwise.
+  DWORD mode;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(GetACP());
   std::vector<std::string> tokens(argv + 1, argv + argc);
   Invocation inv;
   size_t i = 0;
@@ -190,12 +190,12 @@ int runTool(int argc, char **argv) {
   if (inv.command->maxArgs >= 0 && n > inv.command->maxArgs)
     return usage(inv, "too many arguments");
 
+  // The default first, so that a refused --lang is reported with a text;
+  // the library keeps its directory when a switch fails.
+  setLanguage(programDirectory() + "lang\\en");
   if (inv.has("--lang")) {
     std::string dir = inv.value("--lang");
-    VMError status = setLanguage(dir);
-    if (status != 0) return fail("language directory " + dir, status);
-  } else {
-    setLanguage(programDirectory() + "lang\\en");  // texts fall back without it
+    if (VMError status = setLanguage(dir)) return fail("language directory " + dir, status);
   }
   return inv.command->run(inv);
 }
@@ -203,9 +203,7 @@ int runTool(int argc, char **argv) {
 // --- 3. Reporting --------------------------------------------------------------
 
 int fail(const std::string &what, VMError status) {
-  fprintf(stderr, "qelvm: %s: %s (0x%04X)\n", what.c_str(), statusText(status).c_str(),
-          static_cast<unsigned>(status));
-  return kExitFailure;
+  return failText(what, describeStatus(status));
 }
 
 int failText(const std::string &what, const std::string &why) {
@@ -225,14 +223,18 @@ int usage(const Invocation &inv, const std::string &why) {
 const std::string &languageDirectory() { return g_langDir; }
 
 std::string statusText(VMError status) {
-#if QELVM_TOOL_TEXTS
   char text[256];
   if (VMErrorStr(static_cast<VMShort>(status), text, sizeof text)) return text;
-#endif
   // The library has texts for 1..99 and its own codes only, and only while
   // a language module is found.
   if (status == VME_FAILED) return "the operation failed";
   return "status without a text";
+}
+
+std::string describeStatus(VMError status) {
+  char code[16];
+  snprintf(code, sizeof code, " (0x%04X)", static_cast<unsigned>(status));
+  return statusText(status) + code;
 }
 
 std::string programDirectory() {
@@ -244,7 +246,7 @@ std::string programDirectory() {
   return slash == std::string::npos ? "" : dir.substr(0, slash + 1);
 }
 
-// --- 5. Small parsers -----------------------------------------------------------
+// --- 5. Small parsers, formats and a clock ------------------------------------------
 
 bool parseNumber(const std::string &text, uint32_t max, uint32_t *out) {
   const char *p = text.c_str();
@@ -273,6 +275,29 @@ std::string groupDigits(uint64_t n) {
     out += digits[i];
   }
   return out;
+}
+
+std::string formatRate(uint64_t bytes, double seconds) {
+  char text[32];
+  if (seconds <= 0) return "-- MB/s";
+  snprintf(text, sizeof text, "%.1f MB/s", bytes / seconds / 1e6);
+  return text;
+}
+
+namespace {
+int64_t counterNow() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+}  // namespace
+
+Stopwatch::Stopwatch() : start_(counterNow()) {}
+
+double Stopwatch::seconds() const {
+  LARGE_INTEGER freq;
+  QueryPerformanceFrequency(&freq);
+  return double(counterNow() - start_) / double(freq.QuadPart);
 }
 
 }  // namespace qelvm::tool

@@ -3,7 +3,8 @@
 // error).
 //
 // Divisions: 1. commands and their invocation  2. parsing  3. reporting
-// 4. the language directory and status texts  5. small parsers.
+// 4. the language directory and status texts  5. small parsers, formats and
+// a clock.
 #pragma once
 
 #include <stdint.h>
@@ -74,14 +75,28 @@ const std::string &languageDirectory();
 // The text of a status word in the current language, or a fallback of the
 // tool's own when the language module has none.
 std::string statusText(VMError status);
+// The text and the code: "<status text> (0xNNNN)".
+std::string describeStatus(VMError status);
 // The directory of qelvm.exe, with its trailing backslash.
 std::string programDirectory();
 
-// --- 5. Small parsers ----------------------------------------------------------
+// --- 5. Small parsers, formats and a clock ---------------------------------------
 // A number in decimal or 0x-hexadecimal; false when `text` is not one or
 // exceeds `max`.
 bool parseNumber(const std::string &text, uint32_t max, uint32_t *out);
 // "1,234,567" style grouping for byte counts.
 std::string groupDigits(uint64_t n);
+// "12.3 MB/s" (decimal megabytes) for `bytes` moved in `seconds`.
+std::string formatRate(uint64_t bytes, double seconds);
+
+// Seconds since it was made, from the performance counter.
+class Stopwatch {
+ public:
+  Stopwatch();
+  double seconds() const;
+
+ private:
+  int64_t start_;
+};
 
 }  // namespace qelvm::tool

@@ -1,0 +1,145 @@
+// qelvm mv, rm, same, stat: whole files and what the library knows about
+// them.
+//
+// Divisions: 1. mv  2. rm  3. same  4. stat  5. the command records.
+#include <stdio.h>
+
+#include "cli.h"
+#include "commands.h"
+#include "libfile.h"
+
+namespace qelvm::tool {
+
+namespace {
+
+int unusable(const std::string &cmd, const std::string &path) {
+  return failText(cmd + " " + path, "not a usable file name");
+}
+
+// --- 1. mv ----------------------------------------------------------------------
+
+int runMv(Invocation &inv) {
+  LibFile from, to;
+  if (!from.init(inv.args[0])) return unusable("mv", inv.args[0]);
+  if (!to.init(inv.args[1])) return unusable("mv", inv.args[1]);
+  const std::string what = "mv " + inv.args[0] + " -> " + inv.args[1];
+  // A missing source is reported before the library is asked to move it.
+  VMError st = 0;
+  if (!FMFileExists(from.spec(), &st)) return fail(what, st);
+  if ((st = FMRename(from.spec(), to.spec()))) return fail(what, st);
+  printf("moved %s -> %s\n", inv.args[0].c_str(), inv.args[1].c_str());
+  return kExitOk;
+}
+
+// --- 2. rm ----------------------------------------------------------------------
+// FMDelete reports nothing, so the tool asks before and after.
+
+int runRm(Invocation &inv) {
+  int result = kExitOk;
+  for (const std::string &path : inv.args) {
+    LibFile file;
+    if (!file.init(path)) {
+      result = unusable("rm", path);
+      continue;
+    }
+    VMError st = 0;
+    if (!FMFileExists(file.spec(), &st)) {
+      result = fail("rm " + path, st);
+      continue;
+    }
+    file.remove();
+    if (FMFileExists(file.spec(), &st)) {
+      result = failText("rm " + path, "the library could not remove it");
+      continue;
+    }
+    printf("removed %s\n", path.c_str());
+  }
+  return result;
+}
+
+// --- 3. same ----------------------------------------------------------------------
+
+int runSame(Invocation &inv) {
+  LibFile a, b;
+  if (!a.init(inv.args[0])) return unusable("same", inv.args[0]);
+  if (!b.init(inv.args[1])) return unusable("same", inv.args[1]);
+  bool same = FMSameFile(a.spec(), b.spec()) != 0;
+  printf("%s and %s: %s\n", inv.args[0].c_str(), inv.args[1].c_str(),
+         same ? "the same file" : "not the same file");
+  return same ? kExitOk : kExitFailure;
+}
+
+// --- 4. stat ----------------------------------------------------------------------
+
+void printDiskFree(const FileSpec &spec) {
+  char root[260];
+  FMGetRootPathName(spec.name, root, sizeof root);
+  VMDWord perCluster = 0, perSector = 0, freeClusters = 0, totalClusters = 0;
+  if (!FMGetDiskFreeSpace(spec.name, &perCluster, &perSector, &freeClusters, &totalClusters)) {
+    printf("  disk free      (not available for %s)\n", *root ? root : "this path");
+    return;
+  }
+  uint64_t unit = uint64_t{perCluster} * perSector;
+  printf("  disk free      %s of %s bytes on %s\n", groupDigits(unit * freeClusters).c_str(),
+         groupDigits(unit * totalClusters).c_str(), *root ? root : "the current drive");
+}
+
+int statOne(const std::string &path) {
+  LibFile file;
+  if (!file.init(path)) return unusable("stat", path);
+  FileSpec *spec = file.spec();
+  VMError st = 0;
+  if (!FMFileExists(spec, &st)) return fail("stat " + path, st);
+  printf("%s\n  full name      %s\n", path.c_str(), spec->name);
+  printf("  exists         yes\n");
+  printf("  length         %s bytes\n", groupDigits(FMGetEOF(spec)).c_str());
+  printf("  physical size  %s bytes\n", groupDigits(FMGetPhysSize(spec)).c_str());
+  DosDateTime stamp = 0;
+  if ((st = FMTime(spec, &stamp))) {
+    printf("  last write     (%s)\n", describeStatus(st).c_str());
+  } else {
+    char text[64] = "";
+    FormatDateTime(&stamp, text, sizeof text);
+    printf("  last write     %s\n", text);
+  }
+  printDiskFree(*spec);
+  return kExitOk;
+}
+
+int runStat(Invocation &inv) {
+  int result = kExitOk;
+  for (const std::string &path : inv.args)
+    if (statOne(path) != kExitOk) result = kExitFailure;
+  return result;
+}
+
+}  // namespace
+
+// --- 5. The command records ----------------------------------------------------------
+
+const Command kMvCommand{
+    "mv", "SRC DST", "give a file a new name (replacing DST)",
+    "Moves SRC to the name DST with the library's rename; an existing DST is\n"
+    "replaced.  A missing SRC is reported and leaves DST alone.\n",
+    {}, 2, 2, runMv};
+
+const Command kRmCommand{
+    "rm", "PATH...", "delete files",
+    "Deletes each PATH with the library; a missing one, or one that stays\n"
+    "(a directory, a file in use), is reported and the rest go on.\n",
+    {}, 1, -1, runRm};
+
+const Command kSameCommand{
+    "same", "A B", "whether two paths name the same file",
+    "Asks the library whether A and B name one file (also through another\n"
+    "spelling, letter case or a short name).  Exit 0 when they do, 1 when not.\n",
+    {}, 2, 2, runSame};
+
+const Command kStatCommand{
+    "stat", "PATH...", "existence, length, physical size, last write, disk free space",
+    "For each PATH: its full name, length, size on disk (whole allocation\n"
+    "units), last-write time in the user's date and time format, and the free\n"
+    "and total space of its disk.\n",
+    {}, 1, -1, runStat};
+
+}  // namespace qelvm::tool

@@ -1,0 +1,291 @@
+// qelvm pack, qelvm unpack: a file compressed strip by strip with the
+// library's LZW codec, in the container of container.h.
+//
+// Divisions: 1. memory blocks and codec states  2. pack  3. unpack
+// 4. the command records.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+#include "container.h"
+#include "libfile.h"
+
+namespace qelvm::tool {
+
+namespace {
+
+// --- 1. Memory blocks and codec states ------------------------------------
+
+// A movable global memory block: the codec takes handles, not pointers.
+class Block {
+ public:
+  explicit Block(SIZE_T size) : handle_(GlobalAlloc(GMEM_MOVEABLE, size ? size : 1)) {}
+  Block(const Block &) = delete;
+  Block &operator=(const Block &) = delete;
+  ~Block() {
+    if (handle_) GlobalFree(handle_);
+  }
+  HGLOBAL handle() const { return handle_; }
+
+ private:
+  HGLOBAL handle_;
+};
+
+// Locks a block for one scope; null pointer when the lock failed.
+class Locked {
+ public:
+  explicit Locked(HGLOBAL block) : block_(block), data_(GlobalLock(block)) {}
+  Locked(const Locked &) = delete;
+  Locked &operator=(const Locked &) = delete;
+  ~Locked() {
+    if (data_) GlobalUnlock(block_);
+  }
+  unsigned char *data() const { return static_cast<unsigned char *>(data_); }
+
+ private:
+  HGLOBAL block_;
+  void *data_;
+};
+
+struct Compressor {
+  LzwCmState *state = nullptr;
+  VMHandle output = nullptr;
+  ~Compressor() {
+    if (state) LzwCmClose(state);
+  }
+};
+
+struct Decompressor {
+  VMHandle dictionary = nullptr;
+  VMHandle codes = nullptr;
+  bool open = false;
+  ~Decompressor() {
+    if (open) LzwDeClose(dictionary, codes);
+  }
+};
+
+// The prefix of the temporary file that `unpack` writes before it is
+// renamed: the bytes of the tag are the name's first characters.
+constexpr VMDWord kTempPrefix = 'q' | 'l' << 8 | 'z' << 16;
+
+std::string percent(uint64_t part, uint64_t whole) {
+  char text[16];
+  if (whole == 0) return "nothing to pack";
+  snprintf(text, sizeof text, "%.1f %%", 100.0 * double(part) / double(whole));
+  return text;
+}
+
+// --- 2. pack ----------------------------------------------------------------
+
+int runPack(Invocation &inv) {
+  uint32_t strip = kMaxStrip;
+  if (inv.has("--strip") && !parseNumber(inv.value("--strip"), kMaxStrip, &strip))
+    return usage(inv, "--strip takes 1 to 23309");
+  if (strip == 0) return usage(inv, "--strip takes 1 to 23309");
+  const std::string what = "pack " + inv.args[0];
+
+  LibFile in, out;
+  if (!in.init(inv.args[0])) return failText(what, "not a usable file name");
+  if (!out.init(inv.args[1])) return failText("pack " + inv.args[1], "not a usable file name");
+  if (FMSameFile(in.spec(), out.spec()))
+    return failText(what, "input and output are the same file");
+  if (VMError st = in.open(FM_MODE_READ)) return fail(what, st);
+  uint32_t length = in.length();
+  uint32_t count = stripCountFor(length, strip);
+
+  Compressor lzw;
+  if (VMError st = LzwCmOpen(&lzw.state, strip, &lzw.output)) return fail(what, st);
+  if (VMError st = out.create()) return fail("pack " + inv.args[1], st);
+
+  Stopwatch clock;
+  std::vector<StripEntry> table(count);
+  std::vector<unsigned char> plain(strip);
+  uint64_t pos = streamsOffset(PackHeader{strip, count, length});
+  VMError st = 0;
+  std::string where;
+  for (uint32_t i = 0; i < count && st == 0; ++i) {
+    StripEntry &e = table[i];
+    e.plain = std::min(strip, length - i * strip);
+    if ((st = in.read(i * strip, plain.data(), e.plain))) {
+      where = what;
+      break;
+    }
+    e.crc = crc32(0, plain.data(), e.plain);
+    where = what + ": strip " + std::to_string(i);
+    if ((st = LzwCmStrip(lzw.state, e.plain, plain.data(), &e.packed))) break;
+    if (pos + e.packed > 0x7FFFFFFF) {
+      out.remove();
+      return failText(what, "the packed file would exceed 2 GiB");
+    }
+    Locked stream(lzw.output);
+    if (!stream.data()) {
+      st = VME_NOLOCK;
+      break;
+    }
+    where = "pack " + inv.args[1];
+    st = out.write(static_cast<uint32_t>(pos), stream.data(), e.packed);
+    pos += e.packed;
+  }
+  if (st == 0) {
+    std::vector<unsigned char> head(streamsOffset(PackHeader{strip, count, length}));
+    encodeHeader(PackHeader{strip, count, length}, head.data());
+    for (uint32_t i = 0; i < count; ++i)
+      encodeEntry(table[i], head.data() + kPackHeaderBytes + kPackEntryBytes * i);
+    where = "pack " + inv.args[1];
+    st = out.write(0, head.data(), static_cast<uint32_t>(head.size()));
+  }
+  if (st == 0) st = FMFlush(out.spec());
+  if (st != 0) {
+    out.remove();  // no partial container is left behind
+    return fail(where, st);
+  }
+  out.close();
+  double seconds = clock.seconds();
+  printf("packed %s: %s bytes -> %s: %s bytes (%s), %s strip%s of %s bytes, %.3f s, %s\n",
+         inv.args[0].c_str(), groupDigits(length).c_str(), inv.args[1].c_str(),
+         groupDigits(pos).c_str(), percent(pos, length).c_str(), groupDigits(count).c_str(),
+         count == 1 ? "" : "s", groupDigits(strip).c_str(), seconds,
+         formatRate(length, seconds).c_str());
+  return kExitOk;
+}
+
+// --- 3. unpack ----------------------------------------------------------------
+// Everything the header and table can tell is checked before anything is
+// written; the strips are then expanded into a temporary file beside OUT,
+// each checked against its CRC, and only a wholly sound result is renamed
+// to OUT.  A damaged container leaves no output file.
+
+int damaged(const std::string &what, const std::string &why) {
+  return failText(what, "damaged container: " + why);
+}
+
+int runUnpack(Invocation &inv) {
+  const std::string what = "unpack " + inv.args[0];
+  LibFile in, out, temp;
+  if (!in.init(inv.args[0])) return failText(what, "not a usable file name");
+  if (!out.init(inv.args[1])) return failText("unpack " + inv.args[1], "not a usable file name");
+  if (VMError st = in.open(FM_MODE_READ)) return fail(what, st);
+  uint32_t fileSize = in.length();
+
+  unsigned char head[kPackHeaderBytes];
+  uint32_t got = std::min<uint32_t>(fileSize, kPackHeaderBytes);
+  if (got) {
+    if (VMError st = in.read(0, head, got)) return fail(what, st);
+  }
+  PackHeader h;
+  if (PackFault f = decodeHeader(head, got, fileSize, &h); f != PackFault::None)
+    return damaged(what, describePackFault(f));
+  std::vector<unsigned char> tableBytes(kPackEntryBytes * size_t{h.stripCount});
+  if (VMError st = in.read(kPackHeaderBytes, tableBytes.data(),
+                           static_cast<uint32_t>(tableBytes.size())))
+    return fail(what, st);
+  std::vector<StripEntry> table(h.stripCount);
+  if (PackFault f = decodeTable(h, tableBytes.data(), fileSize, table.data());
+      f != PackFault::None)
+    return damaged(what, describePackFault(f));
+
+  uint32_t maxPacked = kMinPacked;
+  for (const StripEntry &e : table) maxPacked = std::max(maxPacked, e.packed);
+  Decompressor lzw;
+  if (VMError st = LzwDeOpen(maxPacked, &lzw.dictionary, &lzw.codes)) return fail(what, st);
+  lzw.open = true;
+  // One byte more than the longest stream: the decompressor reads whole
+  // 16-bit words, so an odd stream takes the byte after it along.
+  Block chunk(maxPacked + 1);
+  Block plain(h.stripSize);
+  if (!chunk.handle() || !plain.handle()) return fail(what, VME_NOMEM);
+
+  // The temporary file: a unique name in OUT's directory, so that the
+  // final rename stays on one volume.
+  temp.init(inv.args[1], kTempPrefix);
+  temp.spec()->flags |= FSF_TEMP;
+  if (VMError st = FMCreateTempName(temp.spec())) return fail("unpack " + inv.args[1], st);
+  if (VMError st = temp.open(FM_MODE_WRITE)) {
+    temp.remove();
+    return fail("unpack " + inv.args[1], st);
+  }
+
+  Stopwatch clock;
+  uint64_t pos = streamsOffset(h);
+  uint32_t written = 0;
+  int result = kExitOk;
+  for (uint32_t i = 0; i < h.stripCount && result == kExitOk; ++i) {
+    const StripEntry &e = table[i];
+    const std::string where = what + ": strip " + std::to_string(i);
+    {
+      Locked c(chunk.handle());
+      if (!c.data()) {
+        result = fail(where, VME_NOLOCK);
+        break;
+      }
+      if (VMError st = in.read(static_cast<uint32_t>(pos), c.data(), e.packed)) {
+        result = fail(what, st);
+        break;
+      }
+      c.data()[e.packed] = 0;
+    }
+    pos += e.packed;
+    if (VMError st = LzwDeChunk(chunk.handle(), e.packed, lzw.codes, lzw.dictionary, e.plain,
+                                plain.handle())) {
+      result = st == VME_LZWDATA || st == VME_LZWHEADER ? damaged(where, describeStatus(st))
+                                                        : fail(where, st);
+      break;
+    }
+    Locked p(plain.handle());
+    if (!p.data()) {
+      result = fail(where, VME_NOLOCK);
+    } else if (crc32(0, p.data(), e.plain) != e.crc) {
+      result = damaged(where, "the strip does not expand to its bytes");
+    } else if (VMError st = temp.write(written, p.data(), e.plain)) {
+      result = fail("unpack " + inv.args[1], st);
+    }
+    written += e.plain;
+  }
+  if (result == kExitOk) {
+    if (VMError st = FMFlush(temp.spec())) result = fail("unpack " + inv.args[1], st);
+  }
+  if (result != kExitOk) {
+    temp.remove();
+    return result;
+  }
+  temp.close();
+  in.close();
+  if (VMError st = FMRename(temp.spec(), out.spec())) {
+    temp.remove();
+    return fail("unpack " + inv.args[1], st);
+  }
+  double seconds = clock.seconds();
+  printf("unpacked %s: %s bytes, %s strip%s -> %s: %s bytes, %.3f s, %s\n", inv.args[0].c_str(),
+         groupDigits(fileSize).c_str(), groupDigits(h.stripCount).c_str(),
+         h.stripCount == 1 ? "" : "s", inv.args[1].c_str(), groupDigits(h.plainLength).c_str(),
+         seconds, formatRate(h.plainLength, seconds).c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+// --- 4. The command records --------------------------------------------------------
+
+const Command kPackCommand{
+    "pack", "[--strip N] IN OUT", "compress a file strip by strip into a pack container",
+    "Each strip of N plain bytes (default and largest 23309) becomes one\n"
+    "self-contained LZW stream.  The container holds the magic \"QLZS\", the strip\n"
+    "size, the strip count, the plain length, per strip its plain length,\n"
+    "packed length and CRC-32, then the streams.  Prints the sizes, the ratio\n"
+    "and the time.  OUT is made or emptied; after a failure no OUT is left.\n",
+    {{"--strip", "N", "plain bytes per strip, 1 to 23309 (default 23309)"}},
+    2, 2, runPack};
+
+const Command kUnpackCommand{
+    "unpack", "IN OUT", "expand a pack container back into the file it was made from",
+    "Checks the whole container (header, strip table, lengths, every stream and\n"
+    "its CRC-32) and writes OUT only when all of it is sound: a damaged\n"
+    "container is refused with the reason and leaves no output file.\n",
+    {}, 2, 2, runUnpack};
+
+}  // namespace qelvm::tool
