@@ -45,17 +45,7 @@ class Native : public Scratch {
   }
 
   // Puts a file's last-write time at an even local second well in the past.
-  static void setOld(const std::string &path) {
-    SYSTEMTIME local = {2001, 5, 0, 6, 7, 8, 10, 0};
-    FILETIME lft, utc;
-    SystemTimeToFileTime(&local, &lft);
-    LocalFileTimeToFileTime(&lft, &utc);
-    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
-    CloseHandle(h);
-  }
+  static void setOld(const std::string &path) { setLocalWriteTime(path, SYSTEMTIME{2001, 5, 0, 6, 7, 8, 10, 0}); }
 };
 
 TEST_F(Native, OpenCreateEmptiesAndOpensForWriting) {

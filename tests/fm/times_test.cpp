@@ -19,18 +19,6 @@ constexpr DosDateTime pack(int year, int month, int day, int hour, int minute, i
                                   second / 2);
 }
 
-// Sets a file's last-write time from a local calendar time.
-void setLocalWriteTime(const std::string &path, const SYSTEMTIME &local) {
-  FILETIME lft, utc;
-  ASSERT_TRUE(SystemTimeToFileTime(&local, &lft));
-  ASSERT_TRUE(LocalFileTimeToFileTime(&lft, &utc));
-  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
-  CloseHandle(h);
-}
-
 TEST_F(Times, FMTimeReadsTheLocalLastWriteStamp) {
   writeFile(path("a.txt"), "abc");
   SYSTEMTIME local = {2021, 7, 0, 14, 13, 45, 31, 500};
