@@ -176,9 +176,10 @@ VMError flushWrite(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
 // moves it meanwhile except FMSetEOF (which forgets it), so it is measured
 // once per run; not so when others may write the native file between our
 // calls (shared for writing, or detached without a handle).
-VMDWord runFileEnd(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
+VMDWord runFileEnd(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMError *lost) {
   if (block->runEOFKnown) return block->runEOF;
-  const VMDWord eof = host.getEOF(spec);
+  const VMDWord eof = host.getEOF(spec, lost);
+  if (*lost) return 0;
   const bool othersMayWrite =
       spec->fsId == FS_NATIVE && (spec->flags & (FSF_SHAREWRITE | FSF_DETACHED));
   if (!othersMayWrite) {
@@ -291,7 +292,8 @@ VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF) {
     block->pendingAtEnd = 0;
     return 0;
   }
-  if (hasReadBuffers(block) && host.getEOF(spec) > newEOF) invalidateReads(block);
+  VMError lost = 0;  // FMSetEOF meets and reports it itself
+  if (hasReadBuffers(block) && host.getEOF(spec, &lost) > newEOF) invalidateReads(block);
   return 0;
 }
 
@@ -343,7 +345,18 @@ VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord coun
     block->dirty = 1;
   }
   block->pendingAtEnd = 0;
-  if (block->dirty && !status && runFileEnd(host, spec, block) <= end) block->pendingAtEnd = 1;
+  if (block->dirty && !status) {
+    VMError lost = 0;
+    const VMDWord fileEnd = runFileEnd(host, spec, block, &lost);
+    if (lost) {
+      // The length query lost the file: the run can go nowhere, and this
+      // write reports why.
+      block->dirty = 0;
+      status = lost;
+    } else if (fileEnd <= end) {
+      block->pendingAtEnd = 1;
+    }
+  }
   spec->curPos = end;
   return status;
 }
@@ -381,7 +394,8 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
 
   // Miss: fill a buffer from pos, as far as the file goes.
   const VMDWord saved = spec->curPos;
-  const VMDWord toEnd = host.getEOF(spec) - pos;  // huge when pos is past the end
+  VMError lost = 0;  // then the fill fails, and the read core reports it
+  const VMDWord toEnd = host.getEOF(spec, &lost) - pos;  // huge when pos is past the end
   spec->curPos = saved;
   const VMDWord fill = toEnd > block->readSize ? block->readSize : toEnd;
 

@@ -21,8 +21,11 @@ struct BufHost {
   // bypassed); on success curPos is pos + count.
   VMError (*read)(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
   VMError (*write)(FileSpec *spec, VMDWord pos, VMWord count, const void *src);
-  // The file's end as FMGetEOF reports it (also sets curPos to it).
-  VMDWord (*getEOF)(FileSpec *spec);
+  // The file's end as FMGetEOF reports it (also sets curPos to it).  When
+  // it cannot be had because the file was lost (a detached native file
+  // changed meanwhile: the file then counts as closed), *lost is the
+  // reason; otherwise it is left alone.
+  VMDWord (*getEOF)(FileSpec *spec, VMError *lost);
   // Copies the buffering record of file system fsId; false when there is
   // none to be had.
   bool (*fsRecord)(VMShort fsId, FMBufFSParms *out);

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "fm/bufcore.h"
+#include "fm/native.h"
 #include "fm/registry.h"
 #include "fm/transfer.h"
 
@@ -28,7 +29,17 @@ VMError writeDirect(FileSpec *spec, VMDWord pos, VMWord count, const void *src) 
   return writeCore(spec, pos, count, src, false);
 }
 
-VMDWord fileEnd(FileSpec *spec) { return ::FMGetEOF(spec); }
+// FMGetEOF takes a native file's handle back itself but reports a failure
+// only as length 0; taking it back here first keeps the reason.
+VMDWord fileEnd(FileSpec *spec, VMError *lost) {
+  if (spec->fsId == FS_NATIVE && !spec->osHandle) {
+    if (VMError status = acquireHandle(spec)) {
+      *lost = status;
+      return 0;
+    }
+  }
+  return ::FMGetEOF(spec);
+}
 
 bool fsRecord(VMShort fsId, FMBufFSParms *out) {
   const FMBufFSParms *record = borrowBufRecord(fsId);

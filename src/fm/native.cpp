@@ -214,8 +214,12 @@ extern "C" VMError QELVMAPI FMOpen(FileSpec *spec, VMDWord mode) {
 /* ===== FMClose (QELVM32.@6) ===== */
 extern "C" void QELVMAPI FMClose(FileSpec *spec) {
   if (!spec) return;
+  // Pending data out, buffers freed, block released.  Also for a file that
+  // already counts as closed because its handle could not be taken back:
+  // its block would otherwise stay allocated (and its number taken) for
+  // good.  Its pending data are not written then (there is no open file).
+  if (spec->bufSlot) FMBufOnClose(spec);
   if (spec->flags & FSF_OPEN) {
-    FMBufOnClose(spec);  // pending data out, buffers freed, block released
     if (spec->fsId == FS_NATIVE) {
       releaseHandle(spec);
     } else {

@@ -133,6 +133,38 @@ VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer,
   return writeNative(spec, pos, count, buffer);
 }
 
+VMError fileLength(FileSpec *spec, VMDWord &length) {
+  length = 0;
+  // A run pending past the file system's end makes the file's end.
+  if (spec->bufSlot) {
+    if (VMDWord pending = FMBufPendingEOF(spec)) {
+      spec->curPos = length = pending;
+      return 0;
+    }
+  }
+  VMError status = 0;
+  if (spec->fsId != FS_NATIVE) {
+    auto getEOF = reinterpret_cast<decltype(SFMProcs::getEOF)>(procOf(spec->fsId, kSlotGetEOF));
+    if (getEOF) length = getEOF(spec);
+  } else {
+    // A closed or detached file holds the handle only for the query.
+    if (!spec->osHandle) {
+      if (VMError taken = acquireHandle(spec)) return taken;
+    }
+    SetLastError(NO_ERROR);
+    DWORD end = SetFilePointer(handleOf(spec), 0, nullptr, FILE_END);
+    if (end != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) {
+      length = end;
+    } else {
+      status = mapOsError();
+      if (status == 0) status = VME_TRANSFER;
+    }
+    if (!(spec->flags & FSF_OPEN) || (spec->flags & FSF_DETACHED)) releaseHandle(spec);
+  }
+  spec->curPos = length;
+  return status;
+}
+
 }  // namespace qelvm::fm
 
 using namespace qelvm;
@@ -164,7 +196,13 @@ extern "C" VMError QELVMAPI FMWrite(FileSpec *spec, VMDWord pos, VMWord count, c
 extern "C" VMError QELVMAPI FMSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
   if (!spec) return VME_NOSPEC;
   VMDWord start = spec->curPos;
-  VMDWord avail = FMGetEOF(spec) - start;
+  // A length that cannot be had is a failure, not an end of file.
+  VMDWord length;
+  if (VMError status = fileLength(spec, length)) {
+    if (done) *done = 0;
+    return status;
+  }
+  VMDWord avail = length - start;
   if (avail == 0) return VME_EOF;
   VMWord n = avail < count ? static_cast<VMWord>(avail) : count;
   VMError status = FMRead(spec, start, n, dst);
@@ -183,10 +221,13 @@ extern "C" VMError QELVMAPI FMSeqWrite(FileSpec *spec, VMWord count, const void 
 // ---- 3. FMSeek, FMTell -------------------------------------------------------
 
 /* ===== FMSeek (QELVM32.@21) ===== */
-// 0, or VME_TRANSFER past the end (curPos then at the end).
+// 0, or VME_TRANSFER past the end (curPos then at the end); the status of
+// a length that cannot be had.
 extern "C" VMError QELVMAPI FMSeek(FileSpec *spec, VMDWord pos) {
   if (!spec) return VME_NOSPEC;
-  if (FMGetEOF(spec) < pos) return VME_TRANSFER;
+  VMDWord length;
+  if (VMError status = fileLength(spec, length)) return status;
+  if (length < pos) return VME_TRANSFER;
   spec->curPos = pos;
   return 0;
 }
@@ -201,23 +242,8 @@ extern "C" VMDWord QELVMAPI FMTell(FileSpec *spec) { return spec ? spec->curPos 
 // curPos is untouched if a native handle could not be taken back).
 extern "C" VMDWord QELVMAPI FMGetEOF(FileSpec *spec) {
   if (!spec) return 0;
-  // A run pending past the file system's end makes the file's end.
-  if (spec->bufSlot) {
-    if (VMDWord pending = FMBufPendingEOF(spec)) return spec->curPos = pending;
-  }
   VMDWord length = 0;
-  if (spec->fsId != FS_NATIVE) {
-    auto getEOF = reinterpret_cast<decltype(SFMProcs::getEOF)>(procOf(spec->fsId, kSlotGetEOF));
-    if (getEOF) length = getEOF(spec);
-  } else {
-    // A closed or detached file holds the handle only for the query.
-    if (!spec->osHandle && acquireHandle(spec)) return 0;
-    SetLastError(NO_ERROR);
-    DWORD end = SetFilePointer(handleOf(spec), 0, nullptr, FILE_END);
-    if (end != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) length = end;
-    if (!(spec->flags & FSF_OPEN) || (spec->flags & FSF_DETACHED)) releaseHandle(spec);
-  }
-  spec->curPos = length;
+  fileLength(spec, length);
   return length;
 }
 
@@ -234,7 +260,11 @@ extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
   if (spec->fsId != FS_NATIVE) {
     status = dispatch(kOpSetEOF, spec, newLength);
   } else {
-    VMDWord current = FMGetEOF(spec);
+    // Acting on a length that could not be had would cut or fill the file
+    // in the wrong place (a failed query reads as 0).
+    VMDWord current;
+    status = fileLength(spec, current);
+    if (status) return status;
     if (current > newLength) {
       status = holdNative(spec);
       if (status) return status;

@@ -12,4 +12,13 @@ namespace qelvm::fm {
 VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer);
 VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer, bool viaBuffer);
 
+// The length of a file as FMGetEOF finds it (pending buffered bytes past
+// the file system's end included), with the status of the query, since
+// FMGetEOF's 0 cannot tell an empty file from a query that failed: callers
+// that act on the length must not take one for the other.  On 0 curPos is
+// the length.  A native file whose handle cannot be taken back gives
+// acquireHandle's status (curPos untouched); a failed end query the mapped
+// error (curPos 0).  length is 0 on failure.
+VMError fileLength(FileSpec *spec, VMDWord &length);
+
 }  // namespace qelvm::fm

@@ -189,8 +189,11 @@ VMError copyContents(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDW
   if (status == 0) {
     // An empty source still sets the length, so that a destination that
     // was open and longer ends up as empty as the source.
-    VMDWord len = FMGetEOF(src);
-    status = FMSetEOF(dst, len);
+    // A length that cannot be had fails the copy: taken for 0 it would
+    // leave an empty copy reported as a good one.
+    VMDWord len = 0;
+    status = fileLength(src, len);
+    if (status == 0) status = FMSetEOF(dst, len);
     if (status == 0 && len > 0) status = copySteps(src, dst, len, progress, user);
   }
   if (openedSrc) FMClose(src);

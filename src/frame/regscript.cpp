@@ -53,16 +53,18 @@ class RegistrySink final : public RegScriptSink {
 
   // A named value exists when the key holds a value of that name, of any
   // type.  The default value exists unless it is absent or empty text: the
-  // first two bytes are enough to tell.
+  // first two bytes are enough to tell.  Only "not found" means missing: a
+  // query the registry refuses for another reason may hide a value that
+  // exists, and writing then would overwrite the host's setting.
   bool valueExists(const char *name) override {
     if (name)
-      return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+      return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND;
     DWORD type = 0;
     BYTE head[2] = {0, 0};
     DWORD size = sizeof head;
     const LONG r = RegQueryValueExA(key_, "", nullptr, &type, head, &size);
-    if (r == ERROR_MORE_DATA) return true;
-    if (r != ERROR_SUCCESS) return false;
+    if (r == ERROR_FILE_NOT_FOUND) return false;
+    if (r != ERROR_SUCCESS) return true;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return true;
     return size > 0 && head[0] != 0;
   }

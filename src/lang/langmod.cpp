@@ -25,8 +25,8 @@ constexpr size_t kNameRoom = 256;   // a cached module name: 255 + zero
 constexpr int kCacheEntries = 8;
 constexpr size_t kLangModuleLength = sizeof kLangModule - 1;  // 12
 
-// Empty (no language set: names go to the loader bare) or a directory
-// followed by exactly one backslash; always terminated within its room.
+// Empty (no language set: names go to the loader bare) or the full path of
+// a directory followed by exactly one backslash; terminated within its room.
 char g_langDir[kPathRoom];
 
 struct CacheEntry {

@@ -27,6 +27,7 @@ struct Fake {
   int eofQueries = 0;
   VMError failNextWrite = 0;
   VMError failNextRead = 0;
+  VMError failNextEOF = 0;  // the length query loses the file
   FMBufFSParms record = {1, 1, {}};
   bool hasRecord = true;
   int liveAllocs = 0;
@@ -54,12 +55,23 @@ VMError fakeWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
 }
 
 // As FMGetEOF: the pending end first, else the file system's.
-VMDWord fakeEOF(FileSpec *spec) {
+VMDWord fakeEOF(FileSpec *spec, VMError *lost) {
   ++g->eofQueries;
+  if (VMError e = g->failNextEOF) {
+    g->failNextEOF = 0;
+    spec->flags &= ~FSF_OPEN;
+    *lost = e;
+    return 0;
+  }
   VMDWord len = FMBufPendingEOF(spec);
   if (!len) len = static_cast<VMDWord>(g->file.size());
   spec->curPos = len;
   return len;
+}
+
+VMDWord lengthOf(FileSpec *spec) {
+  VMError lost = 0;
+  return fakeEOF(spec, &lost);
 }
 
 bool fakeRecord(VMShort, FMBufFSParms *out) {
@@ -227,11 +239,11 @@ TEST_F(BufCore, EndOfFileIncludesARunPendingPastIt) {
   const auto data = bytes(30, 7);
   ASSERT_EQ(fmWrite(&spec, 90, 30, data.data()), 0);  // reaches 120
   EXPECT_EQ(FMBufPendingEOF(&spec), 120u);
-  EXPECT_EQ(fakeEOF(&spec), 120u);
+  EXPECT_EQ(lengthOf(&spec), 120u);
   EXPECT_EQ(fake.file.size(), 100u);
   ASSERT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
-  EXPECT_EQ(fakeEOF(&spec), 120u);
+  EXPECT_EQ(lengthOf(&spec), 120u);
 
   ASSERT_EQ(fmWrite(&spec, 10, 5, data.data()), 0);  // within the file
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
@@ -507,6 +519,18 @@ TEST_F(BufCore, FailedWriteOutIsTheTriggeringCallsResult) {
     EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
     for (const Write &w : fake.writes) EXPECT_NE(w.bytes, data) << c.trigger;
   }
+}
+
+TEST_F(BufCore, LengthQueryThatLosesTheFileFailsTheWrite) {
+  buffer(512, 0, 0);
+  const auto data = bytes(10, 1);
+  fake.failNextEOF = VME_CHANGED;
+  EXPECT_EQ(fmWrite(&spec, 0, 10, data.data()), VME_CHANGED);
+  EXPECT_FALSE(spec.flags & FSF_OPEN);
+  EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
+  spec.flags |= FSF_OPEN;
+  EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_TRUE(fake.writes.empty()) << "the run went nowhere and was reported";
 }
 
 TEST_F(BufCore, FailedFillLeavesTheBufferInvalid) {

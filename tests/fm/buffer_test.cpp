@@ -230,6 +230,30 @@ std::string kindName(const ::testing::TestParamInfo<Kind> &info) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Contract,
                          ::testing::Values(Kind::Native, Kind::Memory, Kind::Recorder), kindName);
 
+TEST_F(Buffered, WriteToADetachedFileChangedMeanwhileReportsIt) {
+  FileSpec *spec = create(Kind::Native, 512, 0, 0);
+  spec->flags |= FSF_DETACHED;
+  ASSERT_EQ(FMFlush(spec), 0);  // lets the handle go
+  const Bytes data = pattern(20, 1);
+  ASSERT_EQ(FMWrite(spec, 0, 10, data.data()), 0);
+
+  // Another program moves the file's last-write time on.
+  HANDLE other = CreateFileA(path("file.bin").c_str(), FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  FILETIME t;
+  GetSystemTimeAsFileTime(&t);
+  ULARGE_INTEGER later = {{t.dwLowDateTime, t.dwHighDateTime}};
+  later.QuadPart += 60ull * 10000000;
+  t = {later.LowPart, later.HighPart};
+  ASSERT_TRUE(SetFileTime(other, nullptr, nullptr, &t));
+  CloseHandle(other);
+
+  EXPECT_EQ(FMWrite(spec, 10, 10, data.data() + 10), VME_CHANGED);
+  EXPECT_FALSE(spec->flags & FSF_OPEN);
+  EXPECT_TRUE(stored(Kind::Native, spec).empty());
+}
+
 // ---- Call by call, through the recording file system ----------------------
 
 class Recording : public Buffered {};

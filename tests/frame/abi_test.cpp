@@ -91,11 +91,13 @@ TEST(Abi, ExportsEveryNameAtItsOrdinalAndNothingElse) {
   std::map<std::string, WORD> table;
   for (const Export &e : kExports) table[e.name] = e.ordinal;
 
-  // Each name of the table resolves at its ordinal, or (not built yet) not
-  // at all, and then its ordinal holds nothing either.
+  // All 106, each resolving by name to what its ordinal holds.
+  static_assert(sizeof kExports / sizeof kExports[0] == 106);
+  EXPECT_EQ(table.size(), 106u);
   for (const Export &e : kExports) {
     FARPROC byName = GetProcAddress(dll, e.name);
     FARPROC byOrdinal = GetProcAddress(dll, MAKEINTRESOURCEA(e.ordinal));
+    EXPECT_NE(byName, nullptr) << e.name << " is not exported";
     EXPECT_EQ(byName, byOrdinal) << e.name << " @" << e.ordinal;
   }
 
@@ -119,11 +121,15 @@ TEST(Abi, ExportsEveryNameAtItsOrdinalAndNothingElse) {
     else
       EXPECT_EQ(ordinal, it->second) << name;
   }
+  EXPECT_EQ(exp->NumberOfNames, 106u);
+  DWORD exported = 0;
   for (DWORD i = 0; i < exp->NumberOfFunctions; ++i) {
     if (functions[i] != 0) {
+      ++exported;
       EXPECT_TRUE(named.count(exp->Base + i)) << "ordinal " << exp->Base + i << " has no name";
     }
   }
+  EXPECT_EQ(exported, 106u) << "ordinals exported";
   FreeLibrary(dll);
 }
 

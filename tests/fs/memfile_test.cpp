@@ -164,6 +164,23 @@ TEST_F(MemFiles, InstallationIsCounted) {
   EXPECT_EQ(again, id);
 }
 
+TEST(MemFileInstall, AFailedInstallLeavesTheSystemUninstalled) {
+  // Fill the registry (936 entries) so that FMInstall refuses.
+  const SFMProcs none = {};
+  std::vector<VMShort> ids;
+  for (VMShort id = 0; FMInstall(&none, &id) == 0;) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 936u);
+  VMShort id = 5;
+  EXPECT_EQ(MFInstallSFM(&id), VME_NORESIZE);
+  EXPECT_EQ(id, -1);
+  MFUninstallSFM();  // nothing to undo
+  FMUninstall(ids.back());
+  ASSERT_EQ(MFInstallSFM(&id), 0);
+  EXPECT_EQ(id, ids.back());
+  MFUninstallSFM();
+  for (VMShort used : ids) FMUninstall(used);
+}
+
 TEST_F(MemFiles, HandleIsOnlyAMemoryFilesBlock) {
   FileSpec native;
   memset(&native, 0, sizeof native);

@@ -4,8 +4,6 @@
 #   expect_rc N         the last run exited N
 #   expect_out TEXT     its stdout contains TEXT (expect_err: stderr)
 #   expect_same A B     two files hold the same bytes
-#   have_command NAME   the tool has the command (built when the library
-#                       exports what it needs)
 QELVM_EXE="$BUILD/bin/qelvm.exe"
 
 qelvm() {
@@ -29,8 +27,3 @@ expect_err() {
 }
 
 expect_same() { cmp -s "$1" "$2" || fail "$1 and $2 differ"; }
-
-have_command() {
-  qelvm "$1" --help
-  [ "$RC" = 0 ]
-}

@@ -7,7 +7,6 @@ BUILD=$1 SOURCE=$2
 . "$SOURCE/tests/support/qelvmrun.sh"
 scratch_make copy
 cd "$SCRATCH"
-have_command copy || exit 77
 
 head -c 3000000 "$(command -v cmake)" >src.bin
 touch -d '2001-02-03 04:05:06' src.bin

@@ -6,7 +6,6 @@ BUILD=$1 SOURCE=$2
 . "$SOURCE/tests/support/qelvmrun.sh"
 scratch_make files
 cd "$SCRATCH"
-have_command stat || exit 77
 
 printf 'first' >a.txt; printf 'second' >b.txt
 qelvm mv a.txt b.txt; expect_rc 0; expect_out "moved a.txt -> b.txt"

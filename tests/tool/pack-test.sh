@@ -7,7 +7,6 @@ BUILD=$1 SOURCE=$2
 . "$SOURCE/tests/support/qelvmrun.sh"
 scratch_make pack
 cd "$SCRATCH"
-have_command pack || exit 77
 
 # Round trips: a text, a binary, an empty file, strips that divide the file
 # exactly, one-byte strips.

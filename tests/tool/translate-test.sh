@@ -7,7 +7,6 @@ BUILD=$1 SOURCE=$2
 . "$SOURCE/tests/support/qelvmrun.sh"
 scratch_make translate
 cd "$SCRATCH"
-have_command translate || exit 77
 
 # "Ä é • “x”" in Mac OS Roman, and ASCII that stays as it is.
 printf 'Az09 \200 \216 \245 \322x\323\n' >mac.txt

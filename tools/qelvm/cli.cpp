@@ -71,17 +71,12 @@ bool isOption(const std::string &t) {
 // Makes `dir` the library's language directory.  0 or the status of the
 // library's existence test of the module in it.
 VMError setLanguage(const std::string &dir) {
-#if QELVM_TOOL_TEXTS
   VMError status = VMSetDLLLanguage(dir.c_str());
   if (status == 0) {
     g_langDir = dir;
     if (g_langDir.empty() || g_langDir.back() != '\\') g_langDir += '\\';
   }
   return status;
-#else
-  (void)dir;
-  return VME_NOPROC;
-#endif
 }
 
 }  // namespace
@@ -103,6 +98,10 @@ std::string Invocation::value(const char *option, const std::string &fallback) c
 }
 
 int runTool(int argc, char **argv) {
+  // The library's texts and the paths are in the ANSI code page; a console
+  // shows the OEM one unless told otherwise.
+  DWORD mode;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(GetACP());
   std::vector<std::string> tokens(argv + 1, argv + argc);
   Invocation inv;
   size_t i = 0;
@@ -224,10 +223,8 @@ int usage(const Invocation &inv, const std::string &why) {
 const std::string &languageDirectory() { return g_langDir; }
 
 std::string statusText(VMError status) {
-#if QELVM_TOOL_TEXTS
   char text[256];
   if (VMErrorStr(static_cast<VMShort>(status), text, sizeof text)) return text;
-#endif
   // The library has texts for 1..99 and its own codes only, and only while
   // a language module is found.
   if (status == VME_FAILED) return "the operation failed";

@@ -43,13 +43,8 @@ int runErr(Invocation &inv) {
     if (!parseNumber(negative ? arg.substr(1) : arg, negative ? 0x8000 : 0xFFFF, &code))
       return usage(inv, "not a status word: '" + arg + "'");
     if (negative) code = (0x10000 - code) & 0xFFFF;
-#if QELVM_TOOL_TEXTS
     char text[256];
     bool found = VMErrorStr(static_cast<VMShort>(code), text, sizeof text) != 0;
-#else
-    char text[1] = "";
-    bool found = false;
-#endif
     printf("0x%04X  %s\n", static_cast<unsigned>(code), found ? text : "(no text)");
   }
   return kExitOk;

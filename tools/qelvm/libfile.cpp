@@ -33,22 +33,22 @@ void LibFile::remove() {
   open_ = false;
 }
 
-VMError LibFile::read(uint32_t pos, void *dst, uint32_t count) {
+VMError readPieces(FileSpec *spec, uint32_t pos, void *dst, uint32_t count) {
   auto *p = static_cast<char *>(dst);
   while (count) {
     uint32_t n = std::min(count, kPieceBytes);
-    VMError status = FMRead(&spec_, pos, static_cast<VMWord>(n), p);
+    VMError status = FMRead(spec, pos, static_cast<VMWord>(n), p);
     if (status) return status;
     pos += n, p += n, count -= n;
   }
   return 0;
 }
 
-VMError LibFile::write(uint32_t pos, const void *src, uint32_t count) {
+VMError writePieces(FileSpec *spec, uint32_t pos, const void *src, uint32_t count) {
   auto *p = static_cast<const char *>(src);
   while (count) {
     uint32_t n = std::min(count, kPieceBytes);
-    VMError status = FMWrite(&spec_, pos, static_cast<VMWord>(n), p);
+    VMError status = FMWrite(spec, pos, static_cast<VMWord>(n), p);
     if (status) return status;
     pos += n, p += n, count -= n;
   }

@@ -14,6 +14,11 @@ namespace qelvm::tool {
 // are 16-bit.
 inline constexpr uint32_t kPieceBytes = 0xF000;
 
+// Whole transfers of any size on any open specification (native or of an
+// installed file system), split into pieces the library takes.
+VMError readPieces(FileSpec *spec, uint32_t pos, void *dst, uint32_t count);
+VMError writePieces(FileSpec *spec, uint32_t pos, const void *src, uint32_t count);
+
 class LibFile {
  public:
   LibFile() = default;
@@ -34,9 +39,12 @@ class LibFile {
   // Closes and deletes the file (FMDelete).
   void remove();
 
-  // Whole transfers of any size, split into pieces the library takes.
-  VMError read(uint32_t pos, void *dst, uint32_t count);
-  VMError write(uint32_t pos, const void *src, uint32_t count);
+  VMError read(uint32_t pos, void *dst, uint32_t count) {
+    return readPieces(&spec_, pos, dst, count);
+  }
+  VMError write(uint32_t pos, const void *src, uint32_t count) {
+    return writePieces(&spec_, pos, src, count);
+  }
   uint32_t length() { return FMGetEOF(&spec_); }
 
   FileSpec *spec() { return &spec_; }

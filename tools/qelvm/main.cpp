@@ -14,25 +14,15 @@ const std::vector<const Command *> &commands() {
   static const std::vector<const Command *> all = {
       &kInfoCommand,
       &kErrCommand,
-#if QELVM_TOOL_PACK
       &kPackCommand,
       &kUnpackCommand,
-#endif
-#if QELVM_TOOL_COPY
       &kCopyCommand,
-#endif
-#if QELVM_TOOL_FILES
       &kMvCommand,
       &kRmCommand,
       &kSameCommand,
       &kStatCommand,
-#endif
-#if QELVM_TOOL_CLIP
       &kClipCommand,
-#endif
-#if QELVM_TOOL_TRANSLATE
       &kTranslateCommand,
-#endif
   };
   return all;
 }

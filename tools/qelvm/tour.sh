@@ -1,8 +1,7 @@
 #!/bin/sh
 # tour.sh BUILD: a short tour of `qelvm` under Wine on real files of this
 # machine, in a scratch directory under the Wine temporary directory that
-# is removed afterwards.  A step whose command this build lacks is skipped
-# with a line saying so.  Exits non-zero when a step fails.
+# is removed afterwards.  Exits non-zero when a result is not what it must be.
 set -eu
 BUILD=$(cd "$1" && pwd)
 . "$(dirname "$0")/../../scripts/wine-scratch.sh"
@@ -11,9 +10,17 @@ cd "$SCRATCH"
 QELVM="$BUILD/bin/qelvm.exe"
 
 step() { printf '\n== %s\n' "$*"; }
-show() { printf '$ qelvm %s\n' "$*"; wine_run "$QELVM" "$@" </dev/null | tr -d '\r'; }
-have() { wine_run "$QELVM" "$1" --help </dev/null >/dev/null 2>&1; }
-skip() { echo "(skipped: this build of qelvm has no '$1' command yet)"; }
+# Output through a pipe arrives in the ANSI code page of the Windows side.
+show() {
+  printf '$ qelvm %s\n' "$*"
+  wine_run "$QELVM" "$@" </dev/null | tr -d '\r' | iconv -f CP1252 -t UTF-8
+}
+# On a terminal the copy draws its progress bar in place.
+show_live() {
+  printf '$ qelvm %s\n' "$*"
+  if [ -t 1 ]; then wine_run "$QELVM" "$@" </dev/null; else show "$@" | sed 1d; fi
+}
+same() { cmp -s "$1" "$2" && echo "identical: $2" || fail "$2 differs from $1"; }
 # The Windows name of a file of this machine (Wine's Z: drive is /).
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
@@ -49,47 +56,36 @@ wine_run reg delete "$key" /f </dev/null >/dev/null 2>&1 || true
 
 step "Status texts in English and German"
 show err 2 0x4001 0x4031
-show --lang "$(winpath "$BUILD/bin/lang/de")" err 2 0x4001 0x4031 || true
+show --lang "$(winpath "$BUILD/bin/lang/de")" err 2 0x4001 0x4031
 
 step "Pack and unpack a text file and a binary"
-if have pack; then
-  for f in $text $binary; do
-    base=$(basename "$f")
-    show pack "$(winpath "$f")" "$base.qlz"
-    show unpack "$base.qlz" "$base.out"
-    if cmp -s "$f" "$base.out"; then echo "identical: $base"; else echo "DIFFERENT: $base"; exit 1; fi
-  done
-else
-  skip pack
-fi
+for f in $text $binary; do
+  base=$(basename "$f")
+  show pack "$(winpath "$f")" "$base.qlz"
+  show unpack "$base.qlz" "$base.out"
+  same "$f" "$base.out"
+done
 
 step "Copy a 64 MiB file with the progress bar"
-if have copy; then
-  # 64 MiB of this machine's own libraries and programs.
-  find /usr/lib /usr/bin -type f -size +1M 2>/dev/null | head -200 | xargs cat 2>/dev/null |
-    head -c 67108864 >big.bin
-  show copy big.bin big-copy.bin
-  cmp -s big.bin big-copy.bin && echo "identical: big-copy.bin" || { echo "DIFFERENT"; exit 1; }
-else
-  skip copy
-fi
+# 64 MiB of this machine's own libraries and programs.
+find /usr/lib /usr/bin -type f -size +1M 2>/dev/null | head -200 | xargs cat 2>/dev/null |
+  head -c 67108864 >big.bin
+show_live copy big.bin big-copy.bin
+same big.bin big-copy.bin
 
 step "What the library knows about files"
-if have stat; then
-  show stat big.bin "$(winpath "$binary")" || true
-  show stat no-such-file.txt || true
-else
-  skip stat
-fi
+show stat big.bin "$(winpath "$binary")"
+show stat no-such-file.txt
+
+step "Character translation through the language module's table"
+printf 'Mac OS Roman: \200\212\216\237 \322quoted\323\n' >mac.txt
+show translate mac.txt win.txt
+iconv -f CP1252 -t UTF-8 <win.txt
 
 step "A clipboard round trip"
-if have clip; then
-  printf 'Hello from the qelvm tour, %s\n' "$(date)" >clip-in.txt
-  show clip put clip-in.txt
-  show clip get clip-out.txt
-  cmp -s clip-in.txt clip-out.txt && echo "identical: clip-out.txt" || { echo "DIFFERENT"; exit 1; }
-else
-  skip clip
-fi
+printf 'Hello from the qelvm tour, %s\n' "$(date)" >clip-in.txt
+show clip put clip-in.txt
+show clip get clip-out.txt
+same clip-in.txt clip-out.txt
 echo
 echo "tour done"

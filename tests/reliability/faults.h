@@ -1,0 +1,73 @@
+// Fault injection at the library's platform boundary.
+//
+// The hooks replace the library's imports (never the test program's own):
+// every fallible import counts its calls while an injection is armed and
+// fails the chosen one with a fixed error, as the platform would report
+// it; every import that hands out or takes back a resource (a global
+// block, a heap block, a file or search handle, a registry key, a module,
+// the open clipboard) keeps a ledger of what the library holds, so that a
+// scenario can be checked for leaks.
+//
+//   1. Installing the hooks
+//   2. Arming an injection
+//   3. The ledger of held resources
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace rel {
+
+// ---- 1. Installing the hooks -------------------------------------------------
+
+// Hooks every import of `module` (already loaded and resolved) that has a
+// hook.  Returns the names of the imports hooked.
+std::vector<std::string> installHooks(HMODULE module);
+
+// For a module mapped without its imports (resolveImports in iat.h): the
+// address to put into the slot of `name`: its hook, or `real` itself.
+void *hookFor(const char *name, void *real);
+
+// The module whose imports are hooked; call sites are reported relative to it.
+void setHookedModule(HMODULE module);
+
+// ---- 2. Arming an injection ----------------------------------------------------
+
+// The call that an armed injection failed.
+struct Fired {
+  const char *import = nullptr;  // e.g. "GlobalLock"
+  long call = 0;                 // index among the fallible calls since arm()
+  DWORD error = 0;               // the last error it set (or returned)
+  unsigned site = 0;             // return address, relative to the hooked module
+};
+
+// Counts fallible calls from now on and fails the nth one (n >= 1); n = 0
+// only counts.  `only`, when not empty, limits counting and failing to the
+// imports it names (a comma-separated list).
+void arm(long n, const char *only = "");
+void disarm();
+long fallibleCalls();            // counted since arm()
+const Fired *fired();            // null until the armed call has failed
+std::string describe(const Fired &f);
+
+// ---- 3. The ledger of held resources -------------------------------------------
+
+enum class Kind { GlobalBlock, CrtBlock, HeapBlock, FileHandle, FindHandle, RegKey, Module,
+                  Clipboard };
+
+// Forgets everything held so far and starts recording.
+void beginLedger();
+// What the library acquired since beginLedger() and has not given back, one
+// line each ("GlobalBlock 0x... from GlobalAlloc at QELVM32+0x1234").
+// Resources the platform refused to take back because an injection failed
+// the release are not counted (they are freed here instead).
+std::vector<std::string> heldResources(bool includeCrt = true);
+// The host takes over a block the library handed to it (a memory file's
+// block, a full-name result): the ledger forgets it.  Returns the block's
+// lock count as the platform reports it (a block handed over must be
+// unlocked).
+unsigned handOver(HGLOBAL block);
+
+}  // namespace rel

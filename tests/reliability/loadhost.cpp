@@ -1,0 +1,98 @@
+// A host that loads QELVM32.dll with a loader step of its own, so that the
+// library's process-attach work (the start-up registry script) runs with
+// its imports already hooked.
+//
+// The system loader resolves a DLL's imports and runs its entry point in
+// one step, before any caller could patch the import table.  So this host
+// asks the system only to map the DLL (DONT_RESOLVE_DLL_REFERENCES: the
+// sections are placed and relocated, nothing is resolved or run), fills the
+// import table itself with the hooks in place, runs the TLS callbacks and
+// the entry point with DLL_PROCESS_ATTACH as the loader would, and then
+// uses the library through GetProcAddress.  The DLL file is the one
+// shipped; only the order of the loader's steps differs.
+//
+// Usage: loadhost DLL N [IMPORTS]
+//   N        the fallible call to fail during the attach (0: none)
+//   IMPORTS  comma-separated imports to count and fail (default: all)
+// Prints one line:  attach=<0|1> calls=<n> fired=<description|none>
+//                   revision=<hex> held=<count>
+// followed by one "held: ..." line per resource still held, and exits 0;
+// exit 2 when the DLL cannot be mapped or resolved.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "reliability/faults.h"
+#include "reliability/iat.h"
+
+namespace {
+
+using Entry = BOOL(WINAPI *)(HINSTANCE, DWORD, LPVOID);
+using Callback = void(WINAPI *)(PVOID, DWORD, PVOID);
+
+IMAGE_NT_HEADERS32 *headers(HMODULE m) {
+  auto *base = reinterpret_cast<BYTE *>(m);
+  auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+  return reinterpret_cast<IMAGE_NT_HEADERS32 *>(base + dos->e_lfanew);
+}
+
+// The TLS callbacks, as the loader calls them before the entry point.
+void runTlsCallbacks(HMODULE m, DWORD reason) {
+  const IMAGE_DATA_DIRECTORY &dir =
+      headers(m)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+  if (!dir.VirtualAddress) return;
+  auto *tls = reinterpret_cast<IMAGE_TLS_DIRECTORY32 *>(reinterpret_cast<BYTE *>(m) +
+                                                       dir.VirtualAddress);
+  // AddressOfCallBacks is a virtual address, already relocated.
+  auto *cb = reinterpret_cast<Callback *>(static_cast<uintptr_t>(tls->AddressOfCallBacks));
+  for (; cb && *cb; ++cb) (*cb)(m, reason, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: loadhost DLL N [IMPORTS]\n");
+    return 2;
+  }
+  long n = atol(argv[2]);
+  const char *only = argc > 3 ? argv[3] : "";
+
+  HMODULE m = LoadLibraryExA(argv[1], nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (!m) {
+    fprintf(stderr, "loadhost: cannot map %s (%lu)\n", argv[1], GetLastError());
+    return 2;
+  }
+  rel::setHookedModule(m);
+  if (!rel::resolveImports(m, [](const char *, const char *name, void *real) {
+        return rel::hookFor(name, real);
+      })) {
+    fprintf(stderr, "loadhost: cannot resolve the imports of %s\n", argv[1]);
+    return 2;
+  }
+
+  auto entry = reinterpret_cast<Entry>(reinterpret_cast<BYTE *>(m) +
+                                       headers(m)->OptionalHeader.AddressOfEntryPoint);
+  rel::beginLedger();
+  rel::arm(n, only);
+  runTlsCallbacks(m, DLL_PROCESS_ATTACH);
+  BOOL attached = entry(m, DLL_PROCESS_ATTACH, nullptr);
+  rel::disarm();
+  const rel::Fired *f = rel::fired();
+  long calls = rel::fallibleCalls();
+
+  // The library answers afterwards.
+  using Revision = DWORD(WINAPI *)();
+  auto revision = reinterpret_cast<Revision>(GetProcAddress(m, "VMRevision"));
+  unsigned long rev = revision ? revision() : 0;
+
+  // The C runtime's own blocks (made by its start-up) are not the script's.
+  std::vector<std::string> held = rel::heldResources(false);
+  printf("attach=%d calls=%ld fired=%s revision=%08lx held=%u\n", attached ? 1 : 0, calls,
+         f ? rel::describe(*f).c_str() : "none", rev, static_cast<unsigned>(held.size()));
+  for (const std::string &h : held) printf("held: %s\n", h.c_str());
+  fflush(stdout);
+  // No detach: the library keeps nothing to tear down, and the process ends.
+  ExitProcess(0);
+}

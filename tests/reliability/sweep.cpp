@@ -1,0 +1,190 @@
+// The fault sweep (see sweep.h).
+#include "reliability/sweep.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <set>
+
+namespace rel {
+
+// ---- 1. Status words -------------------------------------------------------------
+
+bool isStatusWord(VMError st) {
+  static const VMError kOwn[] = {VME_NOMEM,    VME_NOLOCK,   VME_NORESIZE, VME_CHANGED,
+                                 VME_TRANSFER, VME_NOSPEC,   VME_CREATE,   VME_OPEN,
+                                 VME_ACCESS,   VME_NOTRANS,  VME_NOPROC,   VME_BADFS,
+                                 VME_READONLY, VME_TEMP,     VME_SAMEFILE, VME_NOSOURCE,
+                                 VME_LZWLIMIT, VME_LZWDATA,  VME_LZWHEADER};
+  if (st <= 88 || st == VME_EOF || st == VME_DISKFULL || st == VME_FAILED) return true;
+  for (VMError c : kOwn)
+    if (st == c) return true;
+  return false;
+}
+
+namespace {
+
+// What a failure of each import may be reported as.  The injected errors
+// are those of faults.cpp: CreateFileA 5, ReadFile 30, WriteFile 112 (disk
+// full, status 99), SetFilePointer 25, SetEndOfFile 29, moves and deletes
+// 32, GetTempFileNameA 19, registry 5.
+struct Follows {
+  const char *import;
+  VMError codes[6];
+};
+const Follows kFollows[] = {
+    {"GlobalAlloc", {VME_NOMEM}},
+    {"HeapAlloc", {VME_NOMEM}},
+    {"malloc", {VME_NOMEM}},
+    {"calloc", {VME_NOMEM}},
+    {"realloc", {VME_NOMEM}},
+    {"GlobalReAlloc", {VME_NORESIZE, VME_DISKFULL, VME_NOMEM}},
+    // A block that cannot be locked after its allocation is memory not had.
+    {"GlobalLock", {VME_NOLOCK, VME_NOMEM}},
+    {"CreateFileA", {ERROR_ACCESS_DENIED, VME_OPEN, VME_CREATE, VME_TEMP}},
+    {"ReadFile", {ERROR_READ_FAULT, VME_TRANSFER}},
+    {"WriteFile", {VME_DISKFULL, VME_TRANSFER}},
+    {"SetFilePointer", {ERROR_SEEK, VME_TRANSFER}},
+    {"SetFilePointerEx", {ERROR_SEEK, VME_TRANSFER}},
+    {"SetEndOfFile", {ERROR_WRITE_FAULT}},
+    {"MoveFileA", {ERROR_SHARING_VIOLATION}},
+    {"MoveFileExA", {ERROR_SHARING_VIOLATION}},
+    {"DeleteFileA", {ERROR_SHARING_VIOLATION}},
+    {"GetTempFileNameA", {VME_TEMP, ERROR_WRITE_PROTECT, VME_FAILED}},
+    {"OpenClipboard", {VME_CREATE, VME_OPEN}},
+    {"SetClipboardData", {VME_NOSPEC}},
+    {"GetClipboardData", {VME_OPEN}},
+    {"LoadLibraryExA", {VME_FAILED}},
+    {"LoadLibraryA", {VME_FAILED}},
+    {"RegOpenKeyExA", {3}},
+    {"RegQueryValueExA", {3}},
+};
+
+}  // namespace
+
+bool followsFrom(const char *import, VMError st) {
+  for (const Follows &f : kFollows) {
+    if (strcmp(f.import, import) != 0) continue;
+    for (VMError c : f.codes)
+      if (c && c == st) return true;
+    return false;
+  }
+  return false;
+}
+
+// ---- 2. One run --------------------------------------------------------------------
+
+bool Run::expect(const char *what, VMError st, VMError want) {
+  if (st == want) return true;
+  char text[200];
+  const Fired *f = fired();
+  if (!isStatusWord(st)) {
+    snprintf(text, sizeof text, "%s returned 0x%04x, which is no status word of the library",
+             what, st);
+    problems_.push_back(text);
+  } else if (!f) {
+    snprintf(text, sizeof text, "%s returned 0x%04x (expected 0x%04x) with no failure injected",
+             what, st, want);
+    problems_.push_back(text);
+  } else if (!followsFrom(f->import, st)) {
+    snprintf(text, sizeof text, "%s returned 0x%04x, which does not report the failed %s", what,
+             st, f->import);
+    problems_.push_back(text);
+  }
+  return false;
+}
+
+bool Run::value(const char *what, bool good) {
+  if (good) return true;
+  if (!faulted()) problems_.push_back(std::string(what) + " gave a failure value with no failure injected");
+  return false;
+}
+
+void Run::problem(const std::string &what) { problems_.push_back(what); }
+
+bool Run::firedSince(long before, const char *import) {
+  const Fired *f = fired();
+  return f && f->call > before && strcmp(f->import, import) == 0;
+}
+
+// ---- 3. The sweep ------------------------------------------------------------------------
+
+HMODULE hookedLibrary() {
+  static HMODULE module = [] {
+    HMODULE m = GetModuleHandleA("QELVM32.dll");
+    if (m) installHooks(m);
+    return m;
+  }();
+  return module;
+}
+
+namespace {
+
+// Runs the scenario once, armed at n (0: count only).  Adds a gtest failure
+// for every problem, labelled with `label`.  Returns whether it completed.
+// Reasons of tolerated holdings already printed.
+std::set<std::string> tolerated;
+
+bool runOnce(const Scenario &s, long n, const std::string &label) {
+  s.reset();
+  beginLedger();
+  Run run;
+  arm(n, s.only);
+  bool completed = s.body(run);
+  disarm();
+  std::string where = label;
+  if (const Fired *f = fired()) where += " after " + describe(*f);
+  for (const std::string &p : run.problems()) ADD_FAILURE() << where << ": " << p;
+  std::vector<std::string> held = heldResources(s.crtLeaksCount);
+  if (!run.tolerated().empty() && !held.empty()) {
+    if (tolerated.insert(run.tolerated()).second)
+      printf("[fault-sweep] %s: tolerated: %s\n", s.family, run.tolerated().c_str());
+    held.clear();
+  }
+  for (const std::string &r : held)
+    ADD_FAILURE() << where << ": still held after the cleanup: " << r;
+  return completed && run.problems().empty();
+}
+
+}  // namespace
+
+long sweep(const Scenario &s) {
+  if (!hookedLibrary()) {
+    ADD_FAILURE() << "QELVM32.dll is not loaded";
+    return 0;
+  }
+  std::string family = s.family;
+  if (!runOnce(s, 0, family + " (no injection)")) {
+    ADD_FAILURE() << family << ": the scenario does not complete without injection";
+    return 0;
+  }
+  long total = fallibleCalls();
+  long points = 0;
+  // REL_VERBOSE=1 lists every failure point injected.
+  const char *env = getenv("REL_VERBOSE");
+  bool verbose = env && *env == '1';
+  // The count of a clean run bounds the sweep only loosely: a failure may
+  // send the scenario down a longer road (retries, fallbacks).
+  for (long n = 1; n <= 4 * total + 100; ++n) {
+    char label[96];
+    snprintf(label, sizeof label, "%s, N=%ld", family.c_str(), n);
+    runOnce(s, n, label);
+    if (!fired()) break;  // ran to its end before the Nth call
+    ++points;
+    if (verbose) printf("  N=%ld: %s\n", n, describe(*fired()).c_str());
+    // The library is still usable: the same scenario, at once, cleanly.
+    if (!runOnce(s, 0, std::string(label) + ", clean run after it"))
+      ADD_FAILURE() << label << ": the scenario fails after the injected run";
+    if (::testing::Test::HasFailure() && points > 0) {
+      // Keep the report short: the first failing point says enough.
+      ADD_FAILURE() << family << ": sweep stopped at N=" << n;
+      break;
+    }
+  }
+  printf("[fault-sweep] %s: %ld failure points injected, %ld fallible calls in a clean run\n",
+         family.c_str(), points, total);
+  return points;
+}
+
+}  // namespace rel
