@@ -168,8 +168,16 @@ VMError flushWrite(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
   block->dirty = 0;
   block->pendingAtEnd = 0;
   block->runEOFKnown = 0;
-  return host.write(spec, block->writeStart,
-                    static_cast<VMWord>(block->writeEnd - block->writeStart), block->writeBuf);
+  // The write-out is the layer's own business: the host's position stays
+  // where its last operation left it.  (The write core would leave it at
+  // the end of the run, and a following sequential transfer, or a flush
+  // after a seek, would then land there.)
+  const VMDWord at = spec->curPos;
+  const VMError status = host.write(spec, block->writeStart,
+                                    static_cast<VMWord>(block->writeEnd - block->writeStart),
+                                    block->writeBuf);
+  spec->curPos = at;
+  return status;
 }
 
 // The file system's end while a run is pending.  Nothing of the library
