@@ -312,7 +312,8 @@ QELVMEXTERN VMHandle QELVMAPI MMAllocLargest(VMWord *sizeOut);
 QELVMEXTERN VMError QELVMAPI FMInstall(const SFMProcs *procs, VMShort *fsId);
 QELVMEXTERN void    QELVMAPI FMUninstall(VMShort fsId);
 /* Fill spec for an installed file system; further arguments go to its
- * createSpec.  0, VME_BADFS, VME_NOLOCK, VME_NOPROC or createSpec's status. */
+ * createSpec.  0, VME_BADFS, VME_NOLOCK, VME_NOPROC, VME_NOSPEC (null spec)
+ * or createSpec's status. */
 QELVMEXTERN VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag,
                                            const char *name, ...);
 

@@ -2,7 +2,8 @@
 // write-access check, and the handle services of the detached mode.  All
 // state lives in the FileSpec; osHandle 0 means no handle is held.
 //
-//   1. Platform calls on a specification's name, positioning
+//   1. Platform calls on a specification's name, positioning, temporary
+//      files
 //   2. Giving up and taking back the handle
 //   3. The native open
 //   4. FMOpenCreate, FMOpen, FMClose
@@ -12,17 +13,16 @@
 #include <string.h>
 
 #include "fm/buffer.h"
+#include "fm/pathcore.h"
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "frame/oserror.h"
 
 namespace qelvm::fm {
 
-// ---- 1. Platform calls on a specification's name, positioning ----------------
+// ---- 1. Platform calls on a specification's name, positioning, temporary files
 
 namespace {
-
-bool nameFits(const FileSpec *spec) { return memchr(spec->name, 0, sizeof spec->name) != nullptr; }
 
 void holdHandle(FileSpec *spec, HANDLE file) {
   spec->osHandle = static_cast<VMDWord>(reinterpret_cast<ULONG_PTR>(file));
@@ -37,7 +37,7 @@ DWORD sharingOf(const FileSpec *spec) {
 }  // namespace
 
 HANDLE openByName(const FileSpec *spec, DWORD access, DWORD share, DWORD disposition) {
-  if (!nameFits(spec)) {
+  if (!nameTerminated(*spec)) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return INVALID_HANDLE_VALUE;
   }
@@ -45,7 +45,7 @@ HANDLE openByName(const FileSpec *spec, DWORD access, DWORD share, DWORD disposi
 }
 
 HANDLE findByName(const FileSpec *spec, WIN32_FIND_DATAA *entry) {
-  if (!nameFits(spec)) {
+  if (!nameTerminated(*spec)) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return INVALID_HANDLE_VALUE;
   }
@@ -60,6 +60,18 @@ VMError seekTo(HANDLE file, VMDWord pos) {
   DWORD landed = SetFilePointer(file, static_cast<LONG>(pos), nullptr, FILE_BEGIN);
   if (landed == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return mapOsError();
   return landed == pos ? 0 : VME_TRANSFER;
+}
+
+bool tempDirectory(char *dir) {
+  DWORD n = GetTempPathA(MAX_PATH, dir);
+  return n != 0 && n < MAX_PATH;
+}
+
+bool makeTempFileIn(const char *dir, VMDWord tag, char *made) {
+  // The tag's bytes up to the first zero; the platform uses at most three.
+  char prefix[sizeof tag + 1] = {};
+  memcpy(prefix, &tag, sizeof tag);
+  return GetTempFileNameA(dir, prefix, 0, made) != 0;
 }
 
 // ---- 2. Giving up and taking back the handle ---------------------------------
@@ -110,12 +122,7 @@ bool writeMode(VMDWord mode) { return mode == FM_MODE_WRITE || mode == FM_MODE_S
 // bytes).  0 or VME_TEMP.
 VMError makeTempFile(VMDWord tag, char *path) {
   char dir[MAX_PATH];
-  DWORD n = GetTempPathA(sizeof dir, dir);
-  if (n == 0 || n >= sizeof dir) return VME_TEMP;
-  // The tag's bytes up to the first zero; the platform uses at most three.
-  char prefix[sizeof tag + 1] = {};
-  memcpy(prefix, &tag, sizeof tag);
-  return GetTempFileNameA(dir, prefix, 0, path) ? 0 : VME_TEMP;
+  return tempDirectory(dir) && makeTempFileIn(dir, tag, path) ? 0 : VME_TEMP;
 }
 
 // Opens (create false) or creates (create true, as mode 1) the file by
@@ -235,10 +242,8 @@ VMError commitAndReopen(FileSpec *spec) {
   DosDateTime stamp;
   VMError status = FMTime(spec, &stamp);
   if (status) return status;
-  FILETIME local;
   FILETIME utc;
-  if (dosDateTimeToFileTime(stamp, &local) || !LocalFileTimeToFileTime(&local, &utc) ||
-      !SetFileTime(handleOf(spec), nullptr, nullptr, &utc)) {
+  if (!dosDateTimeToUniversal(stamp, &utc) || !SetFileTime(handleOf(spec), nullptr, nullptr, &utc)) {
     return mapOsError();
   }
 

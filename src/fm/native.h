@@ -1,5 +1,6 @@
 // Native files: giving up and taking back a file's operating-system handle
-// (the detached mode) and the native open.
+// (the detached mode), the platform calls on a specification's name, and
+// temporary files.
 #pragma once
 
 #include <windows.h>
@@ -33,5 +34,15 @@ HANDLE findByName(const FileSpec *spec, WIN32_FIND_DATAA *entry);
 // for pos at or above 2^31, which the platform's signed distance cannot
 // reach), or VME_TRANSFER when the pointer lands elsewhere.
 VMError seekTo(HANDLE file, VMDWord pos);
+
+// The platform's temporary directory into dir (MAX_PATH bytes); false when
+// it gives none, or a path of 260 characters or more.
+bool tempDirectory(char *dir);
+
+// Has the platform make a new, empty file with a unique name in dir, named
+// after the prefix in tag (its bytes up to the first zero, of which the
+// platform uses at most three); its full path goes to made (MAX_PATH
+// bytes).  False when the platform refuses.
+bool makeTempFileIn(const char *dir, VMDWord tag, char *made);
 
 }  // namespace qelvm::fm

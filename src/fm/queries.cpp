@@ -156,13 +156,6 @@ void directoryOf(const char *path, char *dir) {
   if (slash) slash[1] = 0;
 }
 
-// A new empty file with a unique name in dir, its full path in made.
-bool makeTempFile(const char *dir, const FileSpec &spec, char *made) {
-  char prefix[sizeof spec.tag + 1] = {};
-  memcpy(prefix, &spec.tag, sizeof spec.tag);  // bytes up to the first zero
-  return GetTempFileNameA(dir, prefix, 0, made) != 0;
-}
-
 }  // namespace
 
 /* ===== FMCreateTempName (QELVM32.@146) ===== */
@@ -172,21 +165,20 @@ bool makeTempFile(const char *dir, const FileSpec &spec, char *made) {
 extern "C" VMError QELVMAPI FMCreateTempName(FileSpec *spec) {
   if (!spec) return VME_NOSPEC;
   if (!(spec->flags & FSF_TEMP)) return VME_FAILED;
-  char dir[kPathRoom], made[MAX_PATH];
+  char dir[MAX_PATH], made[MAX_PATH];
   if (spec->name[0] != 0) {
     if (!nameTerminated(*spec)) return VME_TEMP;
     directoryOf(spec->name, dir);
   } else {
-    DWORD n = GetTempPathA(sizeof dir, dir);
-    if (n == 0 || n >= sizeof dir) return VME_TEMP;
+    if (!tempDirectory(dir)) return VME_TEMP;
   }
-  if (!makeTempFile(dir, *spec, made)) {
+  if (!makeTempFileIn(dir, spec->tag, made)) {
     // Once more beside the host's executable.
     char module[kPathRoom];
     DWORD n = GetModuleFileNameA(nullptr, module, sizeof module);
     if (n == 0 || n >= sizeof module) return VME_TEMP;
     directoryOf(module, dir);
-    if (!makeTempFile(dir, *spec, made)) return VME_TEMP;
+    if (!makeTempFileIn(dir, spec->tag, made)) return VME_TEMP;
   }
   strcpy(spec->name, made);
   return 0;

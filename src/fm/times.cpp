@@ -18,6 +18,11 @@ VMError dosDateTimeToFileTime(DosDateTime value, FILETIME *out) {
   return DosDateTimeToFileTime(HIWORD(value), LOWORD(value), out) ? 0 : VME_FAILED;
 }
 
+bool dosDateTimeToUniversal(DosDateTime value, FILETIME *utc) {
+  FILETIME local;
+  return dosDateTimeToFileTime(value, &local) == 0 && LocalFileTimeToFileTime(&local, utc);
+}
+
 namespace {
 
 // The smallest and largest stamps the packed form holds: 1 January 1980

@@ -70,18 +70,11 @@ extern "C" VMBool QELVMAPI FMSameFile(FileSpec *a, FileSpec *b) {
 
 namespace {
 
-// The local DosDateTime as universal file time; false when it does not
-// convert.
-bool universalTime(DosDateTime value, FILETIME *utc) {
-  FILETIME local;
-  return dosDateTimeToFileTime(value, &local) == 0 && LocalFileTimeToFileTime(&local, utc);
-}
-
 // An open native file: 0 or 0xFFFF.  A detached file that holds no handle
 // takes it back for the moment of the call.
 VMError setNativeTime(FileSpec *spec, DosDateTime value) {
   FILETIME utc;
-  if (!universalTime(value, &utc)) return VME_FAILED;
+  if (!dosDateTimeToUniversal(value, &utc)) return VME_FAILED;
   bool borrowed = spec->osHandle == 0;
   if (borrowed) {
     VMError status = acquireHandle(spec);
@@ -96,7 +89,7 @@ VMError setNativeTime(FileSpec *spec, DosDateTime value) {
 // else 0xFFFF.
 VMError setStorageTime(FileSpec *spec, DosDateTime value) {
   FILETIME utc;
-  if (!universalTime(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;
+  if (!dosDateTimeToUniversal(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;
   WCHAR wide[kPathRoom];
   if (!MultiByteToWideChar(CP_ACP, 0, spec->name, -1, wide, kPathRoom)) return VME_FAILED;
   return StgSetTimes(wide, nullptr, nullptr, &utc) == S_OK ? 0 : VME_FAILED;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(FullDisk, WriteGivesStatus99AndKeepsWhatWasAcknowledged) {
   FileSpec spec;
   memset(&spec, 0, sizeof spec);
   strcpy(spec.name, name);
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
 
   // Chunks of an odd size, so that the last one does not fit whole.
   std::string chunk(3001, '\0');
@@ -33,7 +34,7 @@ TEST(FullDisk, WriteGivesStatus99AndKeepsWhatWasAcknowledged) {
     status = FMWrite(&spec, acknowledged, static_cast<VMWord>(chunk.size()), chunk.data());
     if (status == 0) acknowledged += static_cast<VMDWord>(chunk.size());
   }
-  EXPECT_EQ(status, VME_DISKFULL);
+  EXPECT_STATUS(status, VME_DISKFULL);
   EXPECT_GT(acknowledged, 100000u);
   EXPECT_EQ(spec.curPos, acknowledged);
   FMClose(&spec);

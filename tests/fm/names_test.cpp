@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fm/scratch.h"
+#include "support/status.h"
 #include "qelvm32.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(Names, FullNameCopiesTheNameIntoACallerOwnedBlock) {
     strcpy(spec.name, c.name);
     spec.fsId = 3;  // the name is copied whatever the file system
     VMHandle block = (VMHandle)0xdeadbeef;
-    ASSERT_EQ(FMFullName(&spec, c.dirOnly, &block), 0);
+    ASSERT_STATUS(FMFullName(&spec, c.dirOnly, &block), 0);
     ASSERT_NE(block, nullptr);
     EXPECT_GE(GlobalSize(block), strlen(c.name) + 1);
     EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u) << "left locked";
@@ -86,15 +87,15 @@ TEST_F(Names, FullNameOfAnUnterminatedFieldStaysInsideIt) {
   FileSpec spec;
   memset(&spec, 'z', sizeof spec);
   VMHandle block = nullptr;
-  ASSERT_EQ(FMFullName(&spec, 0, &block), 0);
+  ASSERT_STATUS(FMFullName(&spec, 0, &block), 0);
   EXPECT_EQ(std::string((const char *)GlobalLock(block)), std::string(260, 'z'));
   GlobalUnlock(block);
   GlobalFree(block);
 
   VMHandle out = (VMHandle)0xdeadbeef;
-  EXPECT_EQ(FMFullName(nullptr, 0, &out), VME_NOSPEC);
+  EXPECT_STATUS(FMFullName(nullptr, 0, &out), VME_NOSPEC);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(FMFullName(&spec, 0, nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMFullName(&spec, 0, nullptr), VME_NOSPEC);
 }
 
 TEST_F(Names, RecordConversionsStayInsideTheirRecords) {

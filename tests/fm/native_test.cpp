@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fm/scratch.h"
+#include "support/status.h"
 #include "qelvm32.h"
 
 namespace {
@@ -45,17 +46,7 @@ class Native : public Scratch {
   }
 
   // Puts a file's last-write time at an even local second well in the past.
-  static void setOld(const std::string &path) {
-    SYSTEMTIME local = {2001, 5, 0, 6, 7, 8, 10, 0};
-    FILETIME lft, utc;
-    SystemTimeToFileTime(&local, &lft);
-    LocalFileTimeToFileTime(&lft, &utc);
-    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
-    CloseHandle(h);
-  }
+  static void setOld(const std::string &path) { setLocalWriteTime(path, SYSTEMTIME{2001, 5, 0, 6, 7, 8, 10, 0}); }
 };
 
 TEST_F(Native, OpenCreateEmptiesAndOpensForWriting) {
@@ -63,7 +54,7 @@ TEST_F(Native, OpenCreateEmptiesAndOpensForWriting) {
   FileSpec spec = nativeSpec(path("a.bin"));
   spec.flags = FSF_DETACHED | FSF_MARK | FSF_SHAREWRITE;
   spec.curPos = 77;
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
   EXPECT_EQ(spec.flags, FSF_OPEN | FSF_WRITE | FSF_MARK);
   EXPECT_NE(spec.osHandle, 0u);
   EXPECT_EQ(spec.curPos, 0u);
@@ -87,11 +78,11 @@ TEST_F(Native, OpenModesGiveAccessAndSharing) {
   for (const Case &c : cases) {
     FileSpec spec = nativeSpec(path("m.bin"));
     spec.flags = FSF_WRITE | FSF_DETACHED;  // a successful open sets them anew
-    ASSERT_EQ(FMOpen(&spec, c.mode), 0) << c.mode;
+    ASSERT_STATUS(FMOpen(&spec, c.mode), 0) << c.mode;
     EXPECT_EQ(spec.flags, c.flags) << c.mode;
     EXPECT_TRUE(othersMay(path("m.bin"), GENERIC_READ)) << c.mode;
     EXPECT_EQ(othersMay(path("m.bin"), GENERIC_WRITE), c.othersWrite) << c.mode;
-    EXPECT_EQ(FMWrite(&spec, 0, 1, "x"), c.write) << c.mode;
+    EXPECT_STATUS(FMWrite(&spec, 0, 1, "x"), c.write) << c.mode;
     FMClose(&spec);
   }
 }
@@ -106,14 +97,14 @@ TEST_F(Native, RefusedOpensLeaveTheSpecClosed) {
     FileSpec spec = nativeSpec(c.name);
     spec.flags |= FSF_OPEN | FSF_MARK;
     spec.curPos = 5;
-    EXPECT_EQ(c.create ? FMOpenCreate(&spec) : FMOpen(&spec, 0), c.status) << c.name;
+    EXPECT_STATUS(c.create ? FMOpenCreate(&spec) : FMOpen(&spec, 0), c.status) << c.name;
     EXPECT_EQ(spec.flags, (c.name.empty() ? FSF_TEMP : 0) | FSF_MARK) << c.name;
     EXPECT_EQ(spec.curPos, 0u);
     EXPECT_EQ(spec.osHandle, 0u);
     EXPECT_STREQ(spec.name, c.name.c_str());
   }
-  EXPECT_EQ(FMOpen(nullptr, 0), VME_NOSPEC);
-  EXPECT_EQ(FMOpenCreate(nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMOpen(nullptr, 0), VME_NOSPEC);
+  EXPECT_STATUS(FMOpenCreate(nullptr), VME_NOSPEC);
 }
 
 TEST_F(Native, UnnamedCreateMakesATemporaryFileNamedAfterTheTag) {
@@ -121,20 +112,20 @@ TEST_F(Native, UnnamedCreateMakesATemporaryFileNamedAfterTheTag) {
   GetTempPathA(sizeof temp, temp);
   FileSpec spec = nativeSpec("", 'Q' | 'L' << 8 | 'V' << 16 | 'X' << 24);
   ASSERT_EQ(spec.flags, FSF_TEMP);
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
   std::string made = spec.name;
   EXPECT_EQ(spec.flags, FSF_OPEN | FSF_WRITE | FSF_TEMP);
   // In the temporary directory, named after the tag's first three bytes.
   EXPECT_EQ(made.substr(0, strlen(temp)), temp);
   EXPECT_EQ(made.substr(strlen(temp), 3), "QLV");
-  EXPECT_EQ(FMWrite(&spec, 0, 3, "abc"), 0);
+  EXPECT_STATUS(FMWrite(&spec, 0, 3, "abc"), 0);
   FMClose(&spec);
   EXPECT_EQ(readFile(made), "abc");
   EXPECT_TRUE(DeleteFileA(made.c_str()));
 
   // A shorter prefix stops at the tag's first zero byte.
   spec = nativeSpec("", 'z');
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
   made = spec.name;
   FMClose(&spec);
   EXPECT_EQ(made[strlen(temp)], 'z');
@@ -157,19 +148,19 @@ TEST_F(Native, DetachedFileChangedByAnotherProgramIsRefused) {
   writeFile(path("d.txt"), "detached data");
   setOld(path("d.txt"));
   FileSpec spec = nativeSpec(path("d.txt"));
-  ASSERT_EQ(FMOpen(&spec, 1), 0);
+  ASSERT_STATUS(FMOpen(&spec, 1), 0);
   spec.flags |= FSF_DETACHED;
-  ASSERT_EQ(FMFlush(&spec), 0);  // gives the handle up at once
+  ASSERT_STATUS(FMFlush(&spec), 0);  // gives the handle up at once
   EXPECT_EQ(spec.osHandle, 0u);
   DosDateTime stamp;
-  ASSERT_EQ(FMTime(&spec, &stamp), 0);
+  ASSERT_STATUS(FMTime(&spec, &stamp), 0);
   EXPECT_EQ(spec.savedStamp, stamp);
 
   // The library's own write moves the stamp; it never trips the check.
   char buffer[8] = {};
-  EXPECT_EQ(FMWrite(&spec, 0, 3, "DET"), 0);
+  EXPECT_STATUS(FMWrite(&spec, 0, 3, "DET"), 0);
   EXPECT_EQ(spec.osHandle, 0u);
-  EXPECT_EQ(FMRead(&spec, 0, 8, buffer), 0);
+  EXPECT_STATUS(FMRead(&spec, 0, 8, buffer), 0);
   EXPECT_EQ(std::string(buffer, 8), "DETached");
   EXPECT_EQ(spec.osHandle, 0u);
   EXPECT_EQ(FMGetEOF(&spec), 13u);
@@ -179,10 +170,10 @@ TEST_F(Native, DetachedFileChangedByAnotherProgramIsRefused) {
   setOld(path("d.txt"));
   spec.savedStamp = stamp;
   touch(path("d.txt"), 1);
-  EXPECT_EQ(FMRead(&spec, 0, 3, buffer), 0);
+  EXPECT_STATUS(FMRead(&spec, 0, 3, buffer), 0);
   // ...a later stamp does not: the file counts as closed.
   touch(path("d.txt"), 10);
-  EXPECT_EQ(FMRead(&spec, 0, 3, buffer), VME_CHANGED);
+  EXPECT_STATUS(FMRead(&spec, 0, 3, buffer), VME_CHANGED);
   EXPECT_EQ(spec.flags & FSF_OPEN, 0);
   EXPECT_EQ(spec.osHandle, 0u);
   EXPECT_TRUE(othersMay(path("d.txt"), GENERIC_WRITE));
@@ -191,13 +182,13 @@ TEST_F(Native, DetachedFileChangedByAnotherProgramIsRefused) {
 TEST_F(Native, ClearingDetachedTakesTheHandleBackAndKeepsIt) {
   writeFile(path("k.txt"), "keep");
   FileSpec spec = nativeSpec(path("k.txt"));
-  ASSERT_EQ(FMOpen(&spec, 0), 0);
+  ASSERT_STATUS(FMOpen(&spec, 0), 0);
   spec.flags |= FSF_DETACHED;
-  ASSERT_EQ(FMFlush(&spec), 0);
+  ASSERT_STATUS(FMFlush(&spec), 0);
   touch(path("k.txt"), 10);  // not checked once detached mode is off
   spec.flags &= ~FSF_DETACHED;
   char buffer[4];
-  EXPECT_EQ(FMRead(&spec, 0, 4, buffer), 0);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0);
   EXPECT_NE(spec.osHandle, 0u);
   EXPECT_FALSE(othersMay(path("k.txt"), GENERIC_WRITE));
   FMClose(&spec);
@@ -206,37 +197,37 @@ TEST_F(Native, ClearingDetachedTakesTheHandleBackAndKeepsIt) {
 TEST_F(Native, DetachedFileWhoseNameIsGoneCountsAsClosed) {
   writeFile(path("g.txt"), "gone");
   FileSpec spec = nativeSpec(path("g.txt"));
-  ASSERT_EQ(FMOpen(&spec, 0), 0);
+  ASSERT_STATUS(FMOpen(&spec, 0), 0);
   spec.flags |= FSF_DETACHED;
-  ASSERT_EQ(FMFlush(&spec), 0);
+  ASSERT_STATUS(FMFlush(&spec), 0);
   ASSERT_TRUE(DeleteFileA(path("g.txt").c_str()));
   char buffer[4];
-  EXPECT_EQ(FMRead(&spec, 0, 4, buffer), ERROR_FILE_NOT_FOUND);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(spec.flags & FSF_OPEN, 0);
 }
 
 TEST_F(Native, CheckAccessKeepsTheFileOpenAtItsPosition) {
   FileSpec spec = nativeSpec(path("w.bin"));
-  ASSERT_EQ(FMOpen(&spec, 300), VME_OPEN);  // not made yet
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
-  ASSERT_EQ(FMWrite(&spec, 0, 100, std::string(100, 'w').data()), 0);
-  ASSERT_EQ(FMSeek(&spec, 40), 0);
+  ASSERT_STATUS(FMOpen(&spec, 300), VME_OPEN);  // not made yet
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMWrite(&spec, 0, 100, std::string(100, 'w').data()), 0);
+  ASSERT_STATUS(FMSeek(&spec, 40), 0);
   DosDateTime before;
-  ASSERT_EQ(FMTime(&spec, &before), 0);
-  EXPECT_EQ(FMCheckAccess(&spec), 0);
+  ASSERT_STATUS(FMTime(&spec, &before), 0);
+  EXPECT_STATUS(FMCheckAccess(&spec), 0);
   EXPECT_EQ(spec.flags, FSF_OPEN | FSF_WRITE);
   EXPECT_NE(spec.osHandle, 0u);
   EXPECT_EQ(osPointer(spec), 40u);
   EXPECT_EQ(spec.curPos, 40u);
   DosDateTime after;
-  ASSERT_EQ(FMTime(&spec, &after), 0);
+  ASSERT_STATUS(FMTime(&spec, &after), 0);
   EXPECT_EQ(after, before);  // same stamp in two-second units
   EXPECT_FALSE(othersMay(path("w.bin"), GENERIC_WRITE));
   FMClose(&spec);
 
   // Mode 300 keeps its sharing across the check.
-  ASSERT_EQ(FMOpen(&spec, 300), 0);
-  EXPECT_EQ(FMCheckAccess(&spec), 0);
+  ASSERT_STATUS(FMOpen(&spec, 300), 0);
+  EXPECT_STATUS(FMCheckAccess(&spec), 0);
   EXPECT_TRUE(othersMay(path("w.bin"), GENERIC_WRITE));
   FMClose(&spec);
 }
@@ -244,7 +235,7 @@ TEST_F(Native, CheckAccessKeepsTheFileOpenAtItsPosition) {
 TEST_F(Native, CheckAccessWithNothingToCheck) {
   writeFile(path("r.bin"), "read only");
   FileSpec readOnly = nativeSpec(path("r.bin"));
-  ASSERT_EQ(FMOpen(&readOnly, 0), 0);
+  ASSERT_STATUS(FMOpen(&readOnly, 0), 0);
   FileSpec noHandle = nativeSpec(path("r.bin"));
   noHandle.flags = FSF_OPEN | FSF_WRITE;
   FileSpec installed = nativeSpec(path("r.bin"));
@@ -253,10 +244,10 @@ TEST_F(Native, CheckAccessWithNothingToCheck) {
   installed.osHandle = 0x1234;
   for (FileSpec *spec : {&readOnly, &noHandle, &installed}) {
     FileSpec before = *spec;
-    EXPECT_EQ(FMCheckAccess(spec), 0);
+    EXPECT_STATUS(FMCheckAccess(spec), 0);
     EXPECT_EQ(memcmp(spec, &before, sizeof before), 0);
   }
-  EXPECT_EQ(FMCheckAccess(nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMCheckAccess(nullptr), VME_NOSPEC);
   FMClose(&readOnly);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fm/scratch.h"
+#include "support/status.h"
 #include "qelvm32.h"
 
 namespace {
@@ -33,7 +34,11 @@ TEST_F(Queries, FileExistsLooksTheNameUp) {
     spec.fsId = 5;  // the name is a native path whatever the file system
     VMError status = 0xa5a5;
     EXPECT_EQ(FMFileExists(&spec, &status), c.exists) << c.name;
-    EXPECT_EQ(status, c.status) << c.name;
+    if (c.exists) {
+      EXPECT_EQ(status, c.status) << c.name;
+    } else {
+      EXPECT_STATUS(status, c.status) << c.name;
+    }
     EXPECT_EQ(FMFileExists(&spec, nullptr), c.exists);
   }
 }
@@ -43,9 +48,9 @@ TEST_F(Queries, FileExistsRefusesBadRecords) {
   memset(&spec, 'a', sizeof spec);  // no zero anywhere in the name field
   VMError status = 0;
   EXPECT_EQ(FMFileExists(&spec, &status), 0);
-  EXPECT_EQ(status, VME_FAILED);
+  EXPECT_STATUS(status, VME_FAILED);
   EXPECT_EQ(FMFileExists(nullptr, &status), 0);
-  EXPECT_EQ(status, VME_NOSPEC);
+  EXPECT_STATUS(status, VME_NOSPEC);
 }
 
 TEST_F(Queries, DiskFreeSpaceMeasuresTheRootOfThePath) {
@@ -107,7 +112,7 @@ TEST_F(Queries, CreateTempNameMakesAnEmptyUniqueFile) {
   };
   for (const Case &c : cases) {
     FileSpec spec = tempSpec(c.name, c.prefix), before = spec;
-    ASSERT_EQ(FMCreateTempName(&spec), 0) << c.name;
+    ASSERT_STATUS(FMCreateTempName(&spec), 0) << c.name;
     std::string made = spec.name;
     EXPECT_EQ(directoryOf(made), c.dir) << made;
     EXPECT_EQ(made.substr(c.dir.size(), strlen(c.begins.c_str())), c.begins) << made;
@@ -116,7 +121,7 @@ TEST_F(Queries, CreateTempNameMakesAnEmptyUniqueFile) {
     EXPECT_EQ(memcmp(&spec, &before, offsetof(FileSpec, name)), 0);
     EXPECT_EQ(memcmp(&spec.osHandle, &before.osHandle, sizeof spec - offsetof(FileSpec, osHandle)), 0);
     FileSpec again = tempSpec(c.name, c.prefix);
-    ASSERT_EQ(FMCreateTempName(&again), 0);
+    ASSERT_STATUS(FMCreateTempName(&again), 0);
     EXPECT_STRNE(again.name, spec.name);
     DeleteFileA(again.name);
     DeleteFileA(made.c_str());
@@ -136,7 +141,7 @@ TEST_F(Queries, CreateTempNameWithoutAUsableTemporaryDirectory) {
   VMError status = FMCreateTempName(&spec);
   SetEnvironmentVariableA("TMP", had ? saved : nullptr);
   ASSERT_TRUE(n == 0 || n >= MAX_PATH) << "the platform did not take TMP: " << probe;
-  EXPECT_EQ(status, VME_TEMP);
+  EXPECT_STATUS(status, VME_TEMP);
   EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
 }
 
@@ -144,9 +149,9 @@ TEST_F(Queries, CreateTempNameRefusesASpecificationWithAName) {
   FileSpec spec = tempSpec(path("x.txt"), "QEL");
   spec.flags = FSF_OPEN;
   FileSpec before = spec;
-  EXPECT_EQ(FMCreateTempName(&spec), VME_FAILED);
+  EXPECT_STATUS(FMCreateTempName(&spec), VME_FAILED);
   EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
-  EXPECT_EQ(FMCreateTempName(nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMCreateTempName(nullptr), VME_NOSPEC);
 }
 
 }  // namespace

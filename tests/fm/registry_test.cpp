@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ const SFMProcs kNothing = {};
 
 VMShort install(const SFMProcs &procs, VMShort preset = 0) {
   VMShort id = preset;
-  EXPECT_EQ(FMInstall(&procs, &id), 0);
+  EXPECT_STATUS(FMInstall(&procs, &id), 0);
   return id;
 }
 
@@ -90,7 +91,7 @@ FileSpec fresh() {
 // A spec of the recording file system, filled and with the log cleared.
 FileSpec recordingSpec(VMShort id, const char *name = "file") {
   FileSpec spec = fresh();
-  EXPECT_EQ(FMCreateSpec(&spec, id, 0, name), 0);
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 0, name), 0);
   rec.calls.clear();
   return spec;
 }
@@ -149,7 +150,7 @@ TEST(Registry, EveryIdentifierGoneFreesTheTableAndInstallStartsAtOne) {
     FMUninstall(1);
     FMUninstall(2);
     FileSpec spec = fresh();
-    EXPECT_EQ(FMCreateSpec(&spec, 1, 0, "x"), VME_BADFS);
+    EXPECT_STATUS(FMCreateSpec(&spec, 1, 0, "x"), VME_BADFS);
   }
 }
 
@@ -158,12 +159,12 @@ TEST(Registry, ReservedIdentifiersStayAsTheyWereAndResolveUntilUninstalled) {
     EXPECT_EQ(install(kRecording, reserved), reserved);
     FileSpec spec = recordingSpec(reserved);
     EXPECT_EQ(spec.fsId, reserved);
-    EXPECT_EQ(FMOpen(&spec, 0), 0);
+    EXPECT_STATUS(FMOpen(&spec, 0), 0);
     EXPECT_EQ(rec.calls.size(), 1u);
     FMUninstall(reserved);
-    EXPECT_EQ(FMOpen(&spec, 0), VME_BADFS);
+    EXPECT_STATUS(FMOpen(&spec, 0), VME_BADFS);
     spec = fresh();
-    EXPECT_EQ(FMCreateSpec(&spec, reserved, 0, "x"), VME_BADFS);
+    EXPECT_STATUS(FMCreateSpec(&spec, reserved, 0, "x"), VME_BADFS);
     EXPECT_TRUE(untouched(&spec, sizeof spec));
   }
 }
@@ -171,25 +172,25 @@ TEST(Registry, ReservedIdentifiersStayAsTheyWereAndResolveUntilUninstalled) {
 TEST(Registry, FullTableRefusesTheNextInstall) {
   for (int i = 1; i <= 936; ++i) ASSERT_EQ(install(kNothing), i);
   VMShort id = 5;
-  EXPECT_EQ(FMInstall(&kNothing, &id), VME_NORESIZE);
+  EXPECT_STATUS(FMInstall(&kNothing, &id), VME_NORESIZE);
   EXPECT_EQ(id, 5);
   FMUninstall(500);
   EXPECT_EQ(install(kNothing), 500);
   id = FS_STORAGE;  // a reserved identifier needs an entry too
-  EXPECT_EQ(FMInstall(&kRecording, &id), VME_NORESIZE);
+  EXPECT_STATUS(FMInstall(&kRecording, &id), VME_NORESIZE);
   FMUninstall(1);
   EXPECT_EQ(install(kRecording, FS_STORAGE), FS_STORAGE);
   FileSpec spec = recordingSpec(FS_STORAGE);
-  EXPECT_EQ(FMOpenCreate(&spec), 0);
+  EXPECT_STATUS(FMOpenCreate(&spec), 0);
 }
 
 TEST(Registry, NullArgumentsAreRefused) {
   VMShort id = 0;
-  EXPECT_EQ(FMInstall(nullptr, &id), VME_NOSPEC);
-  EXPECT_EQ(FMInstall(&kRecording, nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMInstall(nullptr, &id), VME_NOSPEC);
+  EXPECT_STATUS(FMInstall(&kRecording, nullptr), VME_NOSPEC);
   id = install(kRecording);
   EXPECT_EQ(id, 1);  // nothing was taken by the refusals
-  EXPECT_EQ(FMCreateSpec(nullptr, id, 0, "x"), VME_NOSPEC);
+  EXPECT_STATUS(FMCreateSpec(nullptr, id, 0, "x"), VME_NOSPEC);
   EXPECT_TRUE(rec.calls.empty());
 }
 
@@ -199,7 +200,7 @@ TEST(CreateSpec, UnknownIdentifiersLeaveTheRecordUntouched) {
   install(kRecording);
   for (VMShort id : {0, 2, -1, static_cast<int>(FS_RESERVED), static_cast<int>(FS_STORAGE), 1000}) {
     FileSpec spec = fresh();
-    EXPECT_EQ(FMCreateSpec(&spec, id, 0, "x"), VME_BADFS) << id;
+    EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "x"), VME_BADFS) << id;
     EXPECT_TRUE(untouched(&spec, sizeof spec)) << id;
   }
   EXPECT_TRUE(rec.calls.empty());
@@ -218,7 +219,7 @@ TEST(CreateSpec, FillsTheHeaderAndABoundedName) {
   };
   for (const Case &c : cases) {
     FileSpec spec = fresh();
-    ASSERT_EQ(FMCreateSpec(&spec, c.id, 0x12345678, c.name), 0);
+    ASSERT_STATUS(FMCreateSpec(&spec, c.id, 0x12345678, c.name), 0);
     EXPECT_EQ(spec.fsId, c.id);
     EXPECT_EQ(spec.savedStamp, 0u);
     EXPECT_EQ(spec.flags, c.flags);
@@ -240,7 +241,7 @@ TEST(CreateSpec, HandsTheVariableArgumentsAndReturnsTheStatus) {
   VMShort id = install(kRecording);
   rec.result[kCreateSpec] = 5;
   FileSpec spec = fresh();
-  EXPECT_EQ(FMCreateSpec(&spec, id, 9, "m", 11, 0x22222222, 33), 5);
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 9, "m", 11, 0x22222222, 33), 5);
   EXPECT_EQ(rec.args[0], 11u);
   EXPECT_EQ(rec.args[1], 0x22222222u);
   EXPECT_EQ(rec.args[2], 33u);
@@ -253,13 +254,13 @@ TEST(CreateSpec, HandsTheVariableArgumentsAndReturnsTheStatus) {
 TEST(CreateSpec, EmptySlotGivesNoProcAfterFillingTheHeader) {
   VMShort id = install(kNothing);
   FileSpec spec = fresh();
-  EXPECT_EQ(FMCreateSpec(&spec, id, 3, "z"), VME_NOPROC);
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 3, "z"), VME_NOPROC);
   EXPECT_EQ(spec.fsId, id);
   EXPECT_EQ(spec.tag, 3u);
   EXPECT_STREQ(spec.name, "z");
   FMUninstall(id);
   install(kOnlyCreate);
-  EXPECT_EQ(FMCreateSpec(&spec, id, 3, "z"), 0);
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 3, "z"), 0);
 }
 
 // ---- The dispatcher's flag rules --------------------------------------------
@@ -281,7 +282,7 @@ TEST(Dispatcher, OpenAndCreateSetWriteBeforeAndOpenAfter) {
     spec.flags = c.before;
     spec.curPos = 99;
     rec.result[kOpenCreate] = rec.result[kOpen] = c.answer;
-    EXPECT_EQ(c.how == kCreate ? FMOpenCreate(&spec) : FMOpen(&spec, c.mode), c.answer);
+    EXPECT_STATUS(c.how == kCreate ? FMOpenCreate(&spec) : FMOpen(&spec, c.mode), c.answer);
     std::vector<Call> expect = {c.how == kCreate ? Call{kOpenCreate, c.during, 0, 0} : Call{kOpen, c.during, c.mode, 0}};
     EXPECT_EQ(rec.calls, expect) << c.mode;
     EXPECT_EQ(spec.flags, c.after) << c.mode;
@@ -310,21 +311,21 @@ TEST(Dispatcher, MissingEntryPointsAndIdentifiers) {
   FileSpec spec = recordingSpec(bare);
   char buffer[4];
   spec.flags = FSF_WRITE;
-  EXPECT_EQ(FMOpen(&spec, 0), VME_NOPROC);
+  EXPECT_STATUS(FMOpen(&spec, 0), VME_NOPROC);
   EXPECT_EQ(spec.flags, FSF_WRITE);  // no rule applies without the entry point
-  EXPECT_EQ(FMOpenCreate(&spec), VME_NOPROC);
-  EXPECT_EQ(FMRead(&spec, 0, 4, buffer), VME_NOPROC);
-  EXPECT_EQ(FMFlush(&spec), VME_NOPROC);
-  EXPECT_EQ(FMSetEOF(&spec, 8), VME_NOPROC);
+  EXPECT_STATUS(FMOpenCreate(&spec), VME_NOPROC);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_NOPROC);
+  EXPECT_STATUS(FMFlush(&spec), VME_NOPROC);
+  EXPECT_STATUS(FMSetEOF(&spec, 8), VME_NOPROC);
   spec.curPos = 3;
   EXPECT_EQ(FMGetEOF(&spec), 0u);  // no getEOF: length 0
   EXPECT_EQ(spec.curPos, 0u);
-  EXPECT_EQ(FMSeek(&spec, 1), VME_TRANSFER);
+  EXPECT_STATUS(FMSeek(&spec, 1), VME_TRANSFER);
 
   FMUninstall(bare);  // the only one: the table goes, the spec stays
   for (VMError status : {FMOpen(&spec, 0), FMOpenCreate(&spec), FMRead(&spec, 0, 4, buffer),
                          FMWrite(&spec, 0, 4, buffer), FMFlush(&spec), FMSetEOF(&spec, 1)}) {
-    EXPECT_EQ(status, VME_BADFS);
+    EXPECT_STATUS(status, VME_BADFS);
   }
   EXPECT_EQ(FMGetEOF(&spec), 0u);
 }
@@ -334,75 +335,75 @@ TEST(Dispatcher, MissingEntryPointsAndIdentifiers) {
 TEST(InstalledCores, WritePastTheEndGrowsTheFileFirst) {
   VMShort id = install(kRecording);
   FileSpec spec = recordingSpec(id);
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
   rec.calls.clear();
   const VMByte f = FSF_OPEN | FSF_WRITE;
-  EXPECT_EQ(FMWrite(&spec, 2, 3, "abc"), 0);
+  EXPECT_STATUS(FMWrite(&spec, 2, 3, "abc"), 0);
   EXPECT_EQ(rec.calls, (std::vector<Call>{{kGetEOF, f, 0, 0}, {kSetEOF, f, 5, 0}, {kWrite, f, 2, 3}}));
   EXPECT_EQ(rec.data, "..abc");
   EXPECT_EQ(spec.curPos, 5u);
 
   rec.calls.clear();
-  EXPECT_EQ(FMWrite(&spec, 0, 2, "xy"), 0);  // inside: no growth
+  EXPECT_STATUS(FMWrite(&spec, 0, 2, "xy"), 0);  // inside: no growth
   EXPECT_EQ(rec.calls, (std::vector<Call>{{kGetEOF, f, 0, 0}, {kWrite, f, 0, 2}}));
   EXPECT_EQ(rec.data, "xyabc");
   EXPECT_EQ(spec.curPos, 2u);
 
   rec.calls.clear();
   rec.result[kSetEOF] = 0x4001;  // a growth that fails writes nothing
-  EXPECT_EQ(FMWrite(&spec, 4, 4, "1234"), 0x4001);
+  EXPECT_STATUS(FMWrite(&spec, 4, 4, "1234"), 0x4001);
   EXPECT_EQ(rec.calls, (std::vector<Call>{{kGetEOF, f, 0, 0}, {kSetEOF, f, 8, 0}}));
   EXPECT_EQ(rec.data, "xyabc");
   EXPECT_EQ(spec.curPos, 5u);  // left at the end by the length query
 
   rec.result[kSetEOF] = 0;
   rec.result[kWrite] = 0x4011;  // a failing write keeps curPos
-  EXPECT_EQ(FMWrite(&spec, 1, 1, "!"), 0x4011);
+  EXPECT_STATUS(FMWrite(&spec, 1, 1, "!"), 0x4011);
   EXPECT_EQ(spec.curPos, 5u);
   // An end beyond 4 GiB would wrap curPos: refused before any call.
   rec.calls.clear();
-  EXPECT_EQ(FMWrite(&spec, 0xFFFFFFF0u, 0x20, std::string(0x20, 'w').data()), VME_TRANSFER);
+  EXPECT_STATUS(FMWrite(&spec, 0xFFFFFFF0u, 0x20, std::string(0x20, 'w').data()), VME_TRANSFER);
   EXPECT_TRUE(rec.calls.empty());
 }
 
 TEST(InstalledCores, ReadsSeeksLengthsAndFlush) {
   VMShort id = install(kRecording);
   FileSpec spec = recordingSpec(id);
-  ASSERT_EQ(FMOpen(&spec, 0), 0);
+  ASSERT_STATUS(FMOpen(&spec, 0), 0);
   rec.data = "0123456789";
   char buffer[16];
   memset(buffer, 0xa5, sizeof buffer);
-  EXPECT_EQ(FMRead(&spec, 3, 4, buffer), 0);
+  EXPECT_STATUS(FMRead(&spec, 3, 4, buffer), 0);
   EXPECT_EQ(std::string(buffer, 5), "3456\xa5");
   EXPECT_EQ(FMTell(&spec), 7u);
-  EXPECT_EQ(FMRead(&spec, 8, 4, buffer), VME_EOF);  // the file system's status
+  EXPECT_STATUS(FMRead(&spec, 8, 4, buffer), VME_EOF);  // the file system's status
   EXPECT_EQ(FMTell(&spec), 7u);
 
   // Sequential reads are cut to what is left; only a read at the end is 98.
   VMWord done = 0xa5a5;
-  EXPECT_EQ(FMSeek(&spec, 6), 0);
-  EXPECT_EQ(FMSeqRead(&spec, 16, buffer, &done), 0);
+  EXPECT_STATUS(FMSeek(&spec, 6), 0);
+  EXPECT_STATUS(FMSeqRead(&spec, 16, buffer, &done), 0);
   EXPECT_EQ(done, 4);
   EXPECT_EQ(std::string(buffer, 4), "6789");
   done = 0xa5a5;
-  EXPECT_EQ(FMSeqRead(&spec, 16, buffer, &done), VME_EOF);
+  EXPECT_STATUS(FMSeqRead(&spec, 16, buffer, &done), VME_EOF);
   EXPECT_EQ(done, 0xa5a5);
-  EXPECT_EQ(FMSeek(&spec, 11), VME_TRANSFER);
+  EXPECT_STATUS(FMSeek(&spec, 11), VME_TRANSFER);
   EXPECT_EQ(FMTell(&spec), 10u);
 
-  EXPECT_EQ(FMSeqWrite(&spec, 2, "AB", &done), 0);
+  EXPECT_STATUS(FMSeqWrite(&spec, 2, "AB", &done), 0);
   EXPECT_EQ(done, 2);
   EXPECT_EQ(rec.data, "0123456789AB");
 
   rec.calls.clear();
-  EXPECT_EQ(FMSetEOF(&spec, 4), 0);
+  EXPECT_STATUS(FMSetEOF(&spec, 4), 0);
   EXPECT_EQ(rec.data, "0123");
   EXPECT_EQ(FMTell(&spec), 4u);
   rec.result[kSetEOF] = 0x4004;
-  EXPECT_EQ(FMSetEOF(&spec, 1), 0x4004);
+  EXPECT_STATUS(FMSetEOF(&spec, 1), 0x4004);
   EXPECT_EQ(FMTell(&spec), 4u);
   rec.result[kFlush] = 0x4002;
-  EXPECT_EQ(FMFlush(&spec), 0x4002);
+  EXPECT_STATUS(FMFlush(&spec), 0x4002);
   EXPECT_EQ(rec.calls.back().slot, kFlush);
 }
 

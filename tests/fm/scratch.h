@@ -62,6 +62,19 @@ class Scratch : public ::testing::Test {
     return bytes;
   }
 
+  // Sets a file's last-write time from a local calendar time, as another
+  // program would.
+  static void setLocalWriteTime(const std::string &path, const SYSTEMTIME &local) {
+    FILETIME lft, utc;
+    ASSERT_TRUE(SystemTimeToFileTime(&local, &lft));
+    ASSERT_TRUE(LocalFileTimeToFileTime(&lft, &utc));
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
+    CloseHandle(h);
+  }
+
   static bool exists(const std::string &path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   }

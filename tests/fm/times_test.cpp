@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fm/scratch.h"
+#include "support/status.h"
 #include "qelvm32.h"
 
 namespace {
@@ -19,29 +20,17 @@ constexpr DosDateTime pack(int year, int month, int day, int hour, int minute, i
                                   second / 2);
 }
 
-// Sets a file's last-write time from a local calendar time.
-void setLocalWriteTime(const std::string &path, const SYSTEMTIME &local) {
-  FILETIME lft, utc;
-  ASSERT_TRUE(SystemTimeToFileTime(&local, &lft));
-  ASSERT_TRUE(LocalFileTimeToFileTime(&lft, &utc));
-  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
-  CloseHandle(h);
-}
-
 TEST_F(Times, FMTimeReadsTheLocalLastWriteStamp) {
   writeFile(path("a.txt"), "abc");
   SYSTEMTIME local = {2021, 7, 0, 14, 13, 45, 31, 500};
   setLocalWriteTime(path("a.txt"), local);
   FileSpec spec = nativeSpec(path("a.txt"));
   DosDateTime stamp = 0xa5a5a5a5;
-  EXPECT_EQ(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
   EXPECT_EQ(stamp, pack(2021, 7, 14, 13, 45, 30));  // seconds in two-second units
   // The file need not be open, nor be a native specification of the library.
   spec.fsId = FS_STORAGE;
-  EXPECT_EQ(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
   EXPECT_EQ(stamp, pack(2021, 7, 14, 13, 45, 30));
 }
 
@@ -60,7 +49,7 @@ TEST_F(Times, FMTimeFailures) {
     spec.fsId = c.fsId;
     strcpy(spec.name, c.name.c_str());
     DosDateTime stamp = 0xa5a5a5a5;
-    EXPECT_EQ(FMTime(&spec, &stamp), c.status) << c.name;
+    EXPECT_STATUS(FMTime(&spec, &stamp), c.status) << c.name;
     EXPECT_EQ(stamp, 0u) << c.name;
   }
   // A name filling the whole field without its terminator names no file.
@@ -68,9 +57,9 @@ TEST_F(Times, FMTimeFailures) {
   memset(&spec, 'x', sizeof spec);
   spec.fsId = FS_NATIVE;
   DosDateTime stamp = 1;
-  EXPECT_EQ(FMTime(&spec, &stamp), VME_FAILED);
-  EXPECT_EQ(FMTime(nullptr, &stamp), VME_NOSPEC);
-  EXPECT_EQ(FMTime(&spec, nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMTime(&spec, &stamp), VME_FAILED);
+  EXPECT_STATUS(FMTime(nullptr, &stamp), VME_NOSPEC);
+  EXPECT_STATUS(FMTime(&spec, nullptr), VME_NOSPEC);
 }
 
 TEST_F(Times, FMTimePinsStampsOutsideThePackedRange) {
@@ -80,10 +69,10 @@ TEST_F(Times, FMTimePinsStampsOutsideThePackedRange) {
   setLocalWriteTime(path("new.txt"), SYSTEMTIME{2110, 1, 0, 1, 0, 0, 0, 0});
   DosDateTime stamp;
   FileSpec spec = nativeSpec(path("old.txt"));
-  EXPECT_EQ(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
   EXPECT_EQ(stamp, pack(1980, 1, 1, 0, 0, 0));
   spec = nativeSpec(path("new.txt"));
-  EXPECT_EQ(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
   EXPECT_EQ(stamp, pack(2107, 12, 31, 23, 59, 58));
 }
 
@@ -127,7 +116,7 @@ TEST(FormatDateTime, MatchesThePlatformsDateAndTimeFormatting) {
     DosDateTime value = pack(c.t.wYear, c.t.wMonth, c.t.wDay, c.t.wHour, c.t.wMinute, c.t.wSecond);
     char out[128];
     memset(out, 0xa5, sizeof out);
-    EXPECT_EQ(FormatDateTime(&value, out, sizeof out), 0);
+    EXPECT_STATUS(FormatDateTime(&value, out, sizeof out), 0);
     EXPECT_EQ(std::string(out), platformText(c.t));
   }
 }
@@ -141,7 +130,7 @@ TEST(FormatDateTime, NeverWritesPastItsRoom) {
   for (VMLong size = 1; size <= static_cast<VMLong>(full.size()) + 1; ++size) {
     char out[160];
     memset(out, 0xa5, sizeof out);
-    EXPECT_EQ(FormatDateTime(&value, out, size), 0);
+    EXPECT_STATUS(FormatDateTime(&value, out, size), 0);
     size_t len = strnlen(out, size);
     ASSERT_LT(len, static_cast<size_t>(size)) << size;  // terminated inside
     for (size_t i = size; i < sizeof out; ++i) ASSERT_EQ(static_cast<VMByte>(out[i]), 0xa5) << size;
@@ -158,12 +147,12 @@ TEST(FormatDateTime, NeverWritesPastItsRoom) {
   // No date at all (month 0) gives an empty text; no room changes nothing.
   DosDateTime bad = 0;
   char out[8] = {'z', 'z'};
-  EXPECT_EQ(FormatDateTime(&bad, out, sizeof out), 0);
+  EXPECT_STATUS(FormatDateTime(&bad, out, sizeof out), 0);
   EXPECT_EQ(out[0], 0);
   out[0] = 'z';
-  EXPECT_EQ(FormatDateTime(&value, out, 0), 0);
+  EXPECT_STATUS(FormatDateTime(&value, out, 0), 0);
   EXPECT_EQ(out[0], 'z');
-  EXPECT_EQ(FormatDateTime(nullptr, out, sizeof out), 0);
+  EXPECT_STATUS(FormatDateTime(nullptr, out, sizeof out), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fm/scratch.h"
+#include "support/status.h"
 #include "qelvm32.h"
 
 namespace {
@@ -26,7 +27,7 @@ class Transfer : public Scratch {
     Scratch::SetUp();
     writeFile(path("f.bin"), pattern(1000));
     spec_ = nativeSpec(path("f.bin"));
-    ASSERT_EQ(FMOpen(&spec_, 1), 0);
+    ASSERT_STATUS(FMOpen(&spec_, 1), 0);
   }
   void TearDown() override {
     FMClose(&spec_);
@@ -53,7 +54,7 @@ TEST_F(Transfer, ReadsAndTheirPositions) {
     char buffer[128];
     memset(buffer, 0xa5, sizeof buffer);
     spec_.curPos = 7;
-    EXPECT_EQ(FMRead(&spec_, c.pos, c.count, buffer), c.status) << c.pos;
+    EXPECT_STATUS(FMRead(&spec_, c.pos, c.count, buffer), c.status) << c.pos;
     EXPECT_EQ(spec_.curPos, c.curPos) << c.pos;
     if (c.delivered) {
       EXPECT_EQ(std::string(buffer, c.delivered), data.substr(c.pos, c.delivered));
@@ -64,21 +65,21 @@ TEST_F(Transfer, ReadsAndTheirPositions) {
 }
 
 TEST_F(Transfer, WritesAndTheirPositions) {
-  EXPECT_EQ(FMWrite(&spec_, 500, 0, "x"), 0);  // a write of nothing succeeds
+  EXPECT_STATUS(FMWrite(&spec_, 500, 0, "x"), 0);  // a write of nothing succeeds
   EXPECT_EQ(spec_.curPos, 500u);
-  EXPECT_EQ(FMWrite(&spec_, 2, 3, "xyz"), 0);
+  EXPECT_STATUS(FMWrite(&spec_, 2, 3, "xyz"), 0);
   EXPECT_EQ(spec_.curPos, 5u);
-  EXPECT_EQ(FMWrite(&spec_, 1200, 4, "tail"), 0);  // past the end: extends
+  EXPECT_STATUS(FMWrite(&spec_, 1200, 4, "tail"), 0);  // past the end: extends
   EXPECT_EQ(spec_.curPos, 1204u);
   for (VMDWord pos : {0x80000000u, 0xFFFFFFF0u}) {
-    EXPECT_EQ(FMWrite(&spec_, pos, 4, "high"), VME_FAILED) << pos;
+    EXPECT_STATUS(FMWrite(&spec_, pos, 4, "high"), VME_FAILED) << pos;
     EXPECT_EQ(spec_.curPos, 1204u);
   }
-  EXPECT_EQ(FMSetEOF(&spec_, 0x80000001u), VME_FAILED);  // its space lands at 2^31
+  EXPECT_STATUS(FMSetEOF(&spec_, 0x80000001u), VME_FAILED);  // its space lands at 2^31
 
   VMWord done = 0xa5a5;
-  EXPECT_EQ(FMSeek(&spec_, 1204), 0);
-  EXPECT_EQ(FMSeqWrite(&spec_, 3, "end", &done), 0);
+  EXPECT_STATUS(FMSeek(&spec_, 1204), 0);
+  EXPECT_STATUS(FMSeqWrite(&spec_, 3, "end", &done), 0);
   EXPECT_EQ(done, 3);
   EXPECT_EQ(FMTell(&spec_), 1207u);
   FMClose(&spec_);
@@ -92,45 +93,45 @@ TEST_F(Transfer, SequentialReadsAreCutToWhatIsLeft) {
   char buffer[128];
   VMWord done = 0xa5a5;
   spec_.curPos = 950;
-  EXPECT_EQ(FMSeqRead(&spec_, 100, buffer, &done), 0);
+  EXPECT_STATUS(FMSeqRead(&spec_, 100, buffer, &done), 0);
   EXPECT_EQ(done, 50);
   EXPECT_EQ(FMTell(&spec_), 1000u);
   EXPECT_EQ(std::string(buffer, 50), pattern(1000).substr(950));
   done = 0xa5a5;
-  EXPECT_EQ(FMSeqRead(&spec_, 100, buffer, &done), VME_EOF);
+  EXPECT_STATUS(FMSeqRead(&spec_, 100, buffer, &done), VME_EOF);
   EXPECT_EQ(done, 0xa5a5);  // not written at the end
   spec_.curPos = 0;
-  EXPECT_EQ(FMSeqRead(&spec_, 0, buffer, &done), VME_TRANSFER);
+  EXPECT_STATUS(FMSeqRead(&spec_, 0, buffer, &done), VME_TRANSFER);
   EXPECT_EQ(done, 0);
   EXPECT_EQ(FMTell(&spec_), 1000u);  // left at the end by the length query
   spec_.curPos = 0;
-  EXPECT_EQ(FMSeqRead(&spec_, 4, buffer, nullptr), 0);
+  EXPECT_STATUS(FMSeqRead(&spec_, 4, buffer, nullptr), 0);
 }
 
 TEST_F(Transfer, SeekStopsAtTheEnd) {
-  EXPECT_EQ(FMSeek(&spec_, 1000), 0);
+  EXPECT_STATUS(FMSeek(&spec_, 1000), 0);
   EXPECT_EQ(FMTell(&spec_), 1000u);
-  EXPECT_EQ(FMSeek(&spec_, 3), 0);
+  EXPECT_STATUS(FMSeek(&spec_, 3), 0);
   EXPECT_EQ(FMTell(&spec_), 3u);
-  EXPECT_EQ(FMSeek(&spec_, 1001), VME_TRANSFER);
+  EXPECT_STATUS(FMSeek(&spec_, 1001), VME_TRANSFER);
   EXPECT_EQ(FMTell(&spec_), 1000u);
-  EXPECT_EQ(FMSeek(&spec_, 0x80000000u), VME_TRANSFER);
+  EXPECT_STATUS(FMSeek(&spec_, 0x80000000u), VME_TRANSFER);
   EXPECT_EQ(FMTell(nullptr), 0u);
 }
 
 TEST_F(Transfer, SetEOFCutsAndExtendsExactly) {
-  EXPECT_EQ(FMSetEOF(&spec_, 1500), 0);
+  EXPECT_STATUS(FMSetEOF(&spec_, 1500), 0);
   EXPECT_EQ(FMTell(&spec_), 1500u);
   EXPECT_EQ(FMGetEOF(&spec_), 1500u);
   std::string grown = readFile(path("f.bin"));
   ASSERT_EQ(grown.size(), 1500u);
   EXPECT_EQ(grown.substr(0, 1000), pattern(1000));
   EXPECT_EQ(grown.back(), ' ');
-  EXPECT_EQ(FMSetEOF(&spec_, 1500), 0);  // the same length: nothing done
-  EXPECT_EQ(FMSetEOF(&spec_, 10), 0);
+  EXPECT_STATUS(FMSetEOF(&spec_, 1500), 0);  // the same length: nothing done
+  EXPECT_STATUS(FMSetEOF(&spec_, 10), 0);
   EXPECT_EQ(FMTell(&spec_), 10u);
   EXPECT_EQ(readFile(path("f.bin")), pattern(10));
-  EXPECT_EQ(FMSetEOF(&spec_, 0), 0);
+  EXPECT_STATUS(FMSetEOF(&spec_, 0), 0);
   EXPECT_EQ(readFile(path("f.bin")), "");
 }
 
@@ -153,9 +154,9 @@ TEST_F(Transfer, LengthOfAClosedSpecHoldsNoHandle) {
 }
 
 TEST_F(Transfer, FlushGivesAFreshHandleOrLetsGo) {
-  ASSERT_EQ(FMWrite(&spec_, 0, 3, "new"), 0);
-  ASSERT_EQ(FMSeek(&spec_, 600), 0);
-  ASSERT_EQ(FMFlush(&spec_), 0);
+  ASSERT_STATUS(FMWrite(&spec_, 0, 3, "new"), 0);
+  ASSERT_STATUS(FMSeek(&spec_, 600), 0);
+  ASSERT_STATUS(FMFlush(&spec_), 0);
   ASSERT_NE(spec_.osHandle, 0u);
   EXPECT_EQ(SetFilePointer(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(spec_.osHandle)), 0, nullptr, FILE_CURRENT),
             600u);
@@ -163,24 +164,24 @@ TEST_F(Transfer, FlushGivesAFreshHandleOrLetsGo) {
 
   spec_.flags |= FSF_DETACHED;
   spec_.savedStamp = 0;
-  EXPECT_EQ(FMFlush(&spec_), 0);
+  EXPECT_STATUS(FMFlush(&spec_), 0);
   EXPECT_EQ(spec_.osHandle, 0u);
   DosDateTime stamp;
-  ASSERT_EQ(FMTime(&spec_, &stamp), 0);
+  ASSERT_STATUS(FMTime(&spec_, &stamp), 0);
   EXPECT_EQ(spec_.savedStamp, stamp);
   EXPECT_NE(spec_.flags & FSF_OPEN, 0);
-  EXPECT_EQ(FMFlush(&spec_), 0);  // nothing held: nothing to do
-  EXPECT_EQ(FMFlush(nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMFlush(&spec_), 0);  // nothing held: nothing to do
+  EXPECT_STATUS(FMFlush(nullptr), VME_NOSPEC);
 }
 
 TEST_F(Transfer, NullSpecsAreRefused) {
   char buffer[4];
-  EXPECT_EQ(FMRead(nullptr, 0, 4, buffer), VME_NOSPEC);
-  EXPECT_EQ(FMWrite(nullptr, 0, 4, buffer), VME_NOSPEC);
-  EXPECT_EQ(FMSeqRead(nullptr, 4, buffer, nullptr), VME_NOSPEC);
-  EXPECT_EQ(FMSeqWrite(nullptr, 4, buffer, nullptr), VME_NOSPEC);
-  EXPECT_EQ(FMSeek(nullptr, 0), VME_NOSPEC);
-  EXPECT_EQ(FMSetEOF(nullptr, 0), VME_NOSPEC);
+  EXPECT_STATUS(FMRead(nullptr, 0, 4, buffer), VME_NOSPEC);
+  EXPECT_STATUS(FMWrite(nullptr, 0, 4, buffer), VME_NOSPEC);
+  EXPECT_STATUS(FMSeqRead(nullptr, 4, buffer, nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMSeqWrite(nullptr, 4, buffer, nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMSeek(nullptr, 0), VME_NOSPEC);
+  EXPECT_STATUS(FMSetEOF(nullptr, 0), VME_NOSPEC);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "fm/scratch.h"
 #include "fm/wholefile.h"
+#include "support/status.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_F(MoveAside, ReplacesOnlyWhenTheMoveSucceeds) {
     DeleteFileA(path(c.to).c_str());
     if (c.toExists) writeFile(path(c.to), "to");
     if (c.fromExists) writeFile(path(c.from), "from");
-    EXPECT_EQ(qelvm::fm::moveAside(path(c.from).c_str(), path(c.to).c_str()), c.status)
+    EXPECT_STATUS(qelvm::fm::moveAside(path(c.from).c_str(), path(c.to).c_str()), c.status)
         << c.from << " -> " << c.to;
     EXPECT_EQ(readFile(path(c.to)), c.atTo);
     // Nothing parked is left behind.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fm/scratch.h"
+#include "support/status.h"
 #include "qelvm32.h"
 
 namespace {
@@ -69,7 +70,7 @@ class WholeFile : public Scratch {
     Scratch::SetUp();
     g_files.clear();
     g_removes = 0;
-    ASSERT_EQ(FMInstall(&kTestFS, &fsId_), 0);
+    ASSERT_STATUS(FMInstall(&kTestFS, &fsId_), 0);
   }
   void TearDown() override {
     FMUninstall(fsId_);
@@ -79,7 +80,7 @@ class WholeFile : public Scratch {
   FileSpec testSpec(const char *name) {
     FileSpec spec;
     memset(&spec, 0xa5, sizeof spec);
-    EXPECT_EQ(FMCreateSpec(&spec, fsId_, 0, name), 0);
+    EXPECT_STATUS(FMCreateSpec(&spec, fsId_, 0, name), 0);
     return spec;
   }
 
@@ -88,7 +89,7 @@ class WholeFile : public Scratch {
     writeFile(path(name), bytes);
     FileSpec spec = nativeSpec(path(name));
     if (stamp) {
-      EXPECT_EQ(FMISetTime(&spec, stamp), 0);
+      EXPECT_STATUS(FMISetTime(&spec, stamp), 0);
     }
     return spec;
   }
@@ -107,7 +108,7 @@ std::string pattern(size_t n) {
 
 DosDateTime timeOf(FileSpec spec) {
   DosDateTime t = 0xa5a5a5a5;
-  EXPECT_EQ(FMTime(&spec, &t), 0);
+  EXPECT_STATUS(FMTime(&spec, &t), 0);
   return t;
 }
 
@@ -130,7 +131,7 @@ TEST_F(WholeFile, CopyReportsEachStepAndCarriesTheSourceStamp) {
   FileSpec src = fileWith("src.bin", pattern(100000), kStamp);
   FileSpec dst = nativeSpec(path("dst.bin"));
   Progress p;
-  ASSERT_EQ(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), 0);
+  ASSERT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), 0);
   EXPECT_EQ(p.done, (std::vector<VMDWord>{0, 63488, 100000, 100000}));
   EXPECT_FALSE(p.wrongArgs);
   EXPECT_EQ(readFile(path("dst.bin")), pattern(100000));
@@ -139,7 +140,7 @@ TEST_F(WholeFile, CopyReportsEachStepAndCarriesTheSourceStamp) {
   EXPECT_EQ(src.flags & FSF_OPEN, 0);
 
   FileSpec again = nativeSpec(path("again.bin"));
-  ASSERT_EQ(FMCopy(&src, &again), 0);
+  ASSERT_STATUS(FMCopy(&src, &again), 0);
   EXPECT_EQ(readFile(path("again.bin")), pattern(100000));
 }
 
@@ -148,7 +149,7 @@ TEST_F(WholeFile, CancelledCopyLeavesNoDestination) {
   FileSpec dst = nativeSpec(path("dst.bin"));
   Progress p;
   p.cancelAt = 63488;
-  EXPECT_EQ(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), VME_FAILED);
+  EXPECT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), VME_FAILED);
   EXPECT_EQ(p.done, (std::vector<VMDWord>{0, 63488, 100000}));  // the last call still comes
   EXPECT_FALSE(exists(path("dst.bin")));
   EXPECT_EQ(readFile(path("src.bin")), pattern(100000));
@@ -166,7 +167,7 @@ TEST_F(WholeFile, CopyOntoTheSameFileChangesNothing) {
     memset(&dst, 0xa5, sizeof dst);
     FMWInitFS(&dst, other.c_str(), 0);
     EXPECT_EQ(FMSameFile(&src, &dst), 1) << other;
-    EXPECT_EQ(FMCopy(&src, &dst), VME_SAMEFILE) << other;
+    EXPECT_STATUS(FMCopy(&src, &dst), VME_SAMEFILE) << other;
     EXPECT_EQ(dst.flags & FSF_OPEN, 0);
   }
   EXPECT_EQ(readFile(path("Same File.txt")), "keep");
@@ -193,9 +194,9 @@ TEST_F(WholeFile, SameFileTellsFilesApart) {
 
 TEST_F(WholeFile, CopyOfAMissingSourceTouchesNothing) {
   FileSpec src = nativeSpec(path("missing.bin")), dst = nativeSpec(path("dst.bin"));
-  EXPECT_EQ(FMCopy(&src, &dst), VME_NOSOURCE);
+  EXPECT_STATUS(FMCopy(&src, &dst), VME_NOSOURCE);
   EXPECT_FALSE(exists(path("dst.bin")));
-  EXPECT_EQ(FMCopy(nullptr, &dst), VME_NOSPEC);
+  EXPECT_STATUS(FMCopy(nullptr, &dst), VME_NOSPEC);
 }
 
 TEST_F(WholeFile, CopyOntoAnOpenLongerDestinationLeavesTheSourceLength) {
@@ -203,8 +204,8 @@ TEST_F(WholeFile, CopyOntoAnOpenLongerDestinationLeavesTheSourceLength) {
   for (const Case &c : cases) {
     FileSpec src = fileWith("src.bin", pattern(c.srcLen));
     FileSpec dst = fileWith("dst.bin", std::string(5000, 'd'));
-    ASSERT_EQ(FMOpen(&dst, FM_MODE_WRITE), 0);
-    ASSERT_EQ(FMCopy(&src, &dst), 0);
+    ASSERT_STATUS(FMOpen(&dst, FM_MODE_WRITE), 0);
+    ASSERT_STATUS(FMCopy(&src, &dst), 0);
     EXPECT_NE(dst.flags & FSF_OPEN, 0);  // it was open before: it stays open
     FMClose(&dst);
     EXPECT_EQ(readFile(path("dst.bin")), pattern(c.srcLen)) << c.srcLen;
@@ -214,11 +215,11 @@ TEST_F(WholeFile, CopyOntoAnOpenLongerDestinationLeavesTheSourceLength) {
 TEST_F(WholeFile, CopyOntoADetachedDestinationStampsIt) {
   FileSpec src = fileWith("src.bin", pattern(3000), kStamp);
   FileSpec dst = nativeSpec(path("dst.bin"));
-  ASSERT_EQ(FMOpenCreate(&dst), 0);
+  ASSERT_STATUS(FMOpenCreate(&dst), 0);
   dst.flags |= FSF_DETACHED;
-  ASSERT_EQ(FMFlush(&dst), 0);  // gives the handle up
+  ASSERT_STATUS(FMFlush(&dst), 0);  // gives the handle up
   ASSERT_EQ(dst.osHandle, 0u);
-  EXPECT_EQ(FMCopy(&src, &dst), 0);
+  EXPECT_STATUS(FMCopy(&src, &dst), 0);
   EXPECT_EQ(dst.osHandle, 0u);
   EXPECT_EQ(timeOf(dst), kStamp);
   FMClose(&dst);
@@ -231,7 +232,7 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
   FileSpec dst = nativeSpec(path("dst.bin"));
   DosDateTime before, after;
   FMSysTime(&before);
-  ASSERT_EQ(FMCopy(&src, &dst), 0);
+  ASSERT_STATUS(FMCopy(&src, &dst), 0);
   FMSysTime(&after);
   EXPECT_EQ(readFile(path("dst.bin")), pattern(70000));
   DosDateTime stamp = timeOf(dst);
@@ -240,7 +241,7 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
 
   // And back onto the test file system, across file systems.
   FileSpec back = testSpec("back");
-  ASSERT_EQ(FMCopy(&dst, &back), 0);
+  ASSERT_STATUS(FMCopy(&dst, &back), 0);
   EXPECT_EQ(g_files["back"], pattern(70000));
 }
 
@@ -249,40 +250,42 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
 TEST_F(WholeFile, RenameReplacesAFileAtTheNewName) {
   FileSpec from = fileWith("old.txt", "moved"), to = fileWith("new.txt", "replaced");
   from.flags |= FSF_TEMP;
-  ASSERT_EQ(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMRename(&from, &to), 0);
   EXPECT_STREQ(from.name, path("new.txt").c_str());
   EXPECT_EQ(from.flags & FSF_TEMP, 0);
   EXPECT_EQ(readFile(path("new.txt")), "moved");
   EXPECT_FALSE(exists(path("old.txt")));
 
   FileSpec vacant = nativeSpec(path("free.txt"));
-  ASSERT_EQ(FMRename(&from, &vacant), 0);
+  ASSERT_STATUS(FMRename(&from, &vacant), 0);
   EXPECT_EQ(readFile(path("free.txt")), "moved");
 }
 
 TEST_F(WholeFile, FailedRenameLeavesBothFilesAsTheyWere) {
   FileSpec to = fileWith("existing.txt", "precious");
   FileSpec from = nativeSpec(path("missing.txt"));
-  EXPECT_EQ(FMRename(&from, &to), ERROR_FILE_NOT_FOUND);
+  EXPECT_STATUS(FMRename(&from, &to), ERROR_FILE_NOT_FOUND);
   EXPECT_STREQ(from.name, path("missing.txt").c_str());
   EXPECT_EQ(readFile(path("existing.txt")), "precious");
 
   // Onto a directory of that name: refused, both kept.
   ASSERT_TRUE(CreateDirectoryA(path("dir").c_str(), nullptr));
   FileSpec src = fileWith("src.txt", "s"), dir = nativeSpec(path("dir"));
-  EXPECT_NE(FMRename(&src, &dir), 0);
+  VMError refused = FMRename(&src, &dir);
+  EXPECT_NE(refused, 0);
+  EXPECT_PRED1(qelvm::test::isStatusWord, refused);
   EXPECT_EQ(readFile(path("src.txt")), "s");
   EXPECT_TRUE(exists(path("dir")));
 }
 
 TEST_F(WholeFile, RenamedOpenFileStaysOpenUnderItsNewName) {
   FileSpec from = fileWith("old.txt", "abcdef"), to = nativeSpec(path("new.txt"));
-  ASSERT_EQ(FMOpen(&from, FM_MODE_READ), 0);
-  ASSERT_EQ(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMOpen(&from, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMRename(&from, &to), 0);
   EXPECT_NE(from.flags & FSF_OPEN, 0);
   EXPECT_NE(from.osHandle, 0u);
   char buf[4] = {};
-  EXPECT_EQ(FMRead(&from, 2, 3, buf), 0);
+  EXPECT_STATUS(FMRead(&from, 2, 3, buf), 0);
   EXPECT_STREQ(buf, "cde");
   FMClose(&from);
 }
@@ -295,7 +298,7 @@ TEST_F(WholeFile, RenameOnAnInstalledFileSystemChangesOnlyTheRecords) {
   memcpy(to.name, "0123456789012345678901234567890123456789", 40);  // over the 32-byte room
   memset(to.name + 40, 'z', 8);
   MF_FIELDS(&from)->memHandle = 0x12345678;  // the file system's own bytes stay
-  ASSERT_EQ(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMRename(&from, &to), 0);
   EXPECT_STREQ(to.name, "0123456789012345678901234567890");
   EXPECT_STREQ(from.name, "0123456789012345678901234567890");
   EXPECT_EQ(MF_FIELDS(&from)->memHandle, 0x12345678u);
@@ -305,16 +308,16 @@ TEST_F(WholeFile, RenameOnAnInstalledFileSystemChangesOnlyTheRecords) {
 
 TEST_F(WholeFile, RenameOfAStorageFileMovesItOnDiskAndReopensIt) {
   VMShort storage = FS_STORAGE;
-  ASSERT_EQ(FMInstall(&kTestFS, &storage), 0);
+  ASSERT_STATUS(FMInstall(&kTestFS, &storage), 0);
   writeFile(path("a.stg"), "compound");
   writeFile(path("b.stg"), "replaced");
   g_files[path("a.stg")] = g_files[path("b.stg")] = "";  // what the test file system opens
   FileSpec from;
   memset(&from, 0xa5, sizeof from);
-  ASSERT_EQ(FMCreateSpec(&from, FS_STORAGE, 0, path("a.stg").c_str()), 0);
-  ASSERT_EQ(FMOpen(&from, FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMCreateSpec(&from, FS_STORAGE, 0, path("a.stg").c_str()), 0);
+  ASSERT_STATUS(FMOpen(&from, FM_MODE_WRITE), 0);
   FileSpec to = nativeSpec(path("b.stg"));
-  ASSERT_EQ(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMRename(&from, &to), 0);
   EXPECT_STREQ(from.name, path("b.stg").c_str());
   EXPECT_EQ(from.flags & (FSF_OPEN | FSF_WRITE), FSF_OPEN | FSF_WRITE);  // reopened for writing
   EXPECT_EQ(readFile(path("b.stg")), "compound");
@@ -323,8 +326,8 @@ TEST_F(WholeFile, RenameOfAStorageFileMovesItOnDiskAndReopensIt) {
 
   FileSpec missing;
   memset(&missing, 0xa5, sizeof missing);
-  ASSERT_EQ(FMCreateSpec(&missing, FS_STORAGE, 0, path("none.stg").c_str()), 0);
-  EXPECT_EQ(FMRename(&missing, &to), ERROR_FILE_NOT_FOUND);
+  ASSERT_STATUS(FMCreateSpec(&missing, FS_STORAGE, 0, path("none.stg").c_str()), 0);
+  EXPECT_STATUS(FMRename(&missing, &to), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(readFile(path("b.stg")), "compound");
   FMUninstall(FS_STORAGE);
 }
@@ -333,7 +336,7 @@ TEST_F(WholeFile, RenameOfAStorageFileMovesItOnDiskAndReopensIt) {
 
 TEST_F(WholeFile, DeleteClosesAndRemoves) {
   FileSpec open = fileWith("open.txt", "x");
-  ASSERT_EQ(FMOpen(&open, FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMOpen(&open, FM_MODE_WRITE), 0);
   FMDelete(&open);
   EXPECT_EQ(open.flags & FSF_OPEN, 0);
   EXPECT_EQ(open.osHandle, 0u);
@@ -349,21 +352,21 @@ TEST_F(WholeFile, DeleteClosesAndRemoves) {
 
 TEST_F(WholeFile, SetTimeKeepsTheOpenStateItFound) {
   FileSpec closed = fileWith("closed.txt", "c");
-  ASSERT_EQ(FMISetTime(&closed, kStamp), 0);
+  ASSERT_STATUS(FMISetTime(&closed, kStamp), 0);
   EXPECT_EQ(closed.flags & FSF_OPEN, 0);
   EXPECT_EQ(closed.osHandle, 0u);
   EXPECT_EQ(timeOf(closed), kStamp);
 
   FileSpec open = fileWith("open.txt", "o");
-  ASSERT_EQ(FMOpen(&open, FM_MODE_WRITE), 0);
-  ASSERT_EQ(FMISetTime(&open, kStamp + 1), 0);  // two more seconds
+  ASSERT_STATUS(FMOpen(&open, FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMISetTime(&open, kStamp + 1), 0);  // two more seconds
   EXPECT_NE(open.flags & FSF_OPEN, 0);
   FMClose(&open);
   EXPECT_EQ(timeOf(open), kStamp + 1);
 
   // What FMTime reads, FMISetTime puts back unchanged.
   DosDateTime t = timeOf(open);
-  ASSERT_EQ(FMISetTime(&open, t), 0);
+  ASSERT_STATUS(FMISetTime(&open, t), 0);
   EXPECT_EQ(timeOf(open), t);
 }
 
@@ -379,7 +382,7 @@ TEST_F(WholeFile, SetTimeResults) {
   for (const Case &c : cases) {
     FileSpec spec = nativeSpec(c.name);
     spec.fsId = c.fs;
-    EXPECT_EQ(FMISetTime(&spec, c.value), c.status) << c.name << " " << c.value;
+    EXPECT_STATUS(FMISetTime(&spec, c.value), c.status) << c.name << " " << c.value;
     EXPECT_EQ(spec.flags & FSF_OPEN, 0);
   }
   EXPECT_FALSE(exists(path("missing.txt")));
@@ -402,11 +405,11 @@ TEST_F(WholeFile, SetTimeOnACompoundFileGoesThroughStructuredStorage) {
 
   FileSpec spec = nativeSpec(name);
   spec.fsId = FS_STORAGE;
-  EXPECT_EQ(FMISetTime(&spec, kStamp), platformSets ? 0 : VME_FAILED);
+  EXPECT_STATUS(FMISetTime(&spec, kStamp), platformSets ? 0 : VME_FAILED);
   if (platformSets) {
     EXPECT_EQ(timeOf(spec), kStamp);
   }
-  EXPECT_EQ(FMISetTime(&spec, 0), 0);
+  EXPECT_STATUS(FMISetTime(&spec, 0), 0);
 }
 
 // ---- Physical size -----------------------------------------------------------
@@ -435,8 +438,8 @@ TEST_F(WholeFile, PhysSizeOfAnInstalledFileSystemIsItsLength) {
   EXPECT_EQ(closed.flags & FSF_OPEN, 0);
 
   FileSpec open = testSpec("len");
-  ASSERT_EQ(FMOpen(&open, FM_MODE_READ), 0);
-  ASSERT_EQ(FMSeek(&open, 77), 0);
+  ASSERT_STATUS(FMOpen(&open, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMSeek(&open, 77), 0);
   EXPECT_EQ(FMGetPhysSize(&open), 12345u);
   EXPECT_NE(open.flags & FSF_OPEN, 0);
   EXPECT_EQ(FMTell(&open), 77u);
@@ -454,7 +457,7 @@ class WholeFileMemory : public Scratch {
  protected:
   void SetUp() override {
     Scratch::SetUp();
-    ASSERT_EQ(MFInstallSFM(&mf_), 0);
+    ASSERT_STATUS(MFInstallSFM(&mf_), 0);
   }
   void TearDown() override {
     MFUninstallSFM();
@@ -469,7 +472,7 @@ class WholeFileMemory : public Scratch {
     GlobalUnlock(block);
     FileSpec spec;
     memset(&spec, 0xa5, sizeof spec);
-    EXPECT_EQ(FMCreateSpec(&spec, mf_, 0, "memory", block), 0);
+    EXPECT_STATUS(FMCreateSpec(&spec, mf_, 0, "memory", block), 0);
     return spec;
   }
 
@@ -489,7 +492,7 @@ TEST_F(WholeFileMemory, CopyOfAMemoryFileCarriesTheCurrentTime) {
   FileSpec dst = nativeSpec(path("dst.bin"));
   DosDateTime before, after;
   FMSysTime(&before);
-  ASSERT_EQ(FMCopy(&mem, &dst), 0);
+  ASSERT_STATUS(FMCopy(&mem, &dst), 0);
   FMSysTime(&after);
   EXPECT_EQ(readFile(path("dst.bin")), pattern(70000));
   DosDateTime stamp = timeOf(dst);
@@ -503,21 +506,21 @@ TEST_F(WholeFileMemory, CopyWritesOutDataHeldInTheWriteBuffer) {
   // beneath the buffering layer must see them.
   FileSpec mem;
   memset(&mem, 0xa5, sizeof mem);
-  ASSERT_EQ(FMCreateSpec(&mem, mf_, 0, "memory", (HGLOBAL)nullptr), 0);
-  ASSERT_EQ(FMOpenCreate(&mem), 0);
-  ASSERT_EQ(FMWrite(&mem, 0, 100, pattern(100).data()), 0);
+  ASSERT_STATUS(FMCreateSpec(&mem, mf_, 0, "memory", (HGLOBAL)nullptr), 0);
+  ASSERT_STATUS(FMOpenCreate(&mem), 0);
+  ASSERT_STATUS(FMWrite(&mem, 0, 100, pattern(100).data()), 0);
   ASSERT_NE(mem.bufSlot, 0);
   FileSpec dst = nativeSpec(path("dst.bin"));
-  ASSERT_EQ(FMCopy(&mem, &dst), 0);
+  ASSERT_STATUS(FMCopy(&mem, &dst), 0);
   EXPECT_EQ(readFile(path("dst.bin")), pattern(100));
-  ASSERT_EQ(FMWrite(&mem, 100, 50, pattern(50).data()), 0);  // held again
+  ASSERT_STATUS(FMWrite(&mem, 100, 50, pattern(50).data()), 0);  // held again
   EXPECT_EQ(FMGetPhysSize(&mem), 150u);
 
   // And onto a new memory file.
   FileSpec copy;
   memset(&copy, 0xa5, sizeof copy);
-  ASSERT_EQ(FMCreateSpec(&copy, mf_, 0, "copy", (HGLOBAL)nullptr), 0);
-  ASSERT_EQ(FMCopy(&dst, &copy), 0);
+  ASSERT_STATUS(FMCreateSpec(&copy, mf_, 0, "copy", (HGLOBAL)nullptr), 0);
+  ASSERT_STATUS(FMCopy(&dst, &copy), 0);
   EXPECT_EQ(contentOf(copy), pattern(100));
   FMDelete(&copy);
   FMDelete(&mem);
@@ -529,7 +532,7 @@ TEST_F(WholeFileMemory, RenameToFortyCharactersKeeps31InBothRecords) {
   FileSpec to = memoryFile("");
   memset(to.name, 0, FS_NAME_ROOM);
   memcpy(to.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn", 40);
-  ASSERT_EQ(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMRename(&from, &to), 0);
   EXPECT_STREQ(from.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
   EXPECT_STREQ(to.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
   EXPECT_EQ(MFHandle(&from), block);
@@ -541,8 +544,8 @@ TEST_F(WholeFileMemory, PhysSizeIsTheLengthAndKeepsTheOpenState) {
   FileSpec mem = memoryFile(pattern(5000));
   EXPECT_EQ(FMGetPhysSize(&mem), 5000u);
   EXPECT_EQ(mem.flags & FSF_OPEN, 0);
-  ASSERT_EQ(FMOpen(&mem, FM_MODE_READ), 0);
-  ASSERT_EQ(FMSeek(&mem, 1234), 0);
+  ASSERT_STATUS(FMOpen(&mem, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMSeek(&mem, 1234), 0);
   EXPECT_EQ(FMGetPhysSize(&mem), 5000u);
   EXPECT_NE(mem.flags & FSF_OPEN, 0);
   EXPECT_EQ(FMTell(&mem), 1234u);

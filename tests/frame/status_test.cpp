@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/status.h"
+#include "support/status.h"
 
 namespace {
 
@@ -17,6 +18,20 @@ TEST(StatusFromOsError, MapsAsTheTableSays) {
   };
   for (const OsCase &c : cases)
     EXPECT_EQ(qelvm::statusFromOsError(c.error), c.status) << "error " << c.error;
+}
+
+// Whatever the platform reports, the mapping stays inside the status space
+// (the tests' check of that space is itself checked at its edges here).
+TEST(StatusFromOsError, StaysInsideTheStatusSpace) {
+  for (unsigned long error = 0; error <= 0x10000; ++error)
+    ASSERT_PRED1(qelvm::test::isStatusWord, qelvm::statusFromOsError(error)) << "error " << error;
+  for (unsigned long error : {0x7FFFFFFFul, 0x80070005ul, 0xFFFFFFFFul})
+    EXPECT_PRED1(qelvm::test::isStatusWord, qelvm::statusFromOsError(error)) << "error " << error;
+
+  for (VMError s : {89, 97, 100, 0x3FFF, 0x4000, 0x4003, 0x4016, 0x401C, 0x4021, 0x4033, 0x41FF, 0xFFFE})
+    EXPECT_FALSE(qelvm::test::isStatusWord(s)) << s;
+  for (VMError s : {0, 1, 88, 98, 99, 0xFFFF, VME_NOMEM, VME_LZWHEADER})
+    EXPECT_TRUE(qelvm::test::isStatusWord(s)) << s;
 }
 
 }  // namespace
