@@ -12,6 +12,7 @@
 #   include/qelvm32.h
 #   lib/libQELVM32.dll.a (mingw-w64)  lib/QELVM32.lib (Microsoft toolchain)
 #   lib/cmake/QELVM32/  QELVM32Config.cmake  QELVM32ConfigVersion.cmake
+#   doc/api.md  doc/host-guide.md  doc/examples/hostfs.c
 
 include(CMakePackageConfigHelpers)
 
@@ -39,14 +40,18 @@ install(TARGETS QELVM32
         ARCHIVE DESTINATION lib)
 install(FILES ${QELVM_MSVC_IMPLIB} DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/include/qelvm32.h DESTINATION include)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/docs/host-guide.md
+        DESTINATION doc)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/hostfs.c DESTINATION doc/examples)
 if(TARGET qelvm)
   install(TARGETS qelvm RUNTIME DESTINATION bin)
 endif()
-# Language directories beside the DLL, as the host tool expects them.
-foreach(language en de)
-  if(TARGET lang_${language})
-    install(FILES $<TARGET_FILE:lang_${language}>
-            DESTINATION bin/lang/${language})
+# Language directories beside the DLL, as the host tool expects them: every
+# module target lang_<language> of lang/.
+get_property(_lang_targets DIRECTORY ${PROJECT_SOURCE_DIR}/lang PROPERTY BUILDSYSTEM_TARGETS)
+foreach(target IN LISTS _lang_targets)
+  if(target MATCHES "^lang_(.+)$")
+    install(FILES $<TARGET_FILE:${target}> DESTINATION bin/lang/${CMAKE_MATCH_1})
   endif()
 endforeach()
 

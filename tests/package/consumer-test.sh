@@ -16,7 +16,7 @@ for f in bin/QELVM32.dll bin/qelvm.exe include/qelvm32.h \
          lib/libQELVM32.dll.a lib/QELVM32.lib \
          lib/cmake/QELVM32/QELVM32Config.cmake \
          lib/cmake/QELVM32/QELVM32ConfigVersion.cmake \
-         bin/lang/en/QELVMR32.RSL bin/lang/de/QELVMR32.RSL; do
+         bin/lang/en/QELVMR32.RSL bin/lang/de/QELVMR32.RSL doc/api.md doc/host-guide.md; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 

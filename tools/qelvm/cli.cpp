@@ -73,7 +73,10 @@ bool isOption(const std::string &t) {
 VMError setLanguage(const std::string &dir) {
   VMError status = VMSetDLLLanguage(dir.c_str());
   if (status == 0) {
-    g_langDir = dir;
+    // The library keeps the directory in full form; so does the display.
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(dir.c_str(), sizeof full, full, nullptr);
+    g_langDir = n > 0 && n < sizeof full ? std::string(full, n) : dir;
     if (g_langDir.empty() || g_langDir.back() != '\\') g_langDir += '\\';
   }
   return status;
