@@ -1,0 +1,559 @@
+// Hostile input at the exports: every export that takes a string, a
+// FileSpec or a length from the host, given the extremes (names of 0, 31,
+// 32, 259, 260 and 10,000 characters, a FileSpec name with no zero in its
+// 260 bytes, counts of 0 and 65,535, null pointers where a result is
+// defined, identifiers of nothing installed).  Each gets its defined result,
+// and nothing outside the record or buffer it was given changes: every
+// record and buffer is a guarded block of exactly its size (guard.h), so a
+// write beside it shows in its canaries and a read or write that runs on
+// reaches an inaccessible page.
+//
+//   1. Fixtures and helpers, and the guards themselves
+//   2. Path and name strings
+//   3. FileSpec names, terminated and not
+//   4. Counts of 0 and 65,535
+//   5. Null pointers
+//   6. Unknown identifiers
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "fm/scratch.h"
+#include "qelvm32.h"
+#include "reliability/guard.h"
+
+namespace {
+
+using rel::Guarded;
+
+// ---- 1. Fixtures and helpers ----------------------------------------------------------
+
+const size_t kLengths[] = {0, 31, 32, 259, 260, 10000};
+
+// Every guard intact, no guard page reached.
+void guardsOk(std::initializer_list<const Guarded *> guards, const std::string &what) {
+  for (const Guarded *g : guards) EXPECT_TRUE(g->intact()) << what << ": " << g->damage();
+  EXPECT_EQ(rel::violations(), "") << what;
+}
+
+// A string of exactly n characters in a guarded block of n + 1 bytes: an
+// absolute path "C:\aaa...a.e" when long enough, with an extension.
+struct GuardedString {
+  explicit GuardedString(size_t n, const char *label = "the path") : g(n + 1, 0, label) {
+    std::string s = n >= 5 ? "C:\\" + std::string(n - 5, 'a') + ".e" : std::string(n, 'a');
+    memcpy(g.data(), s.c_str(), n + 1);
+  }
+  char *c_str() { return g.data(); }
+  Guarded g;
+};
+
+std::string languageDir() {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  return std::string(self, strrchr(self, '\\')) + "\\lang\\en";
+}
+
+class Hostile : public qelvm::test::Scratch {};
+
+// The guards themselves: a byte written beside a block shows, a string
+// read that runs on is caught at the page, and the call still finishes.
+TEST_F(Hostile, GuardsCatchOverrunsAndRunOns) {
+  {
+    Guarded g(10, 'x', "ten bytes");
+    g.data()[10] = 0;
+    EXPECT_FALSE(g.intact());
+  }
+  {
+    Guarded g(10, 'x', "ten bytes");
+    g.data()[-1] = 0;
+    EXPECT_FALSE(g.intact());
+  }
+  {
+    Guarded g(10, 'x', "ten bytes");
+    EXPECT_GE(vstrlen(g.data()), 10u + 32u);  // runs through the canaries to the page
+    EXPECT_NE(rel::violations(), "");
+    EXPECT_FALSE(g.intact());
+  }
+  EXPECT_EQ(rel::violations(), "");
+}
+
+// ---- 2. Path and name strings -----------------------------------------------------------
+
+TEST_F(Hostile, PathStrings) {
+  for (size_t n : kLengths) {
+    const std::string what = "a path of " + std::to_string(n) + " characters";
+    SCOPED_TRACE(what);
+    GuardedString p(n);
+
+    Guarded spec(sizeof(FileSpec), 0xa5, "the FileSpec");
+    FMWInitFS(spec.as<FileSpec>(), p.c_str(), 0x12345678);
+    const FileSpec &s = *spec.as<FileSpec>();
+    EXPECT_EQ(s.fsId, 0);
+    EXPECT_EQ(s.tag, 0x12345678u);
+    // A full form that does not fit leaves the name empty.
+    EXPECT_STREQ(s.name, n <= 259 ? p.c_str() : "");
+    EXPECT_EQ((s.flags & FSF_TEMP) != 0, n == 0);
+
+    const char *name = FMLocateName(p.c_str());
+    EXPECT_EQ(name, p.c_str() + (n >= 5 ? 3 : 0));
+    const char *ext = FMLocateExt(p.c_str());
+    EXPECT_EQ(ext, n >= 5 ? p.c_str() + n - 1 : nullptr);
+    EXPECT_EQ(FMFileHasExt(p.c_str(), "E"), n >= 5 ? 1 : 0);
+
+    Guarded dir(258, 0xa5, "FMExtractDirectory's output");
+    EXPECT_EQ(FMExtractDirectory(p.c_str(), dir.data()), dir.data());
+    EXPECT_STREQ(dir.data(), n >= 5 ? "C:\\" : "");
+
+    for (VMWord size : {0, 3, 4, 260}) {
+      Guarded root(size, 0xa5, "FMGetRootPathName's output");
+      FMGetRootPathName(p.c_str(), root.data(), size);
+      if (size >= 4) {
+        EXPECT_STREQ(root.data(), n >= 5 ? "C:\\" : "") << size;
+      }
+      if (size < 4 && size) {
+        EXPECT_EQ(static_cast<unsigned char>(root.data()[0]), 0xa5) << size;
+      }
+      guardsOk({&root}, what + ", root size " + std::to_string(size));
+    }
+
+    // Language directories and module names: none of these exists, a
+    // directory over 246 characters is refused with 3, a module name over
+    // 255 with 0.  The empty directory equals the (empty) current one.
+    VMError st = VMSetDLLLanguage(p.c_str());
+    if (n == 0) {
+      EXPECT_EQ(st, 0);
+    } else {
+      EXPECT_TRUE(st == 2 || st == 3) << st;
+    }
+    EXPECT_EQ(VMGetDLLResHdl(p.c_str()), nullptr);
+    EXPECT_EQ(VMFreeDLLResHdl(p.c_str()), 2);
+    Guarded lang(260, 0xa5, "VMBuildLangPath's output");
+    EXPECT_EQ(VMBuildLangPath(p.c_str(), p.c_str(), lang.data(), 260), 3);
+    EXPECT_STREQ(lang.data(), "");
+    EXPECT_EQ(vrGetResource(nullptr, MAKEINTRESOURCEA(10), p.c_str()), 0);
+
+    // Primitives and the formatter over the whole string.
+    EXPECT_EQ(vstrlen(p.c_str()), n);
+    Guarded copy(n + 1, 0xa5, "vstrcpy's destination");
+    EXPECT_EQ(vstrcpy(copy.data(), p.c_str()), copy.data());
+    EXPECT_EQ(memcmp(copy.data(), p.c_str(), n + 1), 0);
+    Guarded both(2 * n + 1, 0xa5, "vstrcat's destination");
+    memcpy(both.data(), p.c_str(), n + 1);
+    vstrcat(both.data(), p.c_str());
+    EXPECT_EQ(vstrlen(both.data()), 2 * n);
+    EXPECT_EQ(vstrcmp(p.c_str(), copy.data()), 0);
+    EXPECT_EQ(vstrcmpi(p.c_str(), copy.data()), 0);
+    EXPECT_EQ(vstrncmp(p.c_str(), copy.data(), 65535), 0);
+    EXPECT_EQ(vstrncmpi(p.c_str(), copy.data(), 65535), 0);
+    Guarded text(n + 1, 0xa5, "lsprintf's output");
+    EXPECT_EQ(lsprintf(text.data(), p.c_str()), static_cast<VMLong>(n));
+    EXPECT_EQ(memcmp(text.data(), p.c_str(), n + 1), 0);
+
+    Guarded geometry(16, 0xa5, "FMGetDiskFreeSpace's values");
+    VMDWord *g4 = geometry.as<VMDWord>();
+    EXPECT_EQ(FMGetDiskFreeSpace(p.c_str(), g4, g4 + 1, g4 + 2, g4 + 3), n >= 5 ? 1 : 0);
+    guardsOk({&p.g, &spec, &dir, &lang, &copy, &both, &text, &geometry}, what);
+  }
+}
+
+// Names given to FMCreateSpec: cut to 31 characters (259 for FS_STORAGE),
+// always terminated, never written past their room.
+VMError QELVMCALLBACK acceptSpec(FileSpec *, const void *) { return 0; }
+
+TEST_F(Hostile, CreateSpecNames) {
+  VMShort mem = -1, storage = FS_STORAGE;
+  ASSERT_EQ(MFInstallSFM(&mem), 0);
+  SFMProcs procs = {};
+  procs.createSpec = acceptSpec;
+  ASSERT_EQ(FMInstall(&procs, &storage), 0);
+  for (size_t n : kLengths) {
+    const std::string what = "a name of " + std::to_string(n) + " characters";
+    SCOPED_TRACE(what);
+    GuardedString name(n, "the name");
+    for (VMShort id : {mem, storage}) {
+      Guarded spec(sizeof(FileSpec), 0xa5, "the FileSpec");
+      FileSpec *s = spec.as<FileSpec>();
+      EXPECT_EQ(FMCreateSpec(s, id, 7, name.c_str(), 0), 0);
+      size_t room = id == FS_STORAGE ? 259 : 31;
+      size_t kept = n < room ? n : room;
+      EXPECT_EQ(strlen(s->name), kept);
+      EXPECT_EQ(memcmp(s->name, name.c_str(), kept), 0);
+      EXPECT_EQ((s->flags & FSF_TEMP) != 0, n == 0);
+      // What lies beyond the name's room is the file system's: FS_STORAGE's
+      // osHandle and the rest stay as they were.
+      if (id == FS_STORAGE) {
+        EXPECT_EQ(s->osHandle, 0xa5a5a5a5u);
+      }
+      guardsOk({&spec, &name.g}, what);
+    }
+  }
+  FMUninstall(FS_STORAGE);
+  MFUninstallSFM();
+}
+
+// ---- 3. FileSpec names ----------------------------------------------------------------------
+//
+// Native specifications whose name is 0, 31, 32 or 259 characters (none
+// names an existing file), or fills all 260 bytes with no zero.  With no
+// zero, the name is followed inside the record by bytes that are not zero
+// either (osHandle and the reserved bytes, for the calls that never look at
+// osHandle on a closed file): a string read past the field runs on into
+// the guard page.
+
+struct NamedSpec {
+  NamedSpec(int n, bool openTail, char c = 'a') : g(sizeof(FileSpec), 0xa5, "the FileSpec") {
+    FileSpec *s = spec();
+    memset(s, 0, sizeof *s);
+    if (n < 0) {
+      memset(s->name, c, sizeof s->name);  // no zero in the field
+      if (openTail) memset(&s->osHandle, 'b', 16);
+    } else {
+      memset(s->name, c, static_cast<size_t>(n));
+    }
+  }
+  FileSpec *spec() { return g.as<FileSpec>(); }
+  Guarded g;
+};
+
+TEST_F(Hostile, FileSpecNames) {
+  for (int n : {0, 31, 32, 259, -1}) {
+    const bool unterminated = n < 0;
+    const std::string what =
+        unterminated ? "a name with no zero" : "a name of " + std::to_string(n) + " characters";
+    SCOPED_TRACE(what);
+    // Calls that never read osHandle of a closed native file.
+    {
+      NamedSpec a(n, true), b(n, true);
+      Guarded status(2, 0xa5, "FMFileExists's status");
+      EXPECT_EQ(FMFileExists(a.spec(), status.as<VMError>()), 0);
+      VMError st = *status.as<VMError>();
+      if (unterminated) {
+        EXPECT_EQ(st, VME_FAILED);
+      } else if (n == 0) {
+        EXPECT_EQ(st, 2);
+      } else {
+        EXPECT_TRUE(st == 2 || st == 3 || st == VME_FAILED) << st;
+      }
+
+      Guarded out(sizeof(VMHandle), 0xa5, "FMFullName's handle");
+      EXPECT_EQ(FMFullName(a.spec(), 0, out.as<VMHandle>()), 0);
+      HGLOBAL h = static_cast<HGLOBAL>(*out.as<VMHandle>());
+      ASSERT_NE(h, nullptr);
+      const char *full = static_cast<const char *>(GlobalLock(h));
+      EXPECT_EQ(std::string(full), std::string(unterminated ? 260 : static_cast<size_t>(n), 'a'));
+      GlobalUnlock(h);
+      GlobalFree(h);
+
+      Guarded old(sizeof(OldFileSpec), 0xa5, "the OldFileSpec");
+      FMNewToOld(a.spec(), old.as<OldFileSpec>());
+      size_t kept = unterminated ? 127 : (n < 127 ? static_cast<size_t>(n) : 127);
+      EXPECT_EQ(std::string(old.as<OldFileSpec>()->path), std::string(kept, 'a'));
+
+      Guarded stamp(4, 0xa5, "FMTime's stamp");
+      st = FMTime(a.spec(), stamp.as<DosDateTime>());
+      EXPECT_NE(st, 0);
+      EXPECT_EQ(*stamp.as<DosDateTime>(), 0u);
+      if (unterminated) {
+        EXPECT_EQ(st, VME_FAILED);
+      }
+
+      EXPECT_EQ(FMGetPhysSize(a.spec()), 0u);
+      EXPECT_EQ(FMSameFile(a.spec(), b.spec()), (n == 31 || n == 32) ? 1 : 0);
+      EXPECT_EQ(MFHandle(a.spec()), nullptr);
+      EXPECT_EQ(CFFormat(a.spec()), 0);
+      EXPECT_EQ(FMOpen(a.spec(), FM_MODE_READ), VME_OPEN);
+      if (unterminated) {
+        a.spec()->flags |= FSF_TEMP;
+        EXPECT_EQ(FMCreateTempName(a.spec()), VME_TEMP);
+      }
+      guardsOk({&a.g, &b.g, &status, &out, &old, &stamp}, what);
+    }
+    // Calls that may use osHandle: it is 0, as on any closed file.
+    {
+      NamedSpec a(n, false), to(31, false, 'b');
+      const std::string kept = path(std::string(31, 'b'));
+      writeFile(kept, "kept");
+      FMDelete(a.spec());  // names no existing file
+      // A failed rename leaves the file at the new name as it was.
+      EXPECT_NE(FMRename(a.spec(), to.spec()), 0);
+      EXPECT_EQ(readFile(kept), "kept");
+      DeleteFileA(kept.c_str());
+      EXPECT_EQ(FMISetTime(a.spec(), 0x21000000), VME_OPEN);
+      FileSpec dst = nativeSpec(path("dst.dat"));
+      EXPECT_EQ(FMCopy(a.spec(), &dst), VME_NOSOURCE);
+      EXPECT_FALSE(exists(path("dst.dat")));
+      // Creation: short names make files (an empty one a temporary file);
+      // 259 characters are too many for one name, and a name with no zero
+      // names no file at all.
+      VMError st = FMOpenCreate(a.spec());
+      EXPECT_EQ(st, n >= 0 && n <= 32 ? 0 : VME_CREATE) << st;
+      if (st == 0) {
+        FMClose(a.spec());
+        DeleteFileA(a.spec()->name);
+      }
+      guardsOk({&a.g, &to.g}, what);
+    }
+  }
+}
+
+// Translation of a FileSpec name: the translated name is cut to 31
+// characters and placed in the template's directory, never past `name`;
+// the template is read as a whole record and no further.
+TEST_F(Hostile, TranslatedNames) {
+  ASSERT_EQ(VMSetDLLLanguage(languageDir().c_str()), 0);
+  for (int n : {0, 31, 32, 259, -1}) {
+    const std::string what =
+        n < 0 ? "a name with no zero" : "a name of " + std::to_string(n) + " characters";
+    SCOPED_TRACE(what);
+    NamedSpec tmpl(n, true), spec(n, true);
+    ASSERT_EQ(StartTranslation(tmpl.spec()), 0);
+    EXPECT_EQ(TransFileSpec(spec.spec()), 0);
+    const FileSpec *s = spec.spec();
+    ASSERT_NE(memchr(s->name, 0, sizeof s->name), nullptr);
+    EXPECT_EQ(s->fsId, 0);
+    EXPECT_EQ(s->osHandle, 0u);
+    EndTranslation();
+    NamedSpec again(n, true);
+    EXPECT_EQ(FMTransFSpec(tmpl.spec(), again.spec()), VME_NOTRANS);
+    guardsOk({&tmpl.g, &spec.g, &again.g}, what);
+  }
+  VMSetDLLLanguage(nullptr);
+}
+
+// ---- 4. Counts of 0 and 65,535 --------------------------------------------------------------
+
+TEST_F(Hostile, Counts) {
+  ASSERT_EQ(VMSetDLLLanguage(languageDir().c_str()), 0);
+  for (VMWord count : {0, 65535}) {
+    const std::string what = "a count of " + std::to_string(count);
+    SCOPED_TRACE(what);
+    Guarded src(count, 0x3c, "the source"), dst(count, 0xa5, "the destination");
+    EXPECT_EQ(swapb(src.data(), dst.data(), count), 0);
+    EXPECT_EQ(swapw(src.data(), dst.data(), count), 0);
+    EXPECT_EQ(vmemset(dst.data(), 0x11, count), dst.data());
+    EXPECT_EQ(vmemcpy(dst.data(), src.data(), count), dst.data());
+    EXPECT_EQ(vmemcmp(dst.data(), src.data(), count), 0);
+    Guarded words(2u * count, 0xa5, "vwordset's destination");
+    EXPECT_EQ(vwordset(words.data(), 0x1234, count), words.data());
+    Guarded padded(count, 0xa5, "vstrncpy's destination");
+    EXPECT_EQ(vstrncpy(padded.data(), "abc", count), padded.data());
+    if (count) {
+      EXPECT_EQ(memcmp(padded.data(), "abc\0\0", 5), 0);
+    }
+    if (count) {
+      EXPECT_EQ(padded.data()[count - 1], 0);
+    }
+    EXPECT_EQ(vstrncmp("abc", "abd", count), count ? -1 : 0);
+    EXPECT_EQ(vstrncmpi("ABC", "abd", count), count ? -1 : 0);
+
+    ASSERT_EQ(StartTranslation(nullptr), 0);
+    EXPECT_EQ(TransText(src.data(), dst.data(), count), 0);
+    EndTranslation();
+
+    // Output buffers of exactly `count` bytes.
+    Guarded text(count, 0xa5, "the text buffer");
+    EXPECT_EQ(VMErrorStr(static_cast<VMShort>(VME_NOMEM), text.data(), count), count ? 1 : 0);
+    if (!count) {
+      EXPECT_EQ(rel::violations(), "");
+    }
+    HMODULE module = static_cast<HMODULE>(VMGetDLLResHdl(QELVM_LANG_MODULE));
+    VMWord got = vrLoadString(module, nullptr, VME_NOMEM, text.data(), count);
+    EXPECT_EQ(got == 0, count == 0);
+    DosDateTime when = (27u << 25) | (6u << 21) | (15u << 16) | (12u << 11);
+    EXPECT_EQ(FormatDateTime(&when, text.data(), count), 0);
+    EXPECT_EQ(VMBuildLangPath("NoSuchValue", "NoSuchValue", text.data(), count), 3);
+    FMGetRootPathName("\\\\server\\share\\x", text.data(), count);
+
+    // Transfers through a memory file.
+    VMShort id = -1;
+    ASSERT_EQ(MFInstallSFM(&id), 0);
+    FileSpec m;
+    memset(&m, 0xa5, sizeof m);
+    ASSERT_EQ(FMCreateSpec(&m, id, 0, "m", 0), 0);
+    ASSERT_EQ(FMOpenCreate(&m), 0);
+    EXPECT_EQ(FMWrite(&m, 0, count, src.data()), 0);
+    EXPECT_EQ(FMRead(&m, 0, count, dst.data()), 0);
+    EXPECT_EQ(FMRead(&m, 1, count, dst.data()), VME_EOF);
+    EXPECT_EQ(FMSeek(&m, 0), 0);
+    EXPECT_EQ(FMSeqWrite(&m, count, src.data(), nullptr), 0);
+    EXPECT_EQ(FMSeek(&m, 0), 0);
+    EXPECT_EQ(FMSeqRead(&m, count, dst.data(), nullptr), count ? 0 : VME_EOF);
+    FMBufReqParms req = {count, 16, count, 0};  // readCount capped
+    EXPECT_EQ(FMBufRequestBuffering(&m, &req), 0);
+    EXPECT_EQ(FMRead(&m, 0, count, dst.data()), 0);
+    FMDelete(&m);
+    MFUninstallSFM();
+    guardsOk({&src, &dst, &words, &padded, &text}, what);
+  }
+  VMSetDLLLanguage(nullptr);
+
+  // Fixed blocks: 65,531 bytes is the most.
+  EXPECT_NE(MMGlobalFixAlloc(0), nullptr);
+  void *p = MMGlobalFixAlloc(65531);
+  ASSERT_NE(p, nullptr);
+  memset(p, 0x77, 65531);
+  EXPECT_EQ(MMGlobalFixAlloc(65535), nullptr);
+  EXPECT_EQ(MMGlobalFixReAlloc(p, 65535), nullptr);
+  EXPECT_EQ(static_cast<unsigned char *>(p)[65530], 0x77);
+  MMGlobalFixFree(p);
+
+  // Formatter: a field of 65,535 characters fills a buffer of 65,536.
+  Guarded wide(65536, 0xa5, "lsprintf's output");
+  EXPECT_EQ(lsprintf(wide.data(), "%65535d", 7), 65535);
+  EXPECT_EQ(wide.data()[65534], '7');
+  guardsOk({&wide}, "a field of 65,535");
+}
+
+// The codec at its length extremes.
+TEST_F(Hostile, CodecLengths) {
+  LzwCmState *state = nullptr;
+  VMHandle out = nullptr;
+  ASSERT_EQ(LzwCmOpen(&state, 100, &out), 0);
+  VMDWord len = 0xa5a5a5a5;
+  EXPECT_EQ(LzwCmStrip(state, 0, "", &len), 0);
+  EXPECT_EQ(len, 3u);
+  Guarded big(101, 0, "the strip");
+  len = 0xa5a5a5a5;
+  EXPECT_EQ(LzwCmStrip(state, 101, big.data(), &len), VME_LZWLIMIT);
+  EXPECT_EQ(len, 0xa5a5a5a5u);
+  LzwCmClose(state);
+  EXPECT_EQ(LzwCmOpen(&state, 23310, &out), VME_LZWLIMIT);
+
+  VMHandle dict = nullptr, codes = nullptr;
+  ASSERT_EQ(LzwDeOpen(65535, &dict, &codes), 0);
+  HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, 65536), output = GlobalAlloc(GMEM_MOVEABLE, 16);
+  memset(GlobalLock(chunk), 0xa5, 65536);
+  GlobalUnlock(chunk);
+  VMError st = LzwDeChunk(chunk, 65535, codes, dict, 16, output);
+  EXPECT_TRUE(st == VME_LZWHEADER || st == VME_LZWDATA) << st;
+  EXPECT_NE(LzwDeChunk(chunk, 0, codes, dict, 16, output), 0);
+  memcpy(GlobalLock(chunk), "\x80\x40\x40", 3);  // clear, end: nothing
+  GlobalUnlock(chunk);
+  EXPECT_EQ(LzwDeChunk(chunk, 3, codes, dict, 0, output), 0);
+  GlobalFree(chunk);
+  GlobalFree(output);
+  LzwDeClose(dict, codes);
+}
+
+// ---- 5. Null pointers where a result is defined ---------------------------------------------
+
+TEST_F(Hostile, NullPointers) {
+  VMWord done = 0;
+  char buf[8];
+  DosDateTime when = 0;
+  VMError st = 0xa5a5;
+  struct {
+    const char *what;
+    VMDWord got, want;
+  } cases[] = {
+      {"FMInstall(null table)", FMInstall(nullptr, nullptr), VME_NOSPEC},
+      {"FMCreateSpec(null)", FMCreateSpec(nullptr, 1, 0, "x"), VME_NOSPEC},
+      {"FMOpen(null)", FMOpen(nullptr, 0), VME_NOSPEC},
+      {"FMOpenCreate(null)", FMOpenCreate(nullptr), VME_NOSPEC},
+      {"FMCheckAccess(null)", FMCheckAccess(nullptr), VME_NOSPEC},
+      {"FMRead(null)", FMRead(nullptr, 0, 8, buf), VME_NOSPEC},
+      {"FMWrite(null)", FMWrite(nullptr, 0, 8, buf), VME_NOSPEC},
+      {"FMSeqRead(null)", FMSeqRead(nullptr, 8, buf, &done), VME_NOSPEC},
+      {"FMSeqWrite(null)", FMSeqWrite(nullptr, 8, buf, &done), VME_NOSPEC},
+      {"FMSeek(null)", FMSeek(nullptr, 0), VME_NOSPEC},
+      {"FMSetEOF(null)", FMSetEOF(nullptr, 0), VME_NOSPEC},
+      {"FMFlush(null)", FMFlush(nullptr), VME_NOSPEC},
+      {"FMTell(null)", FMTell(nullptr), 0},
+      {"FMGetEOF(null)", FMGetEOF(nullptr), 0},
+      {"FMTime(null)", FMTime(nullptr, &when), VME_NOSPEC},
+      {"FMFullName(null)", FMFullName(nullptr, 0, nullptr), VME_NOSPEC},
+      {"FMCopy(null)", FMCopy(nullptr, nullptr), VME_NOSPEC},
+      {"FMRename(null)", FMRename(nullptr, nullptr), VME_NOSPEC},
+      {"FMISetTime(null)", FMISetTime(nullptr, 1), VME_NOSPEC},
+      {"FMCreateTempName(null)", FMCreateTempName(nullptr), VME_NOSPEC},
+      {"FMFileExists(null)", static_cast<VMDWord>(FMFileExists(nullptr, &st)), 0},
+      {"FMFileExists(null)'s status", st, VME_NOSPEC},
+      {"FMSameFile(null)", static_cast<VMDWord>(FMSameFile(nullptr, nullptr)), 0},
+      {"FMGetPhysSize(null)", FMGetPhysSize(nullptr), 0},
+      {"FMLocateName(null)", FMLocateName(nullptr) == nullptr, 1},
+      {"FMLocateExt(null)", FMLocateExt(nullptr) == nullptr, 1},
+      {"FMFileHasExt(path, null)", static_cast<VMDWord>(FMFileHasExt("a.b", nullptr)), 0},
+      {"MMResizeHandle(null)", MMResizeHandle(nullptr, 10), VME_NORESIZE},
+      {"VMErrorStr(null)", static_cast<VMDWord>(VMErrorStr(5, nullptr, 10)), 0},
+      {"VMBuildLangPath(null)", VMBuildLangPath(nullptr, nullptr, nullptr, 10), 3},
+      {"VMGetDLLResHdl(null)", VMGetDLLResHdl(nullptr) == nullptr, 1},
+      {"vrLoadString(null buffer)", vrLoadString(nullptr, nullptr, 1, nullptr, 10), 0},
+      // Without a translation table that is the answer, null or not.
+      {"FMTransFSpec(null, null)", FMTransFSpec(nullptr, nullptr), VME_NOTRANS},
+      {"FormatDateTime(null)", FormatDateTime(nullptr, nullptr, 10), 0},
+      {"StartTranslation(null)", [] {
+         VMError r = StartTranslation(nullptr);
+         return r == 0 || r == VME_FAILED;
+       }(), 1},
+      {"EndTranslation", EndTranslation(), 0},
+      {"VMSetDLLLanguage(null)", VMSetDLLLanguage(nullptr), 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  // Calls with nothing to report take null and do nothing.
+  FMClose(nullptr);
+  FMSysTime(nullptr);
+  FMWInitFS(nullptr, "x", 0);
+  FMNewToOld(nullptr, nullptr);
+  FileSpec5to6(nullptr, nullptr);
+  FMDelete(nullptr);
+  Guarded out(258, 0xa5, "FMExtractDirectory's output");
+  EXPECT_EQ(FMExtractDirectory(nullptr, out.data()), out.data());
+  EXPECT_STREQ(out.data(), "");
+  FMGetRootPathName(nullptr, out.data(), 258);
+  EXPECT_EQ(FMExtractDirectory("C:\\x", nullptr), nullptr);
+  guardsOk({&out}, "null pointers");
+}
+
+// ---- 6. Unknown identifiers ------------------------------------------------------------------
+
+TEST_F(Hostile, UnknownIdentifiers) {
+  for (VMShort id : {VMShort(0), VMShort(-1), VMShort(77), VMShort(FS_RESERVED),
+                     VMShort(FS_STORAGE), VMShort(32767)}) {
+    const std::string what = "file system " + std::to_string(id);
+    SCOPED_TRACE(what);
+    Guarded spec(sizeof(FileSpec), 0xa5, "the FileSpec");
+    FileSpec *s = spec.as<FileSpec>();
+    EXPECT_EQ(FMCreateSpec(s, id, 0, "x"), VME_BADFS);
+    for (size_t i = 0; i < sizeof *s; ++i)
+      ASSERT_EQ(static_cast<unsigned char>(spec.data()[i]), 0xa5) << "byte " << i;
+    if (id == 0) continue;  // 0 is the native file system, no identifier of one installed
+    memset(s, 0, sizeof *s);
+    s->fsId = id;
+    char buf[4];
+    EXPECT_EQ(FMOpen(s, 0), VME_BADFS);
+    EXPECT_EQ(FMOpenCreate(s), VME_BADFS);
+    EXPECT_EQ(FMRead(s, 0, 4, buf), VME_BADFS);
+    EXPECT_EQ(FMWrite(s, 0, 4, buf), VME_BADFS);
+    EXPECT_EQ(FMSetEOF(s, 4), VME_BADFS);
+    EXPECT_EQ(FMFlush(s), VME_BADFS);
+    EXPECT_EQ(FMGetEOF(s), 0u);
+    EXPECT_EQ(FMSameFile(s, s), 0);
+    EXPECT_EQ(FMGetPhysSize(s), 0u);
+    FMBufReqParms req = {512, 0, 0, 0};
+    // FS_RESERVED's buffering record is the library's own, and it allows
+    // nothing until the host says otherwise: no block.
+    EXPECT_EQ(FMBufRequestBuffering(s, &req), id == FS_RESERVED ? VME_NOMEM : VME_NOLOCK);
+    FMBufAllowBuffering(id, 1, 1);
+    FMBufSetDfltBuffering(id, &req);
+    FMUninstall(id);
+    FMClose(s);
+    FMDelete(s);
+    guardsOk({&spec}, what);
+  }
+  for (VMShort h : {VMShort(0), VMShort(8), VMShort(-1), VMShort(32767)}) {
+    EXPECT_EQ(vrLockResource(h), nullptr) << h;
+    EXPECT_EQ(vrUnlockResource(h), 0u) << h;
+  }
+  char text[16];
+  for (int code : {0, 100, 0x3fff, 0x4200, -1, -32768}) {
+    memset(text, 0xa5, sizeof text);
+    EXPECT_EQ(VMErrorStr(static_cast<VMShort>(code), text, sizeof text), 0) << code;
+    EXPECT_EQ(text[0], 0) << code;
+  }
+}
+
+}  // namespace
