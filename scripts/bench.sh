@@ -12,7 +12,7 @@ for preset in bench bench32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs" --target lzw_bench >/dev/null
   echo "== $preset"
-  "build/$preset/bin/lzw_bench" "$@"
+  "build/$preset/bin/lzw_bench" --benchmark_color=false "$@"
 done
 
 cmake --preset win32 >/dev/null
