@@ -99,7 +99,9 @@ extern "C" void QELVMAPI FMSysTime(DosDateTime *out) {
 // date alone, with no room for the date (or a value that is no date) it is
 // empty.
 extern "C" VMError QELVMAPI FormatDateTime(const DosDateTime *value, char *out, VMLong size) {
-  constexpr LCID kUserDefault = 0x0800;
+  // The user's own patterns: LOCALE_USER_DEFAULT (0x0400).  The system
+  // default (0x0800) would ignore what the user set for dates and times.
+  constexpr LCID kUserDefault = LOCALE_USER_DEFAULT;
   if (!out || size <= 0) return 0;
   out[0] = 0;
   FILETIME file;

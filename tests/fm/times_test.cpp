@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fm/scratch.h"
-#include "support/status.h"
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fm/scratch.h"
-#include "support/status.h"
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 

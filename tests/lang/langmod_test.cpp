@@ -12,6 +12,7 @@
 #include "fm/scratch.h"
 #include "lang/langtest.h"
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 
@@ -204,12 +205,9 @@ TEST(VMGetDLLResHdl, RefusesMissingModulesAndBadNames) {
 std::vector<VMShort> statusWords() {
   std::vector<VMShort> codes;
   for (VMShort c = 1; c <= 88; ++c) codes.push_back(c);
-  for (VMError c : {VME_EOF, VME_DISKFULL, VME_NOMEM, VME_NOLOCK, VME_NORESIZE, VME_CHANGED,
-                    VME_TRANSFER, VME_NOSPEC, VME_CREATE, VME_OPEN, VME_ACCESS, VME_NOTRANS,
-                    VME_NOPROC, VME_BADFS, VME_READONLY, VME_TEMP, VME_SAMEFILE, VME_NOSOURCE,
-                    VME_LZWLIMIT, VME_LZWDATA, VME_LZWHEADER}) {
-    codes.push_back(static_cast<VMShort>(c));
-  }
+  codes.push_back(VME_EOF);
+  codes.push_back(VME_DISKFULL);
+  for (VMError c : qelvm::test::kLibraryCodes) codes.push_back(static_cast<VMShort>(c));
   return codes;
 }
 

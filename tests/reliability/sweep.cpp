@@ -7,21 +7,13 @@
 
 #include <set>
 
+#include "support/status.h"
+
 namespace rel {
 
 // ---- 1. Status words -------------------------------------------------------------
 
-bool isStatusWord(VMError st) {
-  static const VMError kOwn[] = {VME_NOMEM,    VME_NOLOCK,   VME_NORESIZE, VME_CHANGED,
-                                 VME_TRANSFER, VME_NOSPEC,   VME_CREATE,   VME_OPEN,
-                                 VME_ACCESS,   VME_NOTRANS,  VME_NOPROC,   VME_BADFS,
-                                 VME_READONLY, VME_TEMP,     VME_SAMEFILE, VME_NOSOURCE,
-                                 VME_LZWLIMIT, VME_LZWDATA,  VME_LZWHEADER};
-  if (st <= 88 || st == VME_EOF || st == VME_DISKFULL || st == VME_FAILED) return true;
-  for (VMError c : kOwn)
-    if (st == c) return true;
-  return false;
-}
+bool isStatusWord(VMError st) { return qelvm::test::isStatusWord(st); }
 
 namespace {
 
