@@ -30,6 +30,9 @@ phys=$(( (5000 + unit - 1) / unit * unit ))
 expect_out "  physical size  $(echo "$phys" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') bytes"
 expect_err "qelvm: stat missing.txt: The file cannot be found. (0x0002)"
 
+long=$(printf 'x%.0s' $(seq 300))
+qelvm stat "$long.txt"; expect_rc 1; expect_err "not a usable file name"
+
 mkdir keep
 qelvm rm b.txt c.txt missing.txt keep; expect_rc 1
 expect_out "removed b.txt"; expect_out "removed c.txt"

@@ -41,6 +41,7 @@ expect_err "qelvm: pack missing.txt: "; expect_err "(0x4014)"
 cp text.txt self.txt
 qelvm pack self.txt ./SELF.TXT; expect_rc 1; expect_err "input and output are the same file"
 expect_same text.txt self.txt
+qelvm unpack h.qlz ./H.QLZ; expect_rc 1; expect_err "input and output are the same file"
 
 # Damaged containers: every one is refused, an existing OUT keeps its bytes
 # and no temporary file is left beside it.

@@ -141,7 +141,7 @@ int clipGet(UINT format, const std::string &path) {
     data.resize(std::min(end, data.size()));
   }
   LibFile out;
-  if (!out.init(path)) return failText("clip get " + path, "not a usable file name");
+  if (!initPath(out, "clip get", path)) return kExitFailure;
   if ((st = out.create()) || (st = out.write(0, data.data(), static_cast<uint32_t>(data.size()))) ||
       (st = FMFlush(out.spec()))) {
     if (out.isOpen()) out.remove();
@@ -158,7 +158,7 @@ int clipGet(UINT format, const std::string &path) {
 int clipPut(UINT format, const std::string &path) {
   const std::string what = "clip put " + formatName(format);
   LibFile in;
-  if (!in.init(path)) return failText("clip put " + path, "not a usable file name");
+  if (!initPath(in, "clip put", path)) return kExitFailure;
   if (VMError st = in.open(FM_MODE_READ)) return fail("clip put " + path, st);
   std::vector<unsigned char> data(in.length());
   if (VMError st = in.read(0, data.data(), static_cast<uint32_t>(data.size())))

@@ -88,8 +88,8 @@ VMDWord QELVMCALLBACK onProgress(VMDWord user, VMDWord total, VMDWord done) {
 int runCopy(Invocation &inv) {
   const std::string what = "copy " + inv.args[0] + " -> " + inv.args[1];
   LibFile src, dst;
-  if (!src.init(inv.args[0])) return failText("copy " + inv.args[0], "not a usable file name");
-  if (!dst.init(inv.args[1])) return failText("copy " + inv.args[1], "not a usable file name");
+  if (!initPath(src, "copy", inv.args[0]) || !initPath(dst, "copy", inv.args[1]))
+    return kExitFailure;
 
   Progress progress;
   SetConsoleCtrlHandler(onControl, TRUE);

@@ -12,16 +12,11 @@ namespace qelvm::tool {
 
 namespace {
 
-int unusable(const std::string &cmd, const std::string &path) {
-  return failText(cmd + " " + path, "not a usable file name");
-}
-
 // --- 1. mv ----------------------------------------------------------------------
 
 int runMv(Invocation &inv) {
   LibFile from, to;
-  if (!from.init(inv.args[0])) return unusable("mv", inv.args[0]);
-  if (!to.init(inv.args[1])) return unusable("mv", inv.args[1]);
+  if (!initPath(from, "mv", inv.args[0]) || !initPath(to, "mv", inv.args[1])) return kExitFailure;
   const std::string what = "mv " + inv.args[0] + " -> " + inv.args[1];
   // A missing source is reported before the library is asked to move it.
   VMError st = 0;
@@ -38,8 +33,8 @@ int runRm(Invocation &inv) {
   int result = kExitOk;
   for (const std::string &path : inv.args) {
     LibFile file;
-    if (!file.init(path)) {
-      result = unusable("rm", path);
+    if (!initPath(file, "rm", path)) {
+      result = kExitFailure;
       continue;
     }
     VMError st = 0;
@@ -61,8 +56,7 @@ int runRm(Invocation &inv) {
 
 int runSame(Invocation &inv) {
   LibFile a, b;
-  if (!a.init(inv.args[0])) return unusable("same", inv.args[0]);
-  if (!b.init(inv.args[1])) return unusable("same", inv.args[1]);
+  if (!initPath(a, "same", inv.args[0]) || !initPath(b, "same", inv.args[1])) return kExitFailure;
   bool same = FMSameFile(a.spec(), b.spec()) != 0;
   printf("%s and %s: %s\n", inv.args[0].c_str(), inv.args[1].c_str(),
          same ? "the same file" : "not the same file");
@@ -86,7 +80,7 @@ void printDiskFree(const FileSpec &spec) {
 
 int statOne(const std::string &path) {
   LibFile file;
-  if (!file.init(path)) return unusable("stat", path);
+  if (!initPath(file, "stat", path)) return kExitFailure;
   FileSpec *spec = file.spec();
   VMError st = 0;
   if (!FMFileExists(spec, &st)) return fail("stat " + path, st);

@@ -90,11 +90,7 @@ int runPack(Invocation &inv) {
   const std::string what = "pack " + inv.args[0];
 
   LibFile in, out;
-  if (!in.init(inv.args[0])) return failText(what, "not a usable file name");
-  if (!out.init(inv.args[1])) return failText("pack " + inv.args[1], "not a usable file name");
-  if (FMSameFile(in.spec(), out.spec()))
-    return failText(what, "input and output are the same file");
-  if (VMError st = in.open(FM_MODE_READ)) return fail(what, st);
+  if (int rc = openInOut("pack", inv.args[0], inv.args[1], in, out)) return rc;
   uint32_t length = in.length();
   uint32_t count = stripCountFor(length, strip);
 
@@ -167,9 +163,7 @@ int damaged(const std::string &what, const std::string &why) {
 int runUnpack(Invocation &inv) {
   const std::string what = "unpack " + inv.args[0];
   LibFile in, out, temp;
-  if (!in.init(inv.args[0])) return failText(what, "not a usable file name");
-  if (!out.init(inv.args[1])) return failText("unpack " + inv.args[1], "not a usable file name");
-  if (VMError st = in.open(FM_MODE_READ)) return fail(what, st);
+  if (int rc = openInOut("unpack", inv.args[0], inv.args[1], in, out)) return rc;
   uint32_t fileSize = in.length();
 
   unsigned char head[kPackHeaderBytes];

@@ -17,11 +17,7 @@ namespace {
 int runTranslate(Invocation &inv) {
   const std::string what = "translate " + inv.args[0];
   LibFile in, out;
-  if (!in.init(inv.args[0])) return failText(what, "not a usable file name");
-  if (!out.init(inv.args[1])) return failText("translate " + inv.args[1], "not a usable file name");
-  if (FMSameFile(in.spec(), out.spec()))
-    return failText(what, "input and output are the same file");
-  if (VMError st = in.open(FM_MODE_READ)) return fail(what, st);
+  if (int rc = openInOut("translate", inv.args[0], inv.args[1], in, out)) return rc;
 
   // 0xFFFF: the language module or its table is missing.
   if (VMError st = StartTranslation(nullptr)) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "cli.h"
+
 namespace qelvm::tool {
 
 bool LibFile::init(const std::string &path, VMDWord tag) {
@@ -53,6 +55,21 @@ VMError writePieces(FileSpec *spec, uint32_t pos, const void *src, uint32_t coun
     pos += n, p += n, count -= n;
   }
   return 0;
+}
+
+bool initPath(LibFile &file, const std::string &cmd, const std::string &path) {
+  if (file.init(path)) return true;
+  failText(cmd + " " + path, "not a usable file name");
+  return false;
+}
+
+int openInOut(const std::string &cmd, const std::string &inPath, const std::string &outPath,
+              LibFile &in, LibFile &out) {
+  if (!initPath(in, cmd, inPath) || !initPath(out, cmd, outPath)) return kExitFailure;
+  if (FMSameFile(in.spec(), out.spec()))
+    return failText(cmd + " " + inPath, "input and output are the same file");
+  if (VMError st = in.open(FM_MODE_READ)) return fail(cmd + " " + inPath, st);
+  return kExitOk;
 }
 
 }  // namespace qelvm::tool

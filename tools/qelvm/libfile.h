@@ -58,4 +58,14 @@ class LibFile {
   bool open_ = false;
 };
 
+// Fills `file` from `path` for command `cmd`; when the path is not usable,
+// reports "qelvm: <cmd> <path>: not a usable file name" and returns false.
+bool initPath(LibFile &file, const std::string &cmd, const std::string &path);
+
+// IN and OUT of a command that reads one file into another: both filled,
+// OUT not the same file as IN, IN open for reading.  kExitOk, or the exit
+// code of the failure it reported.
+int openInOut(const std::string &cmd, const std::string &inPath, const std::string &outPath,
+              LibFile &in, LibFile &out);
+
 }  // namespace qelvm::tool
