@@ -5,6 +5,8 @@
 //   3. Pass 2: packing
 #include "lzw/compress_core.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "lzw/stream.h"
@@ -55,6 +57,12 @@ namespace {
 
 constexpr unsigned kMaxSiblingLinks = 1000;
 
+// A node read as one little-endian 8-byte value: byte in bits 0-7, child in
+// 16-31, lower in 32-47, higher in 48-63.
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(DictNode, child) == 2 && offsetof(DictNode, lower) == 4 &&
+              offsetof(DictNode, higher) == 6);
+
 void resetDictionary(DictNode *dict) {
   std::memset(dict, 0, kDictBytes);
   for (unsigned i = 0; i < 256; ++i) dict[i].byte = static_cast<std::uint8_t>(i);
@@ -72,31 +80,49 @@ VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length
   unsigned next = kFirstEntry;
   const std::uint8_t *end = data + length;
 
+  // The current string's node is kept loaded (8 bytes: byte, child, lower,
+  // higher), so that extending it costs one load per node visited.
+  auto load = [dict](unsigned at) {
+    std::uint64_t node;
+    std::memcpy(&node, &dict[at], 8);
+    return node;
+  };
   while (data != end) {
     // No current string: the next byte starts one.
     unsigned current = *data++;
+    std::uint64_t currentNode = load(current);
     for (;;) {
       if (data == end) {
         *out++ = static_cast<std::uint16_t>(current);
         break;
       }
       const std::uint8_t c = *data++;
-      // Find the child of `current` for byte c, or the zero link where it
-      // would hang.
+      // Find the child of `current` for byte c, then follow the lower or
+      // higher link by the comparison.  `link` ends at the zero link where
+      // a new child would hang.
       std::uint16_t *link = &dict[current].child;
+      unsigned at = (currentNode >> 16) & 0xFFFF;
+      std::uint64_t node = 0;
       unsigned siblings = 0;
-      while (*link != 0 && dict[*link].byte != c) {
+      while (at != 0) {
+        node = load(at);
+        const unsigned byte = node & 0xFF;
+        if (byte == c) break;
         if (++siblings > kMaxSiblingLinks) return VME_LZWLIMIT;
-        link = c < dict[*link].byte ? &dict[*link].lower : &dict[*link].higher;
+        const unsigned higher = c > byte;
+        link = higher ? &dict[at].higher : &dict[at].lower;
+        at = (node >> (32 + 16 * higher)) & 0xFFFF;
       }
-      if (*link != 0) {
-        current = *link;
+      if (at != 0) {
+        current = at;
+        currentNode = node;
         continue;
       }
       *link = static_cast<std::uint16_t>(next);
       dict[next].byte = c;
       *out++ = static_cast<std::uint16_t>(current);
       current = c;
+      currentNode = load(c);
       if (++next == kLastEntry + 1) {
         // Entry 4093 is defined: end the generation with the unmatched byte
         // and start afresh; the following byte begins a new string.

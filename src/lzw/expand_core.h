@@ -18,14 +18,11 @@
 
 namespace qelvm::lzw {
 
-// A dictionary entry: the last byte of its string, the string's length and
-// the code of the string without its last byte (0xFFFF for none).
-struct DeEntry {
-  std::uint8_t byte;
-  std::uint8_t length;
-  std::uint16_t prefix;
-};
-static_assert(sizeof(DeEntry) == 4);
+// A dictionary entry: where its string already lies in this chunk's output,
+// as (offset of its first byte << 8) | its length.  A string of a chunk is
+// at most 255 bytes and a chunk of 65534 bytes holds at most 58252 codes, so
+// an output offset always fits 24 bits.  Entries 0-255 hold (byte << 8) | 1.
+using DeEntry = std::uint32_t;
 
 constexpr unsigned kDeEntries = 4096;
 constexpr std::uint32_t kDeDictBytes = kDeEntries * sizeof(DeEntry);  // 16384
@@ -47,7 +44,9 @@ VMError unpackCodes(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t
 
 // Pass 2.  Expands codes[0 .. count) (as pass 1 left them: clear code first,
 // end code last) into out, at most capacity bytes.  dict needs kDeEntries
-// entries with 0-255 initialised; entries from 258 on are defined here.
+// entries; those from 258 on are defined here before they are read.  Each
+// string is placed by its length and filled from an earlier occurrence in
+// the output (a code naming the entry it defines ends in its first byte).
 // VME_LZWHEADER if the first code is not a clear code (nothing written);
 // VME_LZWDATA for a code above the entry being defined, a code after a
 // first code that names no entry, a string above 255 bytes, output beyond

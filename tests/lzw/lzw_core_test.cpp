@@ -235,6 +235,31 @@ TEST(LzwExpand, CapacityExactSucceedsOneShortFails) {
     ASSERT_TRUE(shortBy1.out[i] == strip[i] || shortBy1.out[i] == 0xa5) << i;
 }
 
+TEST(LzwExpand, WritesNothingPastTheExpandedBytesWhateverTheRoom) {
+  // Long strings near the end, then a run of clear codes: no byte after the
+  // strip may change, however much capacity is left.
+  Codes tail{256, 120};
+  for (unsigned k = 0; k < 40; ++k) tail.push_back(static_cast<std::uint16_t>(258 + k));
+  for (unsigned k = 0; k < 30; ++k) tail.push_back(256);
+  tail.push_back(65);
+  tail.push_back(257);
+  const Bytes kinds[] = {textBytes(23309), randomBytes(9000, 3), Bytes(23309, 0)};
+  for (const Bytes &strip : kinds) {
+    Compressed c = compress(strip);
+    ASSERT_EQ(c.status, 0);
+    Expanded e = expand(c.stream, static_cast<std::uint32_t>(strip.size()) + 64, c.length);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_TRUE(std::equal(strip.begin(), strip.end(), e.out.begin()));
+    EXPECT_EQ(Bytes(e.out.begin() + static_cast<std::ptrdiff_t>(strip.size()), e.out.end()),
+              Bytes(64, 0xa5));
+  }
+  Expanded e = expand(writeStream(tail), 2000);
+  ASSERT_EQ(e.status, 0);
+  const std::size_t n = 41 * 42 / 2 + 1;  // strings of 1 .. 41 bytes, then one byte
+  for (std::size_t i = 0; i < e.out.size(); ++i)
+    ASSERT_EQ(e.out[i], i < n - 1 ? 120 : i == n - 1 ? 65 : 0xa5) << i;
+}
+
 TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
   Bytes abc{0x80, 0x18, 0x4C, 0x46, 0x38, 0x08};
   EXPECT_EQ(expand(abc, 3, 6, 5).status, 0);             // 5 codes fit exactly

@@ -49,7 +49,7 @@ inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t
   Expanded r;
   r.block = chunk;
   if (room > r.block.size()) r.block.resize(room, 0);
-  std::vector<DeEntry> dict(kDeEntries, DeEntry{0xa5, 0xa5, 0xa5a5});
+  std::vector<DeEntry> dict(kDeEntries, 0xa5a5a5a5);
   initDictionary(dict.data());
   if (codeRoom == 0) codeRoom = static_cast<std::uint32_t>(chunk.size()) + 1;
   Codes codes(codeRoom, 0xa5a5);
