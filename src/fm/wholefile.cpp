@@ -212,8 +212,14 @@ VMError copyContents(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDW
 extern "C" VMError QELVMAPI FMCopyEx(FileSpec *src, FileSpec *dst, FMCopyProgress progress,
                                      VMDWord user) {
   if (!src || !dst) return VME_NOSPEC;
-  // The copy reads and writes beneath the buffering layer.
-  if (src->flags & FSF_OPEN) FMBufSync(src, kBufSyncWrite);
+  // The copy reads and writes beneath the buffering layer.  Bytes of the
+  // source that the host was told were written but that fail to reach the
+  // file would be missing from the copy: that write-out's status is the
+  // copy's result, and nothing is copied.  The destination's own pending
+  // bytes are replaced by the copy, so its write-out cannot lose anything.
+  if (src->flags & FSF_OPEN) {
+    if (VMError status = FMBufSync(src, kBufSyncWrite)) return status;
+  }
   if (dst->flags & FSF_OPEN) FMBufSync(dst, kSyncWriteAndDrop);
   if (src->fsId == 0 && !FMFileExists(src, nullptr)) return VME_NOSOURCE;
   if (FMSameFile(src, dst)) return VME_SAMEFILE;
@@ -311,8 +317,14 @@ VMError moveOnDisk(FileSpec *from, const FileSpec *to) {
 // 31 characters, in `to` too): 0.  VME_NOSPEC for a null spec.
 extern "C" VMError QELVMAPI FMRename(FileSpec *from, FileSpec *to) {
   if (!from || !to) return VME_NOSPEC;
-  if ((from->flags & FSF_OPEN) && from->bufSlot) FMBufSync(from, kSyncWriteAndDrop);
-  if ((to->flags & FSF_OPEN) && to->bufSlot) FMBufSync(to, kSyncWriteAndDrop);
+  // A write-out that fails would leave acknowledged bytes behind: its status
+  // is the rename's result and nothing is moved or renamed.
+  if ((from->flags & FSF_OPEN) && from->bufSlot) {
+    if (VMError status = FMBufSync(from, kSyncWriteAndDrop)) return status;
+  }
+  if ((to->flags & FSF_OPEN) && to->bufSlot) {
+    if (VMError status = FMBufSync(to, kSyncWriteAndDrop)) return status;
+  }
 
   if (from->fsId == 0) {
     bool wasOpen = (from->flags & FSF_OPEN) != 0;

@@ -362,6 +362,26 @@ TEST_F(Recording, FailedWriteOutIsTheResultOfTheCallThatMadeIt) {
   }
 }
 
+TEST_F(Recording, CopyAndRenameReportAFailedWriteOutOfTheirSource) {
+  FileSpec *spec = create(Kind::Recorder, 32, 16, 1);
+  rec.file = pattern(100, 0);
+  const Bytes data = pattern(8, 6);
+
+  ASSERT_EQ(FMWrite(spec, 20, 8, data.data()), 0);
+  rec.failNextWrite = 99;
+  FileSpec dst = nativeSpec(path("copy.bin"));
+  EXPECT_EQ(FMCopy(spec, &dst), 99);
+  EXPECT_EQ(GetFileAttributesA(path("copy.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "a copy without the acknowledged bytes was made";
+
+  ASSERT_EQ(FMWrite(spec, 20, 8, data.data()), 0);
+  rec.failNextWrite = 99;
+  FileSpec to;
+  ASSERT_EQ(FMCreateSpec(&to, recId, 0, "other"), 0);
+  EXPECT_EQ(FMRename(spec, &to), 99);
+  EXPECT_STREQ(spec->name, "rec");
+}
+
 TEST_F(Recording, At255BufferedFilesTheNextOpensUnbuffered) {
   FMBufReqParms dflt;
   FMBufInitReqParms(nullptr, &dflt);
