@@ -438,12 +438,15 @@ bool copyBody(rel::Run &run, const std::string &dir) {
   FMWInitFS(&b, dst.c_str(), 0);
   FMWInitFS(&c, old.c_str(), 0);
   int calls = 0;
+  long before = rel::fallibleCalls();
   VMError st = FMCopyEx(&a, &b, countProgress, reinterpret_cast<VMDWord>(&calls));
   if (FaultSweep::readFile(src) != data) run.problem("the copy changed its source");
   if (st == 0 && FaultSweep::readFile(dst) != data) run.problem("the copy's bytes differ");
   // A destination that could not be opened is left as the open left it:
-  // created (emptied) or not at all; never with part of the copy.
-  if (st != 0 && !FaultSweep::readFile(dst).empty() && FaultSweep::exists(dst))
+  // created (emptied) or not at all; never with part of the copy, unless
+  // the platform refused to delete it.
+  if (st != 0 && !FaultSweep::readFile(dst).empty() && FaultSweep::exists(dst) &&
+      !rel::Run::firedSince(before, "DeleteFileA"))
     run.problem("a failed copy left (part of) its destination");
   if (!run.ok("FMCopyEx", st)) return false;
   st = FMRename(&b, &c);
