@@ -361,12 +361,13 @@ TEST_F(FaultSweep, NativeFileDetached) {
 // a second file over it and read it all.  The block the host takes must
 // hold every byte that FMFlush acknowledged.
 
-bool memoryBody(rel::Run &run) {
+bool memoryBody(rel::Run &run, bool buffered) {
   const std::string data = pattern(12000, 3);
   size_t committed = 0;
   char buf[12000];
   VMShort id = -1;
   if (!run.ok("MFInstallSFM", MFInstallSFM(&id))) return false;
+  if (!buffered) FMBufAllowBuffering(id, 0, 0);  // no block at open
   FileSpec m, r;
   memset(&m, 0xa5, sizeof m);
   memset(&r, 0xa5, sizeof r);
@@ -413,7 +414,15 @@ TEST_F(FaultSweep, MemoryFile) {
   rel::Scenario s;
   s.family = "memory file";
   s.reset = [] {};
-  s.body = memoryBody;
+  s.body = [](rel::Run &run) { return memoryBody(run, true); };
+  EXPECT_GT(rel::sweep(s), 0);
+}
+
+TEST_F(FaultSweep, MemoryFileUnbuffered) {
+  rel::Scenario s;
+  s.family = "memory file, unbuffered";
+  s.reset = [] {};
+  s.body = [](rel::Run &run) { return memoryBody(run, false); };
   EXPECT_GT(rel::sweep(s), 0);
 }
 
