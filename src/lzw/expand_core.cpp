@@ -187,14 +187,6 @@ inline void copySpill(std::uint8_t *d, const std::uint8_t *s, unsigned n) {
 constexpr std::uint32_t kMaxOffset = 0xFFFFFF;  // the 24 bits of an entry's offset
 constexpr unsigned kSpill = 16;
 
-// The strings of the single-byte entries, with room for a spilling move.
-constexpr struct Roots {
-  std::uint8_t bytes[256 + kSpill];
-  constexpr Roots() : bytes() {
-    for (unsigned i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
-  }
-} kRoots;
-
 }  // namespace
 
 VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t count,
@@ -244,16 +236,26 @@ VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t cou
     // A string code: it defines entry `next` as the previous string plus
     // its own first byte, which must be a string of 255 bytes at most.
     if (prevLength - 1 >= 254u || next >= kDeEntries) return VME_LZWDATA;
-    // All but the last byte come from where the string already lies (for a
-    // root, from kRoots); the last from its own place, or for a code naming
-    // the entry it defines, the previous string's first byte.
+    // All but the last byte come from where the string already lies; the
+    // last from its own place, or for a code naming the entry it defines,
+    // the previous string's first byte.
     const std::uint8_t *from;
     const std::uint8_t *last;
     unsigned length;
+    if (c < 256) {
+      // A single byte: written at once (the commonest code in data that
+      // hardly compresses).
+      if (pos == capacity) return VME_LZWDATA;
+      out[pos] = static_cast<std::uint8_t>(c);
+      dict[next++] = prevPos << 8 | (prevLength + 1);
+      prevPos = pos++;
+      prevLength = 1;
+      continue;
+    }
     if (c < next) {
       const DeEntry e = dict[c];
       length = e & 0xFF;
-      from = (c < 256 ? kRoots.bytes : out) + (e >> 8);
+      from = out + (e >> 8);
       last = from + length - 1;
     } else if (c == next) {
       length = prevLength + 1;
