@@ -363,7 +363,7 @@ TEST_F(Recording, FailedWriteOutIsTheResultOfTheCallThatMadeIt) {
   }
 }
 
-TEST_F(Recording, CopyAndRenameReportAFailedWriteOutOfTheirSource) {
+TEST_F(Recording, CopyRenameAndPhysicalSizeReportAFailedWriteOutOfTheirSource) {
   FileSpec *spec = create(Kind::Recorder, 32, 16, 1);
   rec.file = pattern(100, 0);
   const Bytes data = pattern(8, 6);
@@ -381,6 +381,12 @@ TEST_F(Recording, CopyAndRenameReportAFailedWriteOutOfTheirSource) {
   ASSERT_STATUS(FMCreateSpec(&to, recId, 0, "other"), 0);
   EXPECT_STATUS(FMRename(spec, &to), 99);
   EXPECT_STREQ(spec->name, "rec");
+
+  // The physical size can only say so by its failure value.
+  ASSERT_STATUS(FMWrite(spec, 100, 8, data.data()), 0);  // pending past the end
+  rec.failNextWrite = 99;
+  EXPECT_EQ(FMGetPhysSize(spec), 0u) << "a size without the acknowledged bytes";
+  EXPECT_EQ(FMGetPhysSize(spec), rec.file.size());  // reported once, then given up
 }
 
 TEST_F(Recording, At255BufferedFilesTheNextOpensUnbuffered) {
