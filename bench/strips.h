@@ -27,8 +27,10 @@ inline Bytes readFile(const std::string &path, std::size_t skip = 0) {
 }
 
 // text, a gray photograph, machine code, zeros, random bytes.  An empty
-// strip means its file is missing.
-inline std::vector<Strip> strips(const std::string &fixtures, const std::string &program) {
+// strip means its file is missing.  root goes before the system's own paths
+// (under Wine, "Z:" reaches the Linux file system).
+inline std::vector<Strip> strips(const std::string &fixtures, const std::string &program,
+                                 const std::string &root = "") {
   Bytes random(kStrip);
   std::uint32_t seed = 1;
   for (auto &b : random) {
@@ -36,7 +38,7 @@ inline std::vector<Strip> strips(const std::string &fixtures, const std::string 
     b = static_cast<std::uint8_t>(seed >> 24);
   }
   return {
-      {"text", readFile("/usr/share/common-licenses/GPL-3")},
+      {"text", readFile(root + "/usr/share/common-licenses/GPL-3")},
       {"gray", readFile(fixtures + "/lzw/board-gray.pgm", 15 + 360 * 60)},
       {"code", readFile(program, 4096)},
       {"zeros", Bytes(kStrip, 0)},

@@ -67,10 +67,11 @@ extern "C" VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength,
 
 /* ===== LzwCmStrip (QELVM32.@36) ===== */
 // VME_LZWLIMIT for a strip longer than the state's maximum (nothing
-// written) or a limit of the core; VME_NOLOCK if a block cannot be locked.
-// compressedLength is written only on success.
+// written) or a limit of the core; VME_NOLOCK if a block cannot be locked
+// (or there is no state).  compressedLength is written only on success.
 extern "C" VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const void *data,
                                        VMDWord *compressedLength) {
+  if (!state) return VME_NOLOCK;
   if (length > state->maxLength) return VME_LZWLIMIT;
 
   auto *codes = static_cast<std::uint16_t *>(GlobalLock(state->codes));

@@ -361,12 +361,13 @@ TEST_F(FaultSweep, NativeFileDetached) {
 // a second file over it and read it all.  The block the host takes must
 // hold every byte that FMFlush acknowledged.
 
-bool memoryBody(rel::Run &run) {
+bool memoryBody(rel::Run &run, bool buffered) {
   const std::string data = pattern(12000, 3);
   size_t committed = 0;
   char buf[12000];
   VMShort id = -1;
   if (!run.ok("MFInstallSFM", MFInstallSFM(&id))) return false;
+  if (!buffered) FMBufAllowBuffering(id, 0, 0);  // no block at open
   FileSpec m, r;
   memset(&m, 0xa5, sizeof m);
   memset(&r, 0xa5, sizeof r);
@@ -413,7 +414,15 @@ TEST_F(FaultSweep, MemoryFile) {
   rel::Scenario s;
   s.family = "memory file";
   s.reset = [] {};
-  s.body = memoryBody;
+  s.body = [](rel::Run &run) { return memoryBody(run, true); };
+  EXPECT_GT(rel::sweep(s), 0);
+}
+
+TEST_F(FaultSweep, MemoryFileUnbuffered) {
+  rel::Scenario s;
+  s.family = "memory file, unbuffered";
+  s.reset = [] {};
+  s.body = [](rel::Run &run) { return memoryBody(run, false); };
   EXPECT_GT(rel::sweep(s), 0);
 }
 
@@ -438,12 +447,15 @@ bool copyBody(rel::Run &run, const std::string &dir) {
   FMWInitFS(&b, dst.c_str(), 0);
   FMWInitFS(&c, old.c_str(), 0);
   int calls = 0;
+  long before = rel::fallibleCalls();
   VMError st = FMCopyEx(&a, &b, countProgress, reinterpret_cast<VMDWord>(&calls));
   if (FaultSweep::readFile(src) != data) run.problem("the copy changed its source");
   if (st == 0 && FaultSweep::readFile(dst) != data) run.problem("the copy's bytes differ");
   // A destination that could not be opened is left as the open left it:
-  // created (emptied) or not at all; never with part of the copy.
-  if (st != 0 && !FaultSweep::readFile(dst).empty() && FaultSweep::exists(dst))
+  // created (emptied) or not at all; never with part of the copy, unless
+  // the platform refused to delete it.
+  if (st != 0 && !FaultSweep::readFile(dst).empty() && FaultSweep::exists(dst) &&
+      !rel::Run::firedSince(before, "DeleteFileA"))
     run.problem("a failed copy left (part of) its destination");
   if (!run.ok("FMCopyEx", st)) return false;
   st = FMRename(&b, &c);

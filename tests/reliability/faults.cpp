@@ -34,6 +34,8 @@ long g_calls = 0;
 std::string g_only;  // ",name,name," or empty for all
 Fired g_fired;
 bool g_hasFired = false;
+bool g_persistent = false;  // every call from the target on fails
+std::vector<std::pair<long, const char *>> g_failed;  // (call index, import) of each failure
 
 struct Entry {
   const char *import;
@@ -57,9 +59,15 @@ bool shouldFail(const char *import, DWORD error, void *ret) {
     if (g_only.find(key) == std::string::npos) return false;
   }
   ++g_calls;
-  if (g_hasFired || g_target == 0 || g_calls != g_target) return false;
+  if (g_target == 0 || g_calls < g_target) return false;
+  if (g_hasFired) {
+    if (g_persistent) g_failed.emplace_back(g_calls, import);
+    return g_persistent;
+  }
+  if (g_calls != g_target) return false;
   g_hasFired = true;
   g_fired = Fired{import, g_calls, error, siteOf(ret)};
+  g_failed.emplace_back(g_calls, import);
   return true;
 }
 
@@ -547,11 +555,13 @@ void setHookedModule(HMODULE module) { g_module = module; }
 
 // ---- 4. Arming, reporting, the ledger ----------------------------------------------
 
-void arm(long n, const char *only) {
+void arm(long n, const char *only, bool persistent) {
+  g_persistent = persistent;
   g_target = n;
   g_calls = 0;
   g_hasFired = false;
   g_fired = Fired{};
+  g_failed.clear();
   g_only = (only && *only) ? std::string(",") + only + "," : std::string();
   g_counting = true;
 }
@@ -561,6 +571,12 @@ void disarm() { g_counting = false; }
 long fallibleCalls() { return g_calls; }
 
 const Fired *fired() { return g_hasFired ? &g_fired : nullptr; }
+
+bool failedSince(long before, const char *import) {
+  for (const auto &[call, name] : g_failed)
+    if (call > before && strcmp(name, import) == 0) return true;
+  return false;
+}
 
 std::string describe(const Fired &f) {
   char text[160];

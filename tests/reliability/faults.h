@@ -45,11 +45,16 @@ struct Fired {
 
 // Counts fallible calls from now on and fails the nth one (n >= 1); n = 0
 // only counts.  `only`, when not empty, limits counting and failing to the
-// imports it names (a comma-separated list).
-void arm(long n, const char *only = "");
+// imports it names (a comma-separated list).  `persistent` fails every
+// fallible call from the nth on (the platform stays broken); fired() then
+// names the first.
+void arm(long n, const char *only = "", bool persistent = false);
 void disarm();
 long fallibleCalls();            // counted since arm()
 const Fired *fired();            // null until the armed call has failed
+// Whether a call of `import` was failed after the fallible call count was
+// `before` (fallibleCalls()); with a persistent injection, any of them.
+bool failedSince(long before, const char *import);
 std::string describe(const Fired &f);
 
 // ---- 3. The ledger of held resources -------------------------------------------

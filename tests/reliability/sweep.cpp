@@ -67,6 +67,10 @@ bool followsFrom(const char *import, VMError st) {
 
 // ---- 2. One run --------------------------------------------------------------------
 
+namespace {
+bool g_persistentRun = false;  // every call after the first failure fails too
+}  // namespace
+
 bool Run::expect(const char *what, VMError st, VMError want) {
   if (st == want) return true;
   char text[200];
@@ -79,7 +83,7 @@ bool Run::expect(const char *what, VMError st, VMError want) {
     snprintf(text, sizeof text, "%s returned 0x%04x (expected 0x%04x) with no failure injected",
              what, st, want);
     problems_.push_back(text);
-  } else if (!followsFrom(f->import, st)) {
+  } else if (!g_persistentRun && !followsFrom(f->import, st)) {
     snprintf(text, sizeof text, "%s returned 0x%04x, which does not report the failed %s", what,
              st, f->import);
     problems_.push_back(text);
@@ -95,10 +99,7 @@ bool Run::value(const char *what, bool good) {
 
 void Run::problem(const std::string &what) { problems_.push_back(what); }
 
-bool Run::firedSince(long before, const char *import) {
-  const Fired *f = fired();
-  return f && f->call > before && strcmp(f->import, import) == 0;
-}
+bool Run::firedSince(long before, const char *import) { return failedSince(before, import); }
 
 // ---- 3. The sweep ------------------------------------------------------------------------
 
@@ -118,11 +119,11 @@ namespace {
 // Reasons of tolerated holdings already printed.
 std::set<std::string> tolerated;
 
-bool runOnce(const Scenario &s, long n, const std::string &label) {
+bool runOnce(const Scenario &s, long n, const std::string &label, bool persistent = false) {
   s.reset();
   beginLedger();
   Run run;
-  arm(n, s.only);
+  arm(n, s.only, persistent);
   bool completed = s.body(run);
   disarm();
   std::string where = label;
@@ -174,8 +175,26 @@ long sweep(const Scenario &s) {
       break;
     }
   }
-  printf("[fault-sweep] %s: %ld failure points injected, %ld fallible calls in a clean run\n",
-         family.c_str(), points, total);
+  // Then with the platform staying broken from the Nth call on: every
+  // failure point again, now with everything after it failing too (the
+  // roads a scenario takes after a first failure: retries, fallbacks,
+  // cleanups).  Which call a status word reports is no longer one; any
+  // status word of the library is accepted, the rest holds as before.
+  long persistent = 0;
+  for (long n = 1; n <= 4 * total + 100 && !::testing::Test::HasFailure(); ++n) {
+    char label[112];
+    snprintf(label, sizeof label, "%s, every call from N=%ld failing", family.c_str(), n);
+    g_persistentRun = true;
+    runOnce(s, n, label, true);
+    g_persistentRun = false;
+    if (!fired()) break;
+    ++persistent;
+    if (!runOnce(s, 0, std::string(label) + ", clean run after it"))
+      ADD_FAILURE() << label << ": the scenario fails after the injected run";
+  }
+  printf("[fault-sweep] %s: %ld failure points injected once and %ld with every later call "
+         "failing; %ld fallible calls in a clean run\n",
+         family.c_str(), points, persistent, total);
   return points;
 }
 

@@ -62,7 +62,7 @@ class Run {
   void tolerateHeld(const std::string &reason) { tolerated_ = reason; }
   const std::string &tolerated() const { return tolerated_; }
 
-  // Whether the injected failure was a call of `import` made after the
+  // Whether an injected failure was a call of `import` made after the
   // fallible call count was `before` (rel::fallibleCalls()).
   static bool firedSince(long before, const char *import);
 
