@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fm/scratch.h"
+#include "support/run.h"
 #include "qelvm32.h"
 #include "reliability/sweep.h"
 
@@ -135,37 +136,6 @@ namespace script {
 
 const char kKey[] = "Software\\QelvmReliability";
 
-// Runs a program, returns its standard output ("" when it cannot be run).
-std::string runProgram(const std::string &command) {
-  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return "";
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = writeEnd;
-  si.hStdError = writeEnd;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                nullptr, &si, &pi);
-  CloseHandle(writeEnd);
-  std::string out;
-  if (started) {
-    char chunk[512];
-    DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got) out.append(chunk, got);
-    WaitForSingleObject(pi.hProcess, 60000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-  CloseHandle(readEnd);
-  return out;
-}
-
 // A value as "type:text" ("" when absent).
 std::string readValue(const char *sub, const char *name) {
   HKEY key;
@@ -208,11 +178,9 @@ struct Expected {
 
 TEST_F(FaultSweep, RegistryScriptAtLoad) {
   using namespace script;
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string bin(self, strrchr(self, '\\'));
+  const std::string bin = qelvm::test::programDir();
   const std::string host = path("HOST.EXE");
-  ASSERT_TRUE(CopyFileA((bin + "\\reliability_loadhost.exe").c_str(), host.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((bin + "reliability_loadhost.exe").c_str(), host.c_str(), FALSE));
   writeFile(path("HOSTreg.txt"),
             "REGEDIT4\r\n\r\n"
             "[HKEY_CURRENT_USER\\Software\\QelvmReliability\\Seeded]\r\n"
@@ -235,12 +203,12 @@ TEST_F(FaultSweep, RegistryScriptAtLoad) {
   const std::string only =
       "CreateFileA,ReadFile,fopen,fgets,RegCreateKeyExA,RegOpenKeyExA,RegQueryValueExA,"
       "RegSetValueExA,GlobalAlloc,GlobalLock,HeapAlloc";
-  const std::string command = "\"" + host + "\" \"" + bin + "\\QELVM32.dll\" ";
+  const std::string args = "\"" + bin + "QELVM32.dll\" ";
 
   // One load; `complete` requires every value seeded.
   auto load = [&](long n, bool complete) -> std::string {
     resetRegistry();
-    std::string out = runProgram(command + std::to_string(n) + " " + only);
+    std::string out = qelvm::test::runProgram(host, args + std::to_string(n) + " " + only).output;
     std::string label = "N=" + std::to_string(n) + ": " + out.substr(0, out.find('\n'));
     EXPECT_NE(out.find("attach=1 "), std::string::npos) << label << " (the load must not fail)";
     EXPECT_NE(out.find("revision=0207ffff"), std::string::npos) << label;
@@ -542,11 +510,7 @@ TEST_F(FaultSweep, Lzw) {
 // file name, end translation and release the modules (the host's part of
 // the order of use).
 
-std::string languageDir() {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  return std::string(self, strrchr(self, '\\')) + "\\lang\\en";
-}
+std::string languageDir() { return qelvm::test::programDir() + "lang\\en"; }
 
 bool languageBody(rel::Run &run, const std::string &langDir, const std::string &dir) {
   if (!run.ok("VMSetDLLLanguage", VMSetDLLLanguage(langDir.c_str()))) return false;

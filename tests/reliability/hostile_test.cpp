@@ -23,6 +23,7 @@
 #include <string>
 
 #include "fm/scratch.h"
+#include "support/run.h"
 #include "qelvm32.h"
 #include "reliability/guard.h"
 
@@ -51,11 +52,7 @@ struct GuardedString {
   Guarded g;
 };
 
-std::string languageDir() {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  return std::string(self, strrchr(self, '\\')) + "\\lang\\en";
-}
+std::string languageDir() { return qelvm::test::programDir() + "lang\\en"; }
 
 class Hostile : public qelvm::test::Scratch {};
 

@@ -2,6 +2,8 @@
 // work through the library (native specifications, the codec, copy,
 // clipboard files, translation); see `qelvm --help`.
 #include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
 
 #include <new>
 
@@ -29,7 +31,32 @@ const std::vector<const Command *> &commands() {
 
 }  // namespace qelvm::tool
 
+namespace {
+
+// Everything the tool prints (status texts from the language modules, file
+// names) is text in the ANSI code page, while a console shows bytes in its
+// own output code page (the OEM one by default): a German status text would
+// come out with the wrong letters.  While the tool runs, a console's output
+// code page is the ANSI one; the console's own is put back at exit.  Output
+// to a file or a pipe stays ANSI bytes, untouched.
+UINT savedConsoleCodePage = 0;
+
+void restoreConsoleCodePage() { SetConsoleOutputCP(savedConsoleCodePage); }
+
+void useAnsiOnConsole() {
+  DWORD mode;
+  if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
+      !GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode))
+    return;
+  savedConsoleCodePage = GetConsoleOutputCP();
+  if (savedConsoleCodePage == 0 || savedConsoleCodePage == GetACP()) return;
+  if (SetConsoleOutputCP(GetACP())) atexit(restoreConsoleCodePage);
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+  useAnsiOnConsole();
   try {
     return qelvm::tool::runTool(argc, argv);
   } catch (const std::bad_alloc &) {
