@@ -34,5 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       expandCodes(deDict.data(), deCodes.data(), count, out.data(), n) != 0 ||
       (n && std::memcmp(out.data(), data, n) != 0))
     std::abort();
+
+  // Room a little short of the strip, in a block of exactly that size: the
+  // expansion must fail without writing past it.  (What the room holds
+  // after the failure is not checked: a copy may have spilled a few bytes
+  // past the last whole string.)
+  if (n > 0) {
+    const std::uint32_t shortRoom = n - 1 - (n > 1 ? data[0] % (n < 64 ? n : 64) : 0);
+    std::memcpy(chunk.data(), stream.data(), length);
+    std::vector<std::uint8_t> cut(shortRoom);
+    if (unpackCodes(chunk.data(), length, length, deCodes.data(), length + 1, &count) != 0 ||
+        expandCodes(deDict.data(), deCodes.data(), count, cut.data(), shortRoom) != VME_LZWDATA)
+      std::abort();
+  }
   return 0;
 }

@@ -203,15 +203,15 @@ VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t cou
   if (codes[count - 1] != kEndCode) return VME_LZWDATA;
   if (capacity > kMaxOffset) capacity = kMaxOffset;  // more than a chunk can hold
 
-  // A string may spill up to 15 bytes past its end while at least 16 codes
-  // that each write a byte follow it: they overwrite the spill.  Clear codes
+  // A string may spill up to 15 bytes past its end (within capacity) while
+  // at least 16 codes that each write a byte follow it: they overwrite the
+  // spill.  Clear codes
   // write nothing, so each one moves that point.
   std::uint32_t clears = 0;
   for (std::uint32_t i = 1; i < count; ++i) clears += codes[i] == kClearCode;
   const std::uint16_t *const end = codes + count;
   const std::uint16_t *spillEnd =
       count > kSpill + 1 + clears ? end - (kSpill + 1 + clears) : codes;
-  const std::uint32_t spillRoom = capacity >= kSpill ? capacity - kSpill : 0;
 
   const std::uint16_t *code = codes;
   std::uint32_t pos = 0;       // bytes written
@@ -264,7 +264,9 @@ VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t cou
     }
     if (length > capacity - pos) return VME_LZWDATA;
     std::uint8_t *to = out + pos;
-    if (code <= spillEnd && pos <= spillRoom)
+    // The moves reach up to 15 bytes past the string: they must stay
+    // within capacity too.
+    if (code <= spillEnd && capacity - pos >= length + (kSpill - 1))
       copySpill(to, from, length - 1);
     else
       copyExact(to, from, length - 1);

@@ -51,7 +51,9 @@ VMError unpackCodes(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t
 // VME_LZWDATA for a code above the entry being defined, a code after a
 // first code that names no entry, a string above 255 bytes, output beyond
 // capacity, or codes that end without the end code.  On failure out holds
-// what was written before it.
+// what was written before it, never more than capacity bytes; up to 15
+// bytes past the last whole string may hold bytes of a spilled copy.
+// After success nothing past the expanded bytes has been written.
 VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t count,
                     std::uint8_t *out, std::uint32_t capacity);
 

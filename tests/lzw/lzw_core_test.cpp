@@ -260,6 +260,21 @@ TEST(LzwExpand, WritesNothingPastTheExpandedBytesWhateverTheRoom) {
     ASSERT_EQ(e.out[i], i < n - 1 ? 120 : i == n - 1 ? 65 : 0xa5) << i;
 }
 
+TEST(LzwExpand, CapacityEndingRightAfterALongStringIsNeverPassed) {
+  // Strings of 1 .. 20 bytes fill capacity exactly; the codes after them
+  // (enough that a copy could count on them) must fail, not spill past it.
+  Codes codes{256, 0};
+  for (unsigned k = 0; k < 19; ++k) codes.push_back(static_cast<std::uint16_t>(258 + k));
+  for (unsigned k = 0; k < 20; ++k) codes.push_back(65);
+  codes.push_back(257);
+  const std::uint32_t filled = 20 * 21 / 2;
+  for (std::uint32_t cap : {filled, filled + 5}) {
+    Expanded e = expand(writeStream(codes), cap);  // out is exactly cap bytes
+    EXPECT_EQ(e.status, VME_LZWDATA) << cap;
+    for (std::uint32_t i = 0; i < filled; ++i) ASSERT_EQ(e.out[i], 0) << i;
+  }
+}
+
 TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
   Bytes abc{0x80, 0x18, 0x4C, 0x46, 0x38, 0x08};
   EXPECT_EQ(expand(abc, 3, 6, 5).status, 0);             // 5 codes fit exactly
