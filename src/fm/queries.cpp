@@ -114,10 +114,13 @@ extern "C" VMBool QELVMAPI FMGetDiskFreeSpace(const char *path, VMDWord *sectors
 // Bytes the file takes: for a native file its length rounded up to whole
 // allocation units of its disk; for an installed file system its logical
 // length (a closed file is opened and closed again, an open one keeps its
-// position).  0 when it cannot be had.
+// position).  0 when it cannot be had, also when pending buffered data
+// cannot be written out.
 extern "C" VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec) {
   if (!spec) return 0;
-  if (spec->bufSlot) FMBufSync(spec, kBufSyncWrite);  // pending data count in the size
+  // Pending data count in the size; a failed write-out of them is a failure
+  // too, or the size would stand for bytes the file does not hold.
+  if (spec->bufSlot && FMBufSync(spec, kBufSyncWrite) != 0) return 0;
   if (spec->fsId == 0) {
     char full[kPathRoom];
     if (!nameTerminated(*spec)) return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fm/bufcore.h"
+#include "support/status.h"
 
 namespace qelvm::fm {
 namespace {
@@ -148,7 +149,7 @@ class BufCore : public ::testing::Test {
   // Buffers spec as asked (the file being open, they are allocated now).
   void buffer(VMDWord writeSize, VMDWord readSize, VMWord readCount) {
     FMBufReqParms req = {writeSize, readSize, readCount, 0};
-    ASSERT_EQ(FMBufRequestBuffering(kFake, &spec, &req), 0);
+    ASSERT_STATUS(FMBufRequestBuffering(kFake, &spec, &req), 0);
   }
   const FMBufBlock *block() const { return FMBufBlockOf(&spec); }
 
@@ -162,19 +163,19 @@ class BufCore : public ::testing::Test {
 TEST_F(BufCore, ContinuingWritesReachTheFileAsOneRun) {
   buffer(512, 0, 0);
   const auto data = bytes(20, 1);
-  EXPECT_EQ(fmWrite(&spec, 0, 10, data.data()), 0);
-  EXPECT_EQ(fmWrite(&spec, 10, 10, data.data() + 10), 0);
+  EXPECT_STATUS(fmWrite(&spec, 0, 10, data.data()), 0);
+  EXPECT_STATUS(fmWrite(&spec, 10, 10, data.data() + 10), 0);
   EXPECT_EQ(spec.curPos, 20u);
   EXPECT_TRUE(fake.writes.empty());
 
   // A write elsewhere (here inside the run) writes the run out first.
   const auto later = bytes(10, 0x80);
-  EXPECT_EQ(fmWrite(&spec, 5, 10, later.data()), 0);
+  EXPECT_STATUS(fmWrite(&spec, 5, 10, later.data()), 0);
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].pos, 0u);
   EXPECT_EQ(fake.writes[0].bytes, data);
 
-  EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
   ASSERT_EQ(fake.writes.size(), 2u);
   EXPECT_EQ(fake.writes[1].pos, 5u);
   EXPECT_EQ(fake.writes[1].bytes, later);
@@ -183,7 +184,7 @@ TEST_F(BufCore, ContinuingWritesReachTheFileAsOneRun) {
 TEST_F(BufCore, SequentialWriterWritesOncePerFullBuffer) {
   buffer(64, 0, 0);
   const auto data = bytes(200, 0);
-  for (VMDWord pos = 0; pos < 200; pos += 10) ASSERT_EQ(fmWrite(&spec, pos, 10, data.data() + pos), 0);
+  for (VMDWord pos = 0; pos < 200; pos += 10) ASSERT_STATUS(fmWrite(&spec, pos, 10, data.data() + pos), 0);
   ASSERT_EQ(fake.writes.size(), 3u);  // 64, 64, 64; 8 bytes still pending
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(fake.writes[i].pos, 64u * i);
@@ -210,7 +211,7 @@ TEST_F(BufCore, SequentialWriterAsksForTheLengthOncePerRunUnlessOthersMayWrite) 
     spec.flags = FSF_OPEN | FSF_WRITE | c.flags;
     buffer(512, 0, 0);
     fake.eofQueries = 0;
-    for (VMDWord pos = 0; pos < 100; pos += 10) ASSERT_EQ(fmWrite(&spec, pos, 10, data.data() + pos), 0);
+    for (VMDWord pos = 0; pos < 100; pos += 10) ASSERT_STATUS(fmWrite(&spec, pos, 10, data.data() + pos), 0);
     EXPECT_EQ(fake.eofQueries, c.queries) << c.fsId << " " << int(c.flags);
     EXPECT_EQ(FMBufPendingEOF(&spec), 100u);
     FMBufOnClose(kFake, &spec);
@@ -225,8 +226,8 @@ TEST_F(BufCore, WritesOfTheBufferSizeOrEmptyGoStraightThroughAfterTheRun) {
   } cases[] = {{32}, {40}, {0}};
   for (const Case &c : cases) {
     fake.writes.clear();
-    ASSERT_EQ(fmWrite(&spec, 100, 4, data.data()), 0);  // pending
-    ASSERT_EQ(fmWrite(&spec, 0, c.count, data.data()), 0);
+    ASSERT_STATUS(fmWrite(&spec, 100, 4, data.data()), 0);  // pending
+    ASSERT_STATUS(fmWrite(&spec, 0, c.count, data.data()), 0);
     ASSERT_EQ(fake.writes.size(), 2u) << c.count;
     EXPECT_EQ(fake.writes[0].pos, 100u);
     EXPECT_EQ(fake.writes[1].bytes.size(), c.count);
@@ -237,15 +238,15 @@ TEST_F(BufCore, EndOfFileIncludesARunPendingPastIt) {
   fake.file = bytes(100, 0);
   buffer(512, 0, 0);
   const auto data = bytes(30, 7);
-  ASSERT_EQ(fmWrite(&spec, 90, 30, data.data()), 0);  // reaches 120
+  ASSERT_STATUS(fmWrite(&spec, 90, 30, data.data()), 0);  // reaches 120
   EXPECT_EQ(FMBufPendingEOF(&spec), 120u);
   EXPECT_EQ(lengthOf(&spec), 120u);
   EXPECT_EQ(fake.file.size(), 100u);
-  ASSERT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  ASSERT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
   EXPECT_EQ(lengthOf(&spec), 120u);
 
-  ASSERT_EQ(fmWrite(&spec, 10, 5, data.data()), 0);  // within the file
+  ASSERT_STATUS(fmWrite(&spec, 10, 5, data.data()), 0);  // within the file
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
 }
 
@@ -253,15 +254,15 @@ TEST_F(BufCore, LengthChangeBelowTheRunWritesItOutFirst) {
   fake.file = bytes(100, 0);
   buffer(512, 0, 0);
   const auto data = bytes(20, 0x40);
-  ASSERT_EQ(fmWrite(&spec, 100, 20, data.data()), 0);  // pending 100..120
+  ASSERT_STATUS(fmWrite(&spec, 100, 20, data.data()), 0);  // pending 100..120
 
   // To or beyond the run's end: the run stays pending, the file system's
   // end is the file's again.
-  ASSERT_EQ(fmSetEOF(&spec, 120), 0);
+  ASSERT_STATUS(fmSetEOF(&spec, 120), 0);
   EXPECT_TRUE(fake.writes.empty());
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
 
-  ASSERT_EQ(fmSetEOF(&spec, 110), 0);
+  ASSERT_STATUS(fmSetEOF(&spec, 110), 0);
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].bytes, data);
   EXPECT_EQ(fake.file.size(), 110u);
@@ -274,7 +275,7 @@ TEST_F(BufCore, ReadsFillFromTheRequestedPositionAndHitAfterwards) {
   fake.file = bytes(1000, 0);
   buffer(0, 100, 1);
   std::vector<VMByte> out(33, 0xa5);
-  ASSERT_EQ(fmRead(&spec, 333, 20, out.data()), 0);
+  ASSERT_STATUS(fmRead(&spec, 333, 20, out.data()), 0);
   EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 20), bytes(20, 333 % 256));
   EXPECT_EQ(out[20], 0xa5);
   EXPECT_EQ(spec.curPos, 353u);
@@ -283,10 +284,10 @@ TEST_F(BufCore, ReadsFillFromTheRequestedPositionAndHitAfterwards) {
   EXPECT_EQ(buf->end, 433u);
 
   const int reads = fake.reads;
-  ASSERT_EQ(fmRead(&spec, 400, 33, out.data()), 0);  // last byte 432: a hit
+  ASSERT_STATUS(fmRead(&spec, 400, 33, out.data()), 0);  // last byte 432: a hit
   EXPECT_EQ(fake.reads, reads);
   EXPECT_EQ(out[32], static_cast<VMByte>(432));
-  ASSERT_EQ(fmRead(&spec, 420, 20, out.data()), 0);  // crosses 433: refill at 433
+  ASSERT_STATUS(fmRead(&spec, 420, 20, out.data()), 0);  // crosses 433: refill at 433
   EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 20), bytes(20, 420 % 256));
   EXPECT_EQ(FMBufReadBuffers(block())->start, 433u);
 }
@@ -295,7 +296,7 @@ TEST_F(BufCore, ReadCrossingTheEndDeliversUpToItAndReports98) {
   fake.file = bytes(100, 0);
   buffer(0, 64, 2);
   std::vector<VMByte> out(30, 0xa5);
-  EXPECT_EQ(fmRead(&spec, 90, 30, out.data()), VME_EOF);
+  EXPECT_STATUS(fmRead(&spec, 90, 30, out.data()), VME_EOF);
   EXPECT_EQ(spec.curPos, 100u);
   EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 10), bytes(10, 90));
   EXPECT_EQ(out[10], 0xa5);
@@ -306,7 +307,7 @@ TEST_F(BufCore, ReadsOfZeroOrOfTheBufferSizeBypassTheBuffers) {
   buffer(16, 32, 1);
   std::vector<VMByte> out(32, 0xa5);
   for (VMWord count : {VMWord(0), VMWord(32)}) {
-    ASSERT_EQ(fmWrite(&spec, 50, 2, out.data()), 0);  // pending
+    ASSERT_STATUS(fmWrite(&spec, 50, 2, out.data()), 0);  // pending
     fake.writes.clear();
     VMError status = 0;
     EXPECT_FALSE(FMBufReadCheck(kFake, &spec, count, &status)) << count;
@@ -318,13 +319,13 @@ TEST_F(BufCore, VictimIsTheBufferUsedLongestAgo) {
   fake.file = bytes(1000, 0);
   buffer(0, 50, 3);
   VMByte out[10];
-  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_EQ(fmRead(&spec, pos, 10, out), 0);
-  ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);    // 0 is now the newest
-  ASSERT_EQ(fmRead(&spec, 300, 10, out), 0);  // evicts 100, the oldest
+  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), 0);
+  ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);    // 0 is now the newest
+  ASSERT_STATUS(fmRead(&spec, 300, 10, out), 0);  // evicts 100, the oldest
   const int reads = fake.reads;
-  for (VMDWord pos : {0u, 200u, 300u}) ASSERT_EQ(fmRead(&spec, pos, 10, out), 0);
+  for (VMDWord pos : {0u, 200u, 300u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), 0);
   EXPECT_EQ(fake.reads, reads);
-  ASSERT_EQ(fmRead(&spec, 100, 10, out), 0);
+  ASSERT_STATUS(fmRead(&spec, 100, 10, out), 0);
   EXPECT_EQ(fake.reads, reads + 1);
 }
 
@@ -334,19 +335,19 @@ TEST_F(BufCore, WhenTheClockRunsOutTheOrderFallsBackToIndexOrder) {
   VMByte out[10];
   // Fills go to the invalid buffers from the last: 0 -> [2], 100 -> [1],
   // 200 -> [0], stamped 0xFFFF, 0xFFFE, 0xFFFD.
-  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_EQ(fmRead(&spec, pos, 10, out), 0);
+  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), 0);
   EXPECT_EQ(block()->lruClock, 0xFFFC);
-  while (block()->lruClock) ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);
+  while (block()->lruClock) ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);
   const FMBufReadBuffer *bufs = FMBufReadBuffers(block());
   EXPECT_EQ(bufs[2].stamp, 1);
 
-  ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);  // restamps by index, no stamp of its own
+  ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);  // restamps by index, no stamp of its own
   EXPECT_EQ(bufs[2].stamp, 0xFFFF);
   EXPECT_EQ(bufs[1].stamp, 0xFFFE);
   EXPECT_EQ(bufs[0].stamp, 0xFFFD);
   EXPECT_EQ(block()->lruClock, 0xFFFC);
 
-  ASSERT_EQ(fmRead(&spec, 300, 10, out), 0);  // evicts [2], the newest in use
+  ASSERT_STATUS(fmRead(&spec, 300, 10, out), 0);  // evicts [2], the newest in use
   EXPECT_EQ(bufs[2].start, 300u);
 }
 
@@ -354,10 +355,10 @@ TEST_F(BufCore, WritesDropTheReadBuffers) {
   fake.file = bytes(100, 0);
   buffer(0, 50, 1);
   VMByte out[10];
-  ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);
+  ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);
   const VMByte fresh[4] = {9, 9, 9, 9};
-  ASSERT_EQ(fmWrite(&spec, 2, 4, fresh), 0);  // unbuffered write (no write buffer)
-  ASSERT_EQ(fmRead(&spec, 0, 10, out), 0);
+  ASSERT_STATUS(fmWrite(&spec, 2, 4, fresh), 0);  // unbuffered write (no write buffer)
+  ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);
   EXPECT_EQ(out[2], 9);
 }
 
@@ -385,7 +386,7 @@ TEST_F(BufCore, BlocksAreMadeAsTheRequestOrTheDefaultsSay) {
   spec.flags = 0;  // not open: blocks without buffers
   for (const Case &c : cases) {
     fake.record = c.record;
-    EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, c.explicitRequest ? &c.request : nullptr), c.status);
+    EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, c.explicitRequest ? &c.request : nullptr), c.status);
     ASSERT_EQ(block() != nullptr, c.block);
     if (!block()) continue;
     EXPECT_EQ(block()->writeSize, c.writeSize);
@@ -396,7 +397,7 @@ TEST_F(BufCore, BlocksAreMadeAsTheRequestOrTheDefaultsSay) {
     FMBufOnClose(kFake, &spec);
   }
   fake.hasRecord = false;
-  EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, nullptr), VME_NOLOCK);
+  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, nullptr), VME_NOLOCK);
 }
 
 TEST_F(BufCore, AnEqualOrNullRequestKeepsTheBlockAnOtherReplacesIt) {
@@ -404,11 +405,11 @@ TEST_F(BufCore, AnEqualOrNullRequestKeepsTheBlockAnOtherReplacesIt) {
   ASSERT_TRUE(FMBufOnOpen(kFake, &spec));  // from the defaults: request all zero
   const VMByte number = spec.bufSlot;
   const FMBufReqParms zero = {}, other = {64, 0, 0, 1};
-  EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, &zero), 0);
-  EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, nullptr), 0);
+  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, &zero), 0);
+  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, nullptr), 0);
   EXPECT_EQ(spec.bufSlot, number);
   EXPECT_EQ(block()->writeSize, 64u);
-  EXPECT_EQ(FMBufRequestBuffering(kFake, &spec, &other), 0);
+  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, &other), 0);
   EXPECT_EQ(VMDWord{block()->request.reserved}, 1u);
 }
 
@@ -417,11 +418,11 @@ TEST_F(BufCore, TableHoldsAtMost255BlocksNumberedNextFit) {
   const FMBufReqParms req = {};
   for (int i = 0; i < 255; ++i) {
     std::memset(&extra[i], 0, sizeof(FileSpec));
-    ASSERT_EQ(FMBufRequestBuffering(kFake, &extra[i], &req), 0);
+    ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[i], &req), 0);
     ASSERT_EQ(extra[i].bufSlot, i + 1);
   }
   std::memset(&extra[255], 0, sizeof(FileSpec));
-  EXPECT_EQ(FMBufRequestBuffering(kFake, &extra[255], &req), VME_NOMEM);
+  EXPECT_STATUS(FMBufRequestBuffering(kFake, &extra[255], &req), VME_NOMEM);
   EXPECT_EQ(extra[255].bufSlot, 0);
   fake.record.dflt.writeSize = 16;
   EXPECT_FALSE(FMBufOnOpen(kFake, &extra[255]));
@@ -430,9 +431,9 @@ TEST_F(BufCore, TableHoldsAtMost255BlocksNumberedNextFit) {
   // Freed numbers are handed out after the last one given, wrapping.
   FMBufOnClose(kFake, &extra[6]);    // frees 7
   FMBufOnClose(kFake, &extra[199]);  // frees 200
-  ASSERT_EQ(FMBufRequestBuffering(kFake, &extra[255], &req), 0);
+  ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[255], &req), 0);
   EXPECT_EQ(extra[255].bufSlot, 7);
-  ASSERT_EQ(FMBufRequestBuffering(kFake, &extra[6], &req), 0);
+  ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[6], &req), 0);
   EXPECT_EQ(extra[6].bufSlot, 200);
 }
 
@@ -447,8 +448,8 @@ TEST_F(BufCore, LackOfMemoryOnlyLessensTheBuffering) {
     FMBufOnOpen(kFake, &spec);
     fake.allocsUntilFailure = -1;
     VMByte out[8];
-    ASSERT_EQ(fmWrite(&spec, 40, 8, data.data()), 0) << n;
-    ASSERT_EQ(fmRead(&spec, 36, 8, out), 0) << n;
+    ASSERT_STATUS(fmWrite(&spec, 40, 8, data.data()), 0) << n;
+    ASSERT_STATUS(fmRead(&spec, 36, 8, out), 0) << n;
     EXPECT_EQ(std::memcmp(out, data.data() + 36, 4), 0);
     EXPECT_EQ(std::memcmp(out + 4, data.data(), 4), 0);
     FMBufOnClose(kFake, &spec);
@@ -473,20 +474,20 @@ TEST_F(BufCore, NothingCarriesOverFromAnOpeningThatEndedWithoutClose) {
   const VMByte data[4] = {1, 2, 3, 4};
   // A failure closes the file (FSF_OPEN cleared) and FMClose then has
   // nothing to do; the next open finds the block as it was left.
-  ASSERT_EQ(fmRead(&spec, 0, 8, out), 0);
+  ASSERT_STATUS(fmRead(&spec, 0, 8, out), 0);
   spec.flags &= ~FSF_OPEN;
   ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
   spec.flags |= FSF_OPEN;
   EXPECT_FALSE(FMBufReadBuffers(block())->valid);
 
-  ASSERT_EQ(fmWrite(&spec, 50, 4, data), 0);
+  ASSERT_STATUS(fmWrite(&spec, 50, 4, data), 0);
   spec.flags &= ~FSF_OPEN;
-  ASSERT_EQ(fmWrite(&spec, 60, 4, data), 0);  // closed: straight through
+  ASSERT_STATUS(fmWrite(&spec, 60, 4, data), 0);  // closed: straight through
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].pos, 60u);
   ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
   spec.flags |= FSF_OPEN;
-  EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
   EXPECT_EQ(fake.writes.size(), 1u);
 }
 
@@ -508,15 +509,15 @@ TEST_F(BufCore, FailedWriteOutIsTheTriggeringCallsResult) {
   buffer(32, 16, 1);
   const auto data = bytes(8, 0x30);
   for (const Case &c : cases) {
-    ASSERT_EQ(fmWrite(&spec, 20, 8, data.data()), 0);
+    ASSERT_STATUS(fmWrite(&spec, 20, 8, data.data()), 0);
     fake.failNextWrite = 99;
     fake.writes.clear();
-    EXPECT_EQ(c.run(&spec), 99) << c.trigger;
+    EXPECT_STATUS(c.run(&spec), 99) << c.trigger;
     ASSERT_EQ(fake.writes.size(), 1u) << c.trigger << ": the call does not go on";
     EXPECT_EQ(fake.writes[0].bytes, data) << c.trigger;
     // The run is given up once reported: it is never written again.
     fake.writes.clear();
-    EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+    EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
     for (const Write &w : fake.writes) EXPECT_NE(w.bytes, data) << c.trigger;
   }
 }
@@ -525,11 +526,11 @@ TEST_F(BufCore, LengthQueryThatLosesTheFileFailsTheWrite) {
   buffer(512, 0, 0);
   const auto data = bytes(10, 1);
   fake.failNextEOF = VME_CHANGED;
-  EXPECT_EQ(fmWrite(&spec, 0, 10, data.data()), VME_CHANGED);
+  EXPECT_STATUS(fmWrite(&spec, 0, 10, data.data()), VME_CHANGED);
   EXPECT_FALSE(spec.flags & FSF_OPEN);
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
   spec.flags |= FSF_OPEN;
-  EXPECT_EQ(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
   EXPECT_TRUE(fake.writes.empty()) << "the run went nowhere and was reported";
 }
 
@@ -538,9 +539,9 @@ TEST_F(BufCore, FailedFillLeavesTheBufferInvalid) {
   buffer(0, 16, 1);
   VMByte out[4];
   fake.failNextRead = 5;
-  EXPECT_EQ(FMBufRead(kFake, &spec, 0, 4, out), 5);
+  EXPECT_STATUS(FMBufRead(kFake, &spec, 0, 4, out), 5);
   EXPECT_FALSE(FMBufReadBuffers(block())->valid);
-  EXPECT_EQ(fmRead(&spec, 0, 4, out), 0);
+  EXPECT_STATUS(fmRead(&spec, 0, 4, out), 0);
 }
 
 }  // namespace

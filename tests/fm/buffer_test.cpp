@@ -13,6 +13,7 @@
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ class Buffered : public qelvm::test::Scratch {
   void SetUp() override {
     Scratch::SetUp();
     rec = Recorder{};
-    ASSERT_EQ(FMInstall(&kRecorder, &recId), 0);
+    ASSERT_STATUS(FMInstall(&kRecorder, &recId), 0);
     FMBufAllowBuffering(recId, 1, 1);
-    ASSERT_EQ(MFInstallSFM(&memId), 0);
+    ASSERT_STATUS(MFInstallSFM(&memId), 0);
   }
   void TearDown() override {
     for (FileSpec &s : specs) {
@@ -100,12 +101,12 @@ class Buffered : public qelvm::test::Scratch {
     memset(spec, 0xa5, sizeof *spec);
     switch (kind) {
       case Kind::Native: *spec = nativeSpec(path("file.bin")); break;
-      case Kind::Memory: EXPECT_EQ(FMCreateSpec(spec, memId, 0, "mem", 0), 0); break;
-      case Kind::Recorder: EXPECT_EQ(FMCreateSpec(spec, recId, 0, "rec"), 0); break;
+      case Kind::Memory: EXPECT_STATUS(FMCreateSpec(spec, memId, 0, "mem", 0), 0); break;
+      case Kind::Recorder: EXPECT_STATUS(FMCreateSpec(spec, recId, 0, "rec"), 0); break;
     }
-    EXPECT_EQ(FMOpenCreate(spec), 0);
+    EXPECT_STATUS(FMOpenCreate(spec), 0);
     const FMBufReqParms req = {writeSize, readSize, readCount, 0};
-    EXPECT_EQ(FMBufRequestBuffering(spec, &req), 0);
+    EXPECT_STATUS(FMBufRequestBuffering(spec, &req), 0);
     return spec;
   }
 
@@ -145,20 +146,20 @@ class Contract : public Buffered, public ::testing::WithParamInterface<Kind> {};
 TEST_P(Contract, SmallWritesWaitInTheBufferButCountInTheLength) {
   FileSpec *spec = create(GetParam(), 512, 0, 0);
   const Bytes data = pattern(20, 1);
-  ASSERT_EQ(FMWrite(spec, 0, 10, data.data()), 0);
-  ASSERT_EQ(FMWrite(spec, 10, 10, data.data() + 10), 0);
+  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), 0);
+  ASSERT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), 0);
   EXPECT_EQ(FMTell(spec), 20u);
   EXPECT_TRUE(stored(GetParam(), spec).empty());
   EXPECT_EQ(FMGetEOF(spec), 20u);
   EXPECT_EQ(FMTell(spec), 20u);
 
-  ASSERT_EQ(FMFlush(spec), 0);
+  ASSERT_STATUS(FMFlush(spec), 0);
   EXPECT_EQ(stored(GetParam(), spec), data);
   EXPECT_EQ(FMGetEOF(spec), 20u);
 
   // A run within the file does not change its length; close writes it out.
   const Bytes patch = pattern(5, 9);
-  ASSERT_EQ(FMWrite(spec, 3, 5, patch.data()), 0);
+  ASSERT_STATUS(FMWrite(spec, 3, 5, patch.data()), 0);
   EXPECT_EQ(FMGetEOF(spec), 20u);
   FMClose(spec);
   Bytes expected = data;
@@ -172,14 +173,14 @@ TEST_P(Contract, RoundTripInSmallPieces) {
   const Bytes data = pattern(300 * 1024, 5);
   for (size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 61 + 1) {
     n = std::min(n, data.size() - pos);
-    ASSERT_EQ(FMWrite(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), data.data() + pos), 0)
+    ASSERT_STATUS(FMWrite(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), data.data() + pos), 0)
         << pos;
   }
   EXPECT_EQ(FMGetEOF(spec), data.size());
   Bytes back(data.size(), 0xa5);
   for (size_t pos = 0, n = 97; pos < data.size(); pos += n, n = n % 97 + 1) {
     n = std::min(n, data.size() - pos);
-    ASSERT_EQ(FMRead(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), back.data() + pos), 0)
+    ASSERT_STATUS(FMRead(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), back.data() + pos), 0)
         << pos;
     ASSERT_EQ(FMTell(spec), pos + n);
   }
@@ -191,9 +192,9 @@ TEST_P(Contract, RoundTripInSmallPieces) {
 TEST_P(Contract, BufferedReadCrossingTheEndDeliversUpToItAndReports98) {
   FileSpec *spec = create(GetParam(), 0, 64, 2);
   const Bytes data = pattern(100, 3);
-  ASSERT_EQ(FMWrite(spec, 0, 100, data.data()), 0);  // unbuffered: no write buffer
+  ASSERT_STATUS(FMWrite(spec, 0, 100, data.data()), 0);  // unbuffered: no write buffer
   Bytes out(30, 0xa5);
-  EXPECT_EQ(FMRead(spec, 90, 30, out.data()), VME_EOF);
+  EXPECT_STATUS(FMRead(spec, 90, 30, out.data()), VME_EOF);
   EXPECT_EQ(FMTell(spec), 100u);
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 10), Bytes(data.begin() + 90, data.end()));
   EXPECT_EQ(out[10], 0xa5);
@@ -202,16 +203,16 @@ TEST_P(Contract, BufferedReadCrossingTheEndDeliversUpToItAndReports98) {
 TEST_P(Contract, ShorteningBelowThePendingRunWritesItOutFirst) {
   FileSpec *spec = create(GetParam(), 512, 0, 0);
   const Bytes data = pattern(100, 7);
-  ASSERT_EQ(FMWrite(spec, 0, 100, data.data()), 0);
-  ASSERT_EQ(FMFlush(spec), 0);
+  ASSERT_STATUS(FMWrite(spec, 0, 100, data.data()), 0);
+  ASSERT_STATUS(FMFlush(spec), 0);
   const Bytes tail = pattern(20, 11);
-  ASSERT_EQ(FMWrite(spec, 100, 20, tail.data()), 0);  // pending 100..120
+  ASSERT_STATUS(FMWrite(spec, 100, 20, tail.data()), 0);  // pending 100..120
 
-  ASSERT_EQ(FMSetEOF(spec, 130), 0);  // beyond the run: it stays pending
+  ASSERT_STATUS(FMSetEOF(spec, 130), 0);  // beyond the run: it stays pending
   EXPECT_EQ(stored(GetParam(), spec).size(), 130u);
   EXPECT_EQ(FMGetEOF(spec), 130u);
 
-  ASSERT_EQ(FMSetEOF(spec, 110), 0);
+  ASSERT_STATUS(FMSetEOF(spec, 110), 0);
   Bytes expected = data;
   expected.insert(expected.end(), tail.begin(), tail.begin() + 10);
   EXPECT_EQ(stored(GetParam(), spec), expected);
@@ -233,9 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Contract,
 TEST_F(Buffered, WriteToADetachedFileChangedMeanwhileReportsIt) {
   FileSpec *spec = create(Kind::Native, 512, 0, 0);
   spec->flags |= FSF_DETACHED;
-  ASSERT_EQ(FMFlush(spec), 0);  // lets the handle go
+  ASSERT_STATUS(FMFlush(spec), 0);  // lets the handle go
   const Bytes data = pattern(20, 1);
-  ASSERT_EQ(FMWrite(spec, 0, 10, data.data()), 0);
+  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), 0);
 
   // Another program moves the file's last-write time on.
   HANDLE other = CreateFileA(path("file.bin").c_str(), FILE_WRITE_ATTRIBUTES,
@@ -249,7 +250,7 @@ TEST_F(Buffered, WriteToADetachedFileChangedMeanwhileReportsIt) {
   ASSERT_TRUE(SetFileTime(other, nullptr, nullptr, &t));
   CloseHandle(other);
 
-  EXPECT_EQ(FMWrite(spec, 10, 10, data.data() + 10), VME_CHANGED);
+  EXPECT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), VME_CHANGED);
   EXPECT_FALSE(spec->flags & FSF_OPEN);
   EXPECT_TRUE(stored(Kind::Native, spec).empty());
 }
@@ -261,16 +262,16 @@ class Recording : public Buffered {};
 TEST_F(Recording, WritesReachTheFileSystemAsRuns) {
   FileSpec *spec = create(Kind::Recorder, 512, 0, 0);
   const Bytes data = pattern(600, 1);
-  ASSERT_EQ(FMWrite(spec, 0, 10, data.data()), 0);
-  ASSERT_EQ(FMWrite(spec, 10, 10, data.data() + 10), 0);
+  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), 0);
+  ASSERT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), 0);
   EXPECT_TRUE(rec.writes.empty());
 
-  ASSERT_EQ(FMWrite(spec, 5, 10, data.data()), 0);  // not a continuation
+  ASSERT_STATUS(FMWrite(spec, 5, 10, data.data()), 0);  // not a continuation
   ASSERT_EQ(rec.writes.size(), 1u);
   EXPECT_EQ(rec.writes[0].pos, 0u);
   EXPECT_EQ(rec.writes[0].bytes, Bytes(data.begin(), data.begin() + 20));
 
-  ASSERT_EQ(FMWrite(spec, 100, 512, data.data()), 0);  // the buffer's size: direct
+  ASSERT_STATUS(FMWrite(spec, 100, 512, data.data()), 0);  // the buffer's size: direct
   ASSERT_EQ(rec.writes.size(), 3u);
   EXPECT_EQ(rec.writes[1].pos, 5u);
   EXPECT_EQ(rec.writes[1].bytes, Bytes(data.begin(), data.begin() + 10));
@@ -282,11 +283,11 @@ TEST_F(Recording, ReadsFillFromTheRequestedPositionOrBypass) {
   FileSpec *spec = create(Kind::Recorder, 0, 256, 1);
   rec.file = pattern(1000, 2);
   Bytes out(256, 0xa5);
-  ASSERT_EQ(FMRead(spec, 777, 16, out.data()), 0);
+  ASSERT_STATUS(FMRead(spec, 777, 16, out.data()), 0);
   ASSERT_EQ(rec.reads.size(), 1u);
   EXPECT_EQ(rec.reads[0].pos, 777u);
   EXPECT_EQ(rec.reads[0].bytes.size(), 223u);  // up to the end of the file
-  ASSERT_EQ(FMRead(spec, 790, 100, out.data()), 0);
+  ASSERT_STATUS(FMRead(spec, 790, 100, out.data()), 0);
   EXPECT_EQ(rec.reads.size(), 1u);
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 100), Bytes(rec.file.begin() + 790, rec.file.begin() + 890));
 
@@ -296,7 +297,7 @@ TEST_F(Recording, ReadsFillFromTheRequestedPositionOrBypass) {
   } cases[] = {{0, 0}, {256, 0}};
   for (const Case &c : cases) {
     rec.reads.clear();
-    EXPECT_EQ(FMRead(spec, 700, c.count, out.data()), c.status) << c.count;
+    EXPECT_STATUS(FMRead(spec, 700, c.count, out.data()), c.status) << c.count;
     ASSERT_EQ(rec.reads.size(), 1u) << c.count;
     EXPECT_EQ(rec.reads[0].bytes.size(), c.count);
   }
@@ -310,7 +311,7 @@ TEST_F(Recording, VictimIsTheBufferUsedLongestAgoUntilTheClockRunsOut) {
     rec.file = pattern(1000, 4);
     rec.reads.clear();
     VMByte out[10];
-    auto read = [&](VMDWord pos) { ASSERT_EQ(FMRead(spec, pos, 10, out), 0) << pos; };
+    auto read = [&](VMDWord pos) { ASSERT_STATUS(FMRead(spec, pos, 10, out), 0) << pos; };
     auto fills = [&] { return rec.reads.size(); };
 
     for (VMDWord pos : {0u, 100u, 200u}) read(pos);  // stamps 0xFFFF, 0xFFFE, 0xFFFD
@@ -349,37 +350,43 @@ TEST_F(Recording, FailedWriteOutIsTheResultOfTheCallThatMadeIt) {
   rec.file = pattern(100, 0);
   const Bytes data = pattern(8, 6);
   for (const Case &c : cases) {
-    ASSERT_EQ(FMWrite(spec, 20, 8, data.data()), 0);
+    ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), 0);
     FMSeek(spec, 0);
     rec.writes.clear();
     rec.failNextWrite = 99;
-    EXPECT_EQ(c.run(spec), 99) << c.call;
+    EXPECT_STATUS(c.run(spec), 99) << c.call;
     ASSERT_EQ(rec.writes.size(), 1u) << c.call << " went on after the failure";
     EXPECT_EQ(rec.writes[0].bytes, data) << c.call;
     rec.writes.clear();
-    ASSERT_EQ(FMFlush(spec), 0);
+    ASSERT_STATUS(FMFlush(spec), 0);
     for (const Call &w : rec.writes) EXPECT_NE(w.bytes, data) << c.call << " wrote the run again";
   }
 }
 
-TEST_F(Recording, CopyAndRenameReportAFailedWriteOutOfTheirSource) {
+TEST_F(Recording, CopyRenameAndPhysicalSizeReportAFailedWriteOutOfTheirSource) {
   FileSpec *spec = create(Kind::Recorder, 32, 16, 1);
   rec.file = pattern(100, 0);
   const Bytes data = pattern(8, 6);
 
-  ASSERT_EQ(FMWrite(spec, 20, 8, data.data()), 0);
+  ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), 0);
   rec.failNextWrite = 99;
   FileSpec dst = nativeSpec(path("copy.bin"));
-  EXPECT_EQ(FMCopy(spec, &dst), 99);
+  EXPECT_STATUS(FMCopy(spec, &dst), 99);
   EXPECT_EQ(GetFileAttributesA(path("copy.bin").c_str()), INVALID_FILE_ATTRIBUTES)
       << "a copy without the acknowledged bytes was made";
 
-  ASSERT_EQ(FMWrite(spec, 20, 8, data.data()), 0);
+  ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), 0);
   rec.failNextWrite = 99;
   FileSpec to;
-  ASSERT_EQ(FMCreateSpec(&to, recId, 0, "other"), 0);
-  EXPECT_EQ(FMRename(spec, &to), 99);
+  ASSERT_STATUS(FMCreateSpec(&to, recId, 0, "other"), 0);
+  EXPECT_STATUS(FMRename(spec, &to), 99);
   EXPECT_STREQ(spec->name, "rec");
+
+  // The physical size can only say so by its failure value.
+  ASSERT_STATUS(FMWrite(spec, 100, 8, data.data()), 0);  // pending past the end
+  rec.failNextWrite = 99;
+  EXPECT_EQ(FMGetPhysSize(spec), 0u) << "a size without the acknowledged bytes";
+  EXPECT_EQ(FMGetPhysSize(spec), rec.file.size());  // reported once, then given up
 }
 
 TEST_F(Recording, At255BufferedFilesTheNextOpensUnbuffered) {
@@ -389,13 +396,13 @@ TEST_F(Recording, At255BufferedFilesTheNextOpensUnbuffered) {
   FMBufSetDfltBuffering(recId, &dflt);
   for (int i = 0; i < 256; ++i) {
     specs.emplace_back();
-    ASSERT_EQ(FMCreateSpec(&specs[i], recId, 0, "f"), 0);
-    ASSERT_EQ(FMOpenCreate(&specs[i]), 0) << "buffering never fails an open";
+    ASSERT_STATUS(FMCreateSpec(&specs[i], recId, 0, "f"), 0);
+    ASSERT_STATUS(FMOpenCreate(&specs[i]), 0) << "buffering never fails an open";
     EXPECT_EQ(specs[i].bufSlot, i < 255 ? i + 1 : 0);
   }
   FMClose(&specs[9]);  // frees 10
   FMClose(&specs[255]);
-  ASSERT_EQ(FMOpen(&specs[255], FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMOpen(&specs[255], FM_MODE_WRITE), 0);
   EXPECT_EQ(specs[255].bufSlot, 10);
 }
 
@@ -415,8 +422,8 @@ TEST_F(Recording, SettingsDecideWhichFilesGetBuffersAtOpen) {
     FMBufAllowBuffering(recId, c.allowWrite, c.allowRead);
     FMBufSetDfltBuffering(recId, &c.dflt);
     FileSpec spec;
-    ASSERT_EQ(FMCreateSpec(&spec, recId, 0, "f"), 0);
-    ASSERT_EQ(FMOpenCreate(&spec), 0);
+    ASSERT_STATUS(FMCreateSpec(&spec, recId, 0, "f"), 0);
+    ASSERT_STATUS(FMOpenCreate(&spec), 0);
     EXPECT_EQ(spec.bufSlot != 0, c.buffered) << c.allowWrite << c.allowRead << c.dflt.writeSize;
     FMClose(&spec);
     EXPECT_EQ(spec.bufSlot, 0);
@@ -425,21 +432,21 @@ TEST_F(Recording, SettingsDecideWhichFilesGetBuffersAtOpen) {
   // file system has no settings.
   FMBufAllowBuffering(recId, 0, 0);
   FileSpec spec;
-  ASSERT_EQ(FMCreateSpec(&spec, recId, 0, "f"), 0);
+  ASSERT_STATUS(FMCreateSpec(&spec, recId, 0, "f"), 0);
   const FMBufReqParms req = {64, 0, 0, 0};
-  EXPECT_EQ(FMBufRequestBuffering(&spec, &req), VME_NOMEM);
+  EXPECT_STATUS(FMBufRequestBuffering(&spec, &req), VME_NOMEM);
   spec.fsId = 77;
-  EXPECT_EQ(FMBufRequestBuffering(&spec, &req), VME_NOLOCK);
+  EXPECT_STATUS(FMBufRequestBuffering(&spec, &req), VME_NOLOCK);
   FMBufAllowBuffering(77, 1, 1);
   FMBufSetDfltBuffering(77, &req);
 }
 
 TEST_F(Recording, NativeFilesAreBufferedOnlyOnRequest) {
   FileSpec spec = nativeSpec(path("n.bin"));
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
   EXPECT_EQ(spec.bufSlot, 0);
   const FMBufReqParms zero = {};
-  EXPECT_EQ(FMBufRequestBuffering(&spec, &zero), 0);  // a block with no buffers
+  EXPECT_STATUS(FMBufRequestBuffering(&spec, &zero), 0);  // a block with no buffers
   EXPECT_NE(spec.bufSlot, 0);
   FMClose(&spec);
   EXPECT_EQ(spec.bufSlot, 0);
@@ -447,9 +454,9 @@ TEST_F(Recording, NativeFilesAreBufferedOnlyOnRequest) {
   // A block asked for before an open that fails goes with it.
   FileSpec missing = nativeSpec(path("missing.bin"));
   const FMBufReqParms req = {512, 0, 0, 0};
-  ASSERT_EQ(FMBufRequestBuffering(&missing, &req), 0);
+  ASSERT_STATUS(FMBufRequestBuffering(&missing, &req), 0);
   EXPECT_NE(missing.bufSlot, 0);
-  EXPECT_EQ(FMOpen(&missing, FM_MODE_READ), VME_OPEN);
+  EXPECT_STATUS(FMOpen(&missing, FM_MODE_READ), VME_OPEN);
   EXPECT_EQ(missing.bufSlot, 0);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class ClipFiles : public ::testing::Test {
     format = RegisterClipboardFormatA(
         ("qelvm clip test " + std::to_string(GetCurrentProcessId())).c_str());
     ASSERT_NE(format, 0u);
-    ASSERT_EQ(CFInstallSFM(&id), 0);
+    ASSERT_STATUS(CFInstallSFM(&id), 0);
     ASSERT_GT(id, 0);
   }
   void TearDown() override {
@@ -53,7 +54,7 @@ class ClipFiles : public ::testing::Test {
   FileSpec spec(VMDWord fmt) {
     FileSpec s;
     memset(&s, 0xa5, sizeof s);
-    EXPECT_EQ(FMCreateSpec(&s, id, 0, "clip", fmt, ownerArg()), 0);
+    EXPECT_STATUS(FMCreateSpec(&s, id, 0, "clip", fmt, ownerArg()), 0);
     return s;
   }
 
@@ -99,10 +100,10 @@ TEST_F(ClipFiles, WrittenBytesLandOnTheClipboardAtClose) {
   FileSpec s = spec(format);
   EXPECT_EQ(CF_FIELDS(&s)->clipFormat, format);
   EXPECT_EQ(CF_FIELDS(&s)->clipOwner, ownerArg());
-  ASSERT_EQ(FMOpenCreate(&s), 0);
+  ASSERT_STATUS(FMOpenCreate(&s), 0);
   EXPECT_FALSE(clipboardClosed());  // held for the whole time the file is open
-  ASSERT_EQ(FMWrite(&s, 0, 5, "hello"), 0);
-  ASSERT_EQ(FMWrite(&s, 5, 6, " world"), 0);
+  ASSERT_STATUS(FMWrite(&s, 0, 5, "hello"), 0);
+  ASSERT_STATUS(FMWrite(&s, 5, 6, " world"), 0);
   EXPECT_EQ(FMGetEOF(&s), 11u);
   FMClose(&s);
   EXPECT_TRUE(clipboardClosed());
@@ -112,16 +113,16 @@ TEST_F(ClipFiles, WrittenBytesLandOnTheClipboardAtClose) {
 TEST_F(ClipFiles, ClipboardDataReadsAsAFile) {
   put("from the platform");
   FileSpec s = spec(format);
-  ASSERT_EQ(FMOpen(&s, 0), 0);
+  ASSERT_STATUS(FMOpen(&s, 0), 0);
   EXPECT_FALSE(clipboardClosed());
   EXPECT_EQ(FMGetEOF(&s), 17u);
   char buffer[32];
   memset(buffer, 0xa5, sizeof buffer);
-  ASSERT_EQ(FMRead(&s, 9, 8, buffer), 0);
+  ASSERT_STATUS(FMRead(&s, 9, 8, buffer), 0);
   EXPECT_EQ(std::string(buffer, 8), "platform");
-  EXPECT_EQ(FMRead(&s, 10, 8, buffer), 98);       // past the end: nothing copied
-  EXPECT_EQ(FMWrite(&s, 0, 4, "nope"), VME_READONLY);
-  EXPECT_EQ(FMSetEOF(&s, 3), VME_READONLY);
+  EXPECT_STATUS(FMRead(&s, 10, 8, buffer), 98);       // past the end: nothing copied
+  EXPECT_STATUS(FMWrite(&s, 0, 4, "nope"), VME_READONLY);
+  EXPECT_STATUS(FMSetEOF(&s, 3), VME_READONLY);
   FMClose(&s);
   EXPECT_TRUE(clipboardClosed());
   EXPECT_EQ(get(), "from the platform");  // read in place, never freed
@@ -146,7 +147,7 @@ TEST_F(ClipFiles, OpeningFailuresLeaveTheClipboardClosed) {
   for (const Case &c : cases) {
     FileSpec s = spec(c.fmt);
     VMError status = c.create ? FMOpenCreate(&s) : FMOpen(&s, c.mode);
-    EXPECT_EQ(status, c.status) << c.fmt << " " << c.mode;
+    EXPECT_STATUS(status, c.status) << c.fmt << " " << c.mode;
     EXPECT_EQ(s.flags & FSF_OPEN, 0);
     EXPECT_TRUE(clipboardClosed()) << c.fmt << " " << c.mode;
     FMClose(&s);  // a close after the refusal must not touch the clipboard
@@ -178,8 +179,8 @@ TEST_F(ClipFiles, AClipboardHeldByAnotherWindowCannotBeOpened) {
   HANDLE thread = CreateThread(nullptr, 0, holdClipboard, &h, 0, nullptr);
   WaitForSingleObject(h.ready, INFINITE);
   FileSpec s = spec(format);
-  EXPECT_EQ(FMOpenCreate(&s), VME_CREATE);
-  EXPECT_EQ(FMOpen(&s, 0), VME_OPEN);
+  EXPECT_STATUS(FMOpenCreate(&s), VME_CREATE);
+  EXPECT_STATUS(FMOpen(&s, 0), VME_OPEN);
   SetEvent(h.done);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
@@ -194,7 +195,7 @@ TEST_F(ClipFiles, DeleteOnlyClosesAndSameFileComparesFormats) {
   FileSpec s = spec(format);
   FMDelete(&s);
   EXPECT_EQ(get(), "keep");
-  ASSERT_EQ(FMOpen(&s, 0), 0);
+  ASSERT_STATUS(FMOpen(&s, 0), 0);
   FMDelete(&s);  // closes the open file; the data stays
   EXPECT_TRUE(clipboardClosed());
   EXPECT_EQ(s.flags & FSF_OPEN, 0);
@@ -214,23 +215,23 @@ TEST_F(ClipFiles, FormatAndInstallCount) {
   EXPECT_EQ(CFFormat(&native), 0);
   EXPECT_EQ(CFFormat(nullptr), 0);
   VMShort memId = -1;
-  ASSERT_EQ(MFInstallSFM(&memId), 0);
+  ASSERT_STATUS(MFInstallSFM(&memId), 0);
   FileSpec memory;
   memset(&memory, 0xa5, sizeof memory);
-  ASSERT_EQ(FMCreateSpec(&memory, memId, 0, "m", 0), 0);
+  ASSERT_STATUS(FMCreateSpec(&memory, memId, 0, "m", 0), 0);
   EXPECT_EQ(CFFormat(&memory), 0);
   MFUninstallSFM();
 
   VMShort again = 0;
-  ASSERT_EQ(CFInstallSFM(&again), 0);
+  ASSERT_STATUS(CFInstallSFM(&again), 0);
   EXPECT_EQ(again, id);
   CFUninstallSFM();
   EXPECT_EQ(CFFormat(&s), 0xC0DE);  // still installed once
   CFUninstallSFM();
   EXPECT_EQ(CFFormat(&s), 0);
-  EXPECT_EQ(FMOpen(&s, 0), VME_BADFS);
+  EXPECT_STATUS(FMOpen(&s, 0), VME_BADFS);
   CFUninstallSFM();  // nothing left to count off
-  ASSERT_EQ(CFInstallSFM(&id), 0);  // for TearDown
+  ASSERT_STATUS(CFInstallSFM(&id), 0);  // for TearDown
 }
 
 TEST(CFInstallSFM, AFailedInstallLeavesTheIdentifierVariableAlone) {
@@ -244,7 +245,7 @@ TEST(CFInstallSFM, AFailedInstallLeavesTheIdentifierVariableAlone) {
   EXPECT_NE(CFInstallSFM(&untouched), 0);
   EXPECT_EQ(untouched, 0x5A5A);
   FMUninstall(fs);  // room for one
-  EXPECT_EQ(CFInstallSFM(&untouched), 0);
+  EXPECT_STATUS(CFInstallSFM(&untouched), 0);
   EXPECT_EQ(untouched, fs);
   CFUninstallSFM();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ Bytes contentOf(HGLOBAL block) {
 
 class MemFiles : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(MFInstallSFM(&id), 0); }
+  void SetUp() override { ASSERT_STATUS(MFInstallSFM(&id), 0); }
   void TearDown() override {
     for (HGLOBAL block : blocks) GlobalFree(block);
     MFUninstallSFM();
@@ -54,7 +55,7 @@ class MemFiles : public ::testing::Test {
   FileSpec specOver(HGLOBAL block) {
     FileSpec spec;
     memset(&spec, 0xa5, sizeof spec);
-    EXPECT_EQ(FMCreateSpec(&spec, id, 0, "memory", block), 0);
+    EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "memory", block), 0);
     return spec;
   }
 
@@ -65,9 +66,9 @@ class MemFiles : public ::testing::Test {
 TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
   FileSpec spec = specOver(nullptr);
   EXPECT_EQ(MF_FIELDS(&spec)->memHandle, 0u);
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
   const Bytes data = pattern(20);
-  ASSERT_EQ(FMWrite(&spec, 0, 20, data.data()), 0);
+  ASSERT_STATUS(FMWrite(&spec, 0, 20, data.data()), 0);
   EXPECT_EQ(FMGetEOF(&spec), 20u);
   EXPECT_EQ(GlobalSize(MFHandle(&spec)), 0u) << "the bytes wait in the write buffer";
   FMClose(&spec);
@@ -80,7 +81,7 @@ TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
 TEST_F(MemFiles, ReadABlockTheHostHolds) {
   const Bytes data = pattern(100);
   FileSpec spec = specOver(hostBlock(data));
-  ASSERT_EQ(FMOpen(&spec, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), 0);
   EXPECT_EQ(FMGetEOF(&spec), 100u);
   struct Case {
     VMDWord pos;
@@ -90,7 +91,7 @@ TEST_F(MemFiles, ReadABlockTheHostHolds) {
                {0xFFFFFFF0u, 0x20, VME_TRANSFER}};  // the read core refuses a wrapping end
   for (const Case &c : cases) {
     Bytes out(c.count + 1, 0xa5);
-    EXPECT_EQ(FMRead(&spec, c.pos, c.count, out.data()), c.status) << c.pos;
+    EXPECT_STATUS(FMRead(&spec, c.pos, c.count, out.data()), c.status) << c.pos;
     if (c.status) {
       EXPECT_EQ(out, Bytes(c.count + 1, 0xa5)) << "nothing is copied";
     } else {
@@ -105,7 +106,7 @@ TEST_F(MemFiles, ReadABlockTheHostHolds) {
 
 TEST_F(MemFiles, AnEmptyBlockCannotBeOpened) {
   FileSpec spec = specOver(hostBlock({}));
-  EXPECT_EQ(FMOpen(&spec, FM_MODE_READ), VME_OPEN);
+  EXPECT_STATUS(FMOpen(&spec, FM_MODE_READ), VME_OPEN);
   EXPECT_FALSE(spec.flags & FSF_OPEN);
   EXPECT_EQ(spec.bufSlot, 0) << "the block made for the open is released with it";
 }
@@ -126,8 +127,8 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
   };
   for (const Case &c : cases) {
     FileSpec spec = specOver(hostBlock(data));
-    ASSERT_EQ(FMOpen(&spec, c.mode), 0);
-    EXPECT_EQ(FMSetEOF(&spec, c.newLength), c.status) << c.mode << " " << c.newLength;
+    ASSERT_STATUS(FMOpen(&spec, c.mode), 0);
+    EXPECT_STATUS(FMSetEOF(&spec, c.newLength), c.status) << c.mode << " " << c.newLength;
     FMClose(&spec);
     blocks.back() = MFHandle(&spec);  // a resize may give a new handle
     EXPECT_EQ(GlobalSize(blocks.back()), c.size);
@@ -140,27 +141,27 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
 TEST_F(MemFiles, WritesToAFileOpenForReadingFailAtOnce) {
   const Bytes data = pattern(50);
   FileSpec spec = specOver(hostBlock(data));
-  ASSERT_EQ(FMOpen(&spec, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), 0);
   const VMByte patch[4] = {1, 2, 3, 4};
-  EXPECT_EQ(FMWrite(&spec, 0, 4, patch), VME_READONLY);  // within the file
-  EXPECT_EQ(FMWrite(&spec, 48, 4, patch), VME_READONLY);  // growing it
+  EXPECT_STATUS(FMWrite(&spec, 0, 4, patch), VME_READONLY);  // within the file
+  EXPECT_STATUS(FMWrite(&spec, 48, 4, patch), VME_READONLY);  // growing it
   FMClose(&spec);
   EXPECT_EQ(contentOf(blocks[0]), data);
 }
 
 TEST_F(MemFiles, InstallationIsCounted) {
   VMShort again = 0;
-  ASSERT_EQ(MFInstallSFM(&again), 0);
+  ASSERT_STATUS(MFInstallSFM(&again), 0);
   EXPECT_EQ(again, id);
   EXPECT_GT(id, 0);
   MFUninstallSFM();
   FileSpec spec;
-  EXPECT_EQ(FMCreateSpec(&spec, id, 0, "m", 0), 0) << "one install is left";
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "m", 0), 0) << "one install is left";
   MFUninstallSFM();
-  EXPECT_EQ(FMCreateSpec(&spec, id, 0, "m", 0), VME_BADFS);
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "m", 0), VME_BADFS);
   EXPECT_EQ(MFHandle(&spec), nullptr);
   MFUninstallSFM();  // nothing left to undo
-  ASSERT_EQ(MFInstallSFM(&again), 0);
+  ASSERT_STATUS(MFInstallSFM(&again), 0);
   EXPECT_EQ(again, id);
 }
 
@@ -171,11 +172,11 @@ TEST(MemFileInstall, AFailedInstallLeavesTheSystemUninstalled) {
   for (VMShort id = 0; FMInstall(&none, &id) == 0;) ids.push_back(id);
   ASSERT_EQ(ids.size(), 936u);
   VMShort id = 5;
-  EXPECT_EQ(MFInstallSFM(&id), VME_NORESIZE);
+  EXPECT_STATUS(MFInstallSFM(&id), VME_NORESIZE);
   EXPECT_EQ(id, -1);
   MFUninstallSFM();  // nothing to undo
   FMUninstall(ids.back());
-  ASSERT_EQ(MFInstallSFM(&id), 0);
+  ASSERT_STATUS(MFInstallSFM(&id), 0);
   EXPECT_EQ(id, ids.back());
   MFUninstallSFM();
   for (VMShort used : ids) FMUninstall(used);
@@ -191,9 +192,9 @@ TEST_F(MemFiles, HandleIsOnlyAMemoryFilesBlock) {
 
 TEST_F(MemFiles, DeleteFreesTheBlockAndForgetsIt) {
   FileSpec spec = specOver(nullptr);
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
   const Bytes data = pattern(30);
-  ASSERT_EQ(FMWrite(&spec, 0, 30, data.data()), 0);
+  ASSERT_STATUS(FMWrite(&spec, 0, 30, data.data()), 0);
   HGLOBAL block = MFHandle(&spec);
   FMDelete(&spec);  // closes first, then frees
   EXPECT_FALSE(spec.flags & FSF_OPEN);
@@ -202,10 +203,10 @@ TEST_F(MemFiles, DeleteFreesTheBlockAndForgetsIt) {
   EXPECT_EQ(MFHandle(&spec), nullptr);
   // The record reaches no freed block: an open finds no data, a read
   // reports the missing block.
-  ASSERT_EQ(FMOpen(&spec, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), 0);
   EXPECT_EQ(FMGetEOF(&spec), 0u);
   VMByte out[1];
-  EXPECT_EQ(FMRead(&spec, 0, 0, out), VME_NOSPEC);
+  EXPECT_STATUS(FMRead(&spec, 0, 0, out), VME_NOSPEC);
   FMClose(&spec);
 }
 
@@ -218,16 +219,16 @@ TEST_F(MemFiles, SameFileMeansTheSameBlock) {
 
 TEST_F(MemFiles, RoundTripOfAFewHundredKiBInSmallPieces) {
   FileSpec spec = specOver(nullptr);
-  ASSERT_EQ(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), 0);
   const Bytes data = pattern(400 * 1024);
   for (size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 700 + 1) {
     n = std::min(n, data.size() - pos);
-    ASSERT_EQ(FMWrite(&spec, (VMDWord)pos, (VMWord)n, data.data() + pos), 0) << pos;
+    ASSERT_STATUS(FMWrite(&spec, (VMDWord)pos, (VMWord)n, data.data() + pos), 0) << pos;
   }
   Bytes back(data.size(), 0xa5);
   for (size_t pos = 0, n = 333; pos < data.size(); pos += n, n = n % 1000 + 1) {
     n = std::min(n, data.size() - pos);
-    ASSERT_EQ(FMRead(&spec, (VMDWord)pos, (VMWord)n, back.data() + pos), 0) << pos;
+    ASSERT_STATUS(FMRead(&spec, (VMDWord)pos, (VMWord)n, back.data() + pos), 0) << pos;
   }
   EXPECT_EQ(back, data);
   FMClose(&spec);

@@ -32,7 +32,7 @@ std::string text(VMShort code, VMWord size = 128) {
 bool cached(const char *name) { return VMFreeDLLResHdl(name) == 0; }
 
 TEST(VMErrorStr, AcceptsOnlyItsRangesAndCutsToSize) {
-  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
+  ASSERT_STATUS(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
   struct Case {
     VMShort code;
     const char *text;
@@ -64,51 +64,51 @@ TEST(VMErrorStr, AcceptsOnlyItsRangesAndCutsToSize) {
 TEST(VMSetDLLLanguage, FirstCallWithoutTheModuleLeavesTheDirectoryEmpty) {
   // Bare name, loader search from the test's directory: no module there.
   EXPECT_EQ(text(2), "(none)");
-  EXPECT_EQ(VMSetDLLLanguage("C:\\qelvm-no-such-directory"), 3);
-  EXPECT_EQ(VMSetDLLLanguage(qelvm::test::binDir().c_str()), 2);
+  EXPECT_STATUS(VMSetDLLLanguage("C:\\qelvm-no-such-directory"), 3);
+  EXPECT_STATUS(VMSetDLLLanguage(qelvm::test::programDir().c_str()), 2);
   EXPECT_EQ(text(2), "(none)");
-  EXPECT_EQ(VMSetDLLLanguage(fixtureLangDir("notable").c_str()), 0);
+  EXPECT_STATUS(VMSetDLLLanguage(fixtureLangDir("notable").c_str()), 0);
   EXPECT_EQ(text(2), "second fixture: no such file");
 }
 
 TEST(VMSetDLLLanguage, AMissingModuleKeepsTheDirectoryAndTheCache) {
-  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
+  ASSERT_STATUS(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
   ASSERT_EQ(text(2), "fixture: no such file");
-  EXPECT_EQ(VMSetDLLLanguage((qelvm::test::binDir() + "no-such-dir").c_str()), 3);
-  EXPECT_EQ(VMSetDLLLanguage(qelvm::test::binDir().c_str()), 2);
+  EXPECT_STATUS(VMSetDLLLanguage((qelvm::test::programDir() + "no-such-dir").c_str()), 3);
+  EXPECT_STATUS(VMSetDLLLanguage(qelvm::test::programDir().c_str()), 2);
   EXPECT_TRUE(cached(QELVM_LANG_MODULE));  // still loaded from "full"
   EXPECT_EQ(text(2), "fixture: no such file");
 }
 
 TEST(VMSetDLLLanguage, TheSameDirectoryAgainKeepsTheCache) {
   std::string dir = fixtureLangDir("full");
-  ASSERT_EQ(VMSetDLLLanguage(dir.c_str()), 0);
+  ASSERT_STATUS(VMSetDLLLanguage(dir.c_str()), 0);
   VMModule module = VMGetDLLResHdl(QELVM_LANG_MODULE);
   ASSERT_NE(module, nullptr);
   std::string upper = dir;
   for (char &c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(SetCurrentDirectoryA(qelvm::test::binDir().c_str()));
+  ASSERT_TRUE(SetCurrentDirectoryA(qelvm::test::programDir().c_str()));
   const std::string relative = "fixtures\\lang\\full";
   for (const std::string &again : {dir, dir + "\\", upper, upper + "\\", relative}) {
-    EXPECT_EQ(VMSetDLLLanguage(again.c_str()), 0) << again;
+    EXPECT_STATUS(VMSetDLLLanguage(again.c_str()), 0) << again;
     EXPECT_EQ(VMGetDLLResHdl("qelvmr32.rsl"), module) << again;
   }
   EXPECT_TRUE(cached(QELVM_LANG_MODULE));
 }
 
 TEST(VMSetDLLLanguage, SwitchingReleasesTheCacheAndEndsInOneBackslash) {
-  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
+  ASSERT_STATUS(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
   ASSERT_EQ(text(2), "fixture: no such file");
   // With a trailing backslash: the module path must still be well formed.
-  EXPECT_EQ(VMSetDLLLanguage((fixtureLangDir("notable") + "\\").c_str()), 0);
+  EXPECT_STATUS(VMSetDLLLanguage((fixtureLangDir("notable") + "\\").c_str()), 0);
   EXPECT_FALSE(cached(QELVM_LANG_MODULE));
   EXPECT_EQ(text(2), "second fixture: no such file");
 }
 
 TEST(VMSetDLLLanguage, NullReleasesTheModulesAndKeepsTheDirectory) {
-  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
+  ASSERT_STATUS(VMSetDLLLanguage(fixtureLangDir("full").c_str()), 0);
   ASSERT_NE(VMGetDLLResHdl(QELVM_LANG_MODULE), nullptr);
-  EXPECT_EQ(VMSetDLLLanguage(nullptr), 0);
+  EXPECT_STATUS(VMSetDLLLanguage(nullptr), 0);
   EXPECT_FALSE(cached(QELVM_LANG_MODULE));
   EXPECT_EQ(text(2), "fixture: no such file");  // loaded afresh from the same place
 }
@@ -139,21 +139,21 @@ TEST_F(LangScratch, ADirectoryLeavingNoRoomForTheModuleIsRefused) {
   // One more character: no module path of it fits in 260 bytes.
   std::string tooLong = pathOfLength(247);
   ASSERT_TRUE(CreateDirectoryA(tooLong.c_str(), nullptr));
-  EXPECT_EQ(VMSetDLLLanguage(tooLong.c_str()), 3);
+  EXPECT_STATUS(VMSetDLLLanguage(tooLong.c_str()), 3);
   EXPECT_EQ(text(2), "(none)");
-  EXPECT_EQ(VMSetDLLLanguage(fits.c_str()), 0);
+  EXPECT_STATUS(VMSetDLLLanguage(fits.c_str()), 0);
   EXPECT_EQ(text(2), "fixture: no such file");
-  EXPECT_EQ(VMSetDLLLanguage((tooLong + "\\").c_str()), 3);
+  EXPECT_STATUS(VMSetDLLLanguage((tooLong + "\\").c_str()), 3);
   EXPECT_EQ(text(2), "fixture: no such file");
 }
 
 TEST_F(LangScratch, ARelativeDirectoryIsKeptInItsFullForm) {
   plantModule(path("rel"));
-  ASSERT_EQ(VMSetDLLLanguage("rel"), 0);  // resolved against the scratch directory
-  ASSERT_TRUE(SetCurrentDirectoryA(qelvm::test::binDir().c_str()));
-  EXPECT_EQ(VMSetDLLLanguage(nullptr), 0);
+  ASSERT_STATUS(VMSetDLLLanguage("rel"), 0);  // resolved against the scratch directory
+  ASSERT_TRUE(SetCurrentDirectoryA(qelvm::test::programDir().c_str()));
+  EXPECT_STATUS(VMSetDLLLanguage(nullptr), 0);
   EXPECT_EQ(text(2), "fixture: no such file");  // loaded again from the same place
-  EXPECT_EQ(VMSetDLLLanguage(path("REL\\").c_str()), 0);
+  EXPECT_STATUS(VMSetDLLLanguage(path("REL\\").c_str()), 0);
   EXPECT_TRUE(cached(QELVM_LANG_MODULE));  // the same directory: cache kept
 }
 
@@ -168,8 +168,8 @@ TEST_F(LangScratch, ModuleNamesOver255CharactersAreRefused) {
   ASSERT_EQ(name255.size(), 255u);
   EXPECT_NE(VMGetDLLResHdl(name255.c_str()), nullptr);
   EXPECT_EQ(VMGetDLLResHdl(name256.c_str()), nullptr);
-  EXPECT_EQ(VMFreeDLLResHdl(name255.c_str()), 0);
-  EXPECT_EQ(VMFreeDLLResHdl(name256.c_str()), 2);
+  EXPECT_STATUS(VMFreeDLLResHdl(name255.c_str()), 0);
+  EXPECT_STATUS(VMFreeDLLResHdl(name256.c_str()), 2);
 }
 
 TEST(VMGetDLLResHdl, EightNamesAtMostUntilOneIsFreed) {
@@ -183,20 +183,20 @@ TEST(VMGetDLLResHdl, EightNamesAtMostUntilOneIsFreed) {
   }
   EXPECT_EQ(VMGetDLLResHdl("oleaut32.dll"), nullptr);
   EXPECT_EQ(VMGetDLLResHdl("USER32.DLL"), handles[1]);  // cached: no new entry needed
-  EXPECT_EQ(VMFreeDLLResHdl("Gdi32.dll"), 0);
-  EXPECT_EQ(VMFreeDLLResHdl("gdi32.dll"), 2);
+  EXPECT_STATUS(VMFreeDLLResHdl("Gdi32.dll"), 0);
+  EXPECT_STATUS(VMFreeDLLResHdl("gdi32.dll"), 2);
   EXPECT_NE(VMGetDLLResHdl("oleaut32.dll"), nullptr);
   EXPECT_EQ(VMGetDLLResHdl("gdi32.dll"), nullptr);
-  EXPECT_EQ(VMSetDLLLanguage(nullptr), 0);
-  EXPECT_EQ(VMFreeDLLResHdl("kernel32.dll"), 2);
+  EXPECT_STATUS(VMSetDLLLanguage(nullptr), 0);
+  EXPECT_STATUS(VMFreeDLLResHdl("kernel32.dll"), 2);
 }
 
 TEST(VMGetDLLResHdl, RefusesMissingModulesAndBadNames) {
   EXPECT_EQ(VMGetDLLResHdl("qelvm-no-such-module.rsl"), nullptr);
   EXPECT_EQ(VMGetDLLResHdl(""), nullptr);
   EXPECT_EQ(VMGetDLLResHdl(nullptr), nullptr);
-  EXPECT_EQ(VMFreeDLLResHdl(nullptr), 2);
-  EXPECT_EQ(VMFreeDLLResHdl("qelvm-no-such-module.rsl"), 2);
+  EXPECT_STATUS(VMFreeDLLResHdl(nullptr), 2);
+  EXPECT_STATUS(VMFreeDLLResHdl("qelvm-no-such-module.rsl"), 2);
 }
 
 // ---- The shipped modules --------------------------------------------------
@@ -213,7 +213,7 @@ std::vector<VMShort> statusWords() {
 
 TEST(ShippedModules, HoldATextForEveryStatusWord) {
   for (const char *language : {"en", "de"}) {
-    ASSERT_EQ(VMSetDLLLanguage(shippedLangDir(language).c_str()), 0) << language;
+    ASSERT_STATUS(VMSetDLLLanguage(shippedLangDir(language).c_str()), 0) << language;
     for (VMShort code : statusWords()) {
       std::string t = text(code);
       EXPECT_NE(t, "(none)") << language << " " << code;
@@ -228,7 +228,7 @@ TEST(ShippedModules, HoldTheDefaultNameAndTheTranslationTable) {
     const char *untitled;
   };
   for (const Case &c : {Case{"en", "Untitled"}, Case{"de", "Unbenannt"}}) {
-    ASSERT_EQ(VMSetDLLLanguage(shippedLangDir(c.language).c_str()), 0);
+    ASSERT_STATUS(VMSetDLLLanguage(shippedLangDir(c.language).c_str()), 0);
     VMModule module = VMGetDLLResHdl(QELVM_LANG_MODULE);
     ASSERT_NE(module, nullptr);
     char name[32];

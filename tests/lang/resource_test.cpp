@@ -6,6 +6,7 @@
 
 #include "lang/langtest.h"
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 
@@ -68,14 +69,14 @@ TEST_F(Resources, UnlockOfAFreeSlotOrOutsideHandleChangesNothing) {
 TEST_F(Resources, GetItLockItFillsBothOrReportsTheMissingSlot) {
   VMWord handle = 0xA5A5;
   void *data = reinterpret_cast<void *>(0xA5A5A5A5);
-  EXPECT_EQ(vrGetItLockIt(module, kRcData, kSample, &handle, &data), 0);
+  EXPECT_STATUS(vrGetItLockIt(module, kRcData, kSample, &handle, &data), 0);
   EXPECT_EQ(handle, 1);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(memcmp(data, "sample", 6), 0);
 
   handle = 0xA5A5;
   data = reinterpret_cast<void *>(0xA5A5A5A5);
-  EXPECT_EQ(vrGetItLockIt(module, kRcData, "NOSUCH", &handle, &data), 0xFFFF);
+  EXPECT_STATUS(vrGetItLockIt(module, kRcData, "NOSUCH", &handle, &data), 0xFFFF);
   EXPECT_EQ(handle, 0);
   EXPECT_EQ(data, reinterpret_cast<void *>(0xA5A5A5A5));
 }
@@ -111,11 +112,11 @@ TEST_F(Resources, GetShortIntReadsTheFirstSevenCharacters) {
   };
   for (const Case &c : cases) {
     VMShort value = static_cast<VMShort>(0xA5A5);
-    EXPECT_EQ(vrGetShortInt(module, nullptr, c.id, &value), 0) << c.id;
+    EXPECT_STATUS(vrGetShortInt(module, nullptr, c.id, &value), 0) << c.id;
     EXPECT_EQ(value, c.value) << c.id;
   }
   VMShort untouched = static_cast<VMShort>(0xA5A5);
-  EXPECT_EQ(vrGetShortInt(module, nullptr, 299, &untouched), 0xFFFF);
+  EXPECT_STATUS(vrGetShortInt(module, nullptr, 299, &untouched), 0xFFFF);
   EXPECT_EQ(untouched, static_cast<VMShort>(0xA5A5));
 }
 

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "lang/langtest.h"
 #include "qelvm32.h"
+#include "support/run.h"
 
 namespace {
 
@@ -142,43 +142,11 @@ std::string runHost(const char *version, const std::string &args) {
                  static_cast<DWORD>(strlen(version) + 1));
   RegCloseKey(key);
 
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process = {};
-  std::string exe = qelvm::test::binDir() + kHost;
-  std::string command = "\"" + exe + "\" " + args;
-  std::string output;
-  if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &startup, &process)) {
-    CloseHandle(writeEnd);
-    char chunk[512];
-    DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-      for (DWORD i = 0; i < got; ++i) {
-        if (chunk[i] != '\r') output += chunk[i];  // the C runtime's text mode
-      }
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    EXPECT_EQ(code, 0u) << "the host wrote past size or failed";
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-  } else {
-    ADD_FAILURE() << "cannot start " << exe;
-    CloseHandle(writeEnd);
-  }
-  CloseHandle(readEnd);
+  const qelvm::test::RunResult run =
+      qelvm::test::runProgram(qelvm::test::programDir() + kHost, args);
+  EXPECT_EQ(run.exitCode, 0u) << "the host wrote past size or failed";
   RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
-  return output;
+  return run.output;
 }
 
 class ProfileSettings : public Settings {

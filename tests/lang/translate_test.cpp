@@ -10,6 +10,7 @@
 
 #include "lang/langtest.h"
 #include "qelvm32.h"
+#include "support/status.h"
 
 namespace {
 
@@ -26,50 +27,50 @@ FileSpec specNamed(const std::string &name) {
 
 std::string translatedName(FileSpec spec, const std::string &templateName) {
   FileSpec tmpl = specNamed(templateName);
-  EXPECT_EQ(FMTransFSpec(&tmpl, &spec), 0);
+  EXPECT_STATUS(FMTransFSpec(&tmpl, &spec), 0);
   return spec.name;
 }
 
 void useLanguage(const char *fixture) {
-  ASSERT_EQ(VMSetDLLLanguage(fixtureLangDir(fixture).c_str()), 0) << fixture;
+  ASSERT_STATUS(VMSetDLLLanguage(fixtureLangDir(fixture).c_str()), 0) << fixture;
 }
 
 TEST(Translation, OutsideStartAndEndNothingIsWritten) {
   useLanguage("full");
   char out[4] = {'\xa5', '\xa5', '\xa5', '\xa5'};
   FileSpec spec = specNamed("abc"), before = spec, tmpl = specNamed("C:\\x\\");
-  EXPECT_EQ(TransText("abc", out, 3), VME_NOTRANS);
-  EXPECT_EQ(FMTransFSpec(&tmpl, &spec), VME_NOTRANS);
-  EXPECT_EQ(TransFileSpec(&spec), VME_NOTRANS);
+  EXPECT_STATUS(TransText("abc", out, 3), VME_NOTRANS);
+  EXPECT_STATUS(FMTransFSpec(&tmpl, &spec), VME_NOTRANS);
+  EXPECT_STATUS(TransFileSpec(&spec), VME_NOTRANS);
   EXPECT_EQ(out[0], '\xa5');
   EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
 
-  ASSERT_EQ(StartTranslation(&tmpl), 0);
-  ASSERT_EQ(EndTranslation(), 0);
-  EXPECT_EQ(TransText("abc", out, 3), VME_NOTRANS);  // the template stays, yet
-  EXPECT_EQ(TransFileSpec(&spec), VME_NOTRANS);
-  EXPECT_EQ(EndTranslation(), 0);
+  ASSERT_STATUS(StartTranslation(&tmpl), 0);
+  ASSERT_STATUS(EndTranslation(), 0);
+  EXPECT_STATUS(TransText("abc", out, 3), VME_NOTRANS);  // the template stays, yet
+  EXPECT_STATUS(TransFileSpec(&spec), VME_NOTRANS);
+  EXPECT_STATUS(EndTranslation(), 0);
   EXPECT_EQ(out[0], '\xa5');
   EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
 }
 
 TEST(Translation, TextByteForByteAlsoInPlace) {
   useLanguage("full");
-  ASSERT_EQ(StartTranslation(nullptr), 0);
+  ASSERT_STATUS(StartTranslation(nullptr), 0);
   char out[8];
   memset(out, 0xa5, sizeof out);
-  EXPECT_EQ(TransText("ab#%\x80\xFF", out, 6), 0);
+  EXPECT_STATUS(TransText("ab#%\x80\xFF", out, 6), 0);
   EXPECT_EQ(std::string(out, 6), "AB*\x07\xE9\x01");
   EXPECT_EQ(out[6], '\xa5');
 
   char same[] = "azAZ";
-  EXPECT_EQ(TransText(same, same, 4), 0);
+  EXPECT_STATUS(TransText(same, same, 4), 0);
   EXPECT_STREQ(same, "AZAZ");
 
   memset(out, 0xa5, sizeof out);
-  EXPECT_EQ(TransText("ab", out, 0), 0);
+  EXPECT_STATUS(TransText("ab", out, 0), 0);
   EXPECT_EQ(out[0], '\xa5');
-  EXPECT_EQ(EndTranslation(), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
 }
 
 TEST(Translation, WithoutAUsableTableTheStateIsActiveButRefuses) {
@@ -88,18 +89,18 @@ TEST(Translation, WithoutAUsableTableTheStateIsActiveButRefuses) {
     }
     FileSpec spec = specNamed("abc"), before = spec;
     char out[2] = {'\xa5', '\xa5'};
-    EXPECT_EQ(StartTranslation(nullptr), 0xFFFF) << fixture;
-    EXPECT_EQ(TransText("a", out, 1), VME_NOTRANS) << fixture;
-    EXPECT_EQ(TransFileSpec(&spec), VME_NOTRANS) << fixture;
+    EXPECT_STATUS(StartTranslation(nullptr), 0xFFFF) << fixture;
+    EXPECT_STATUS(TransText("a", out, 1), VME_NOTRANS) << fixture;
+    EXPECT_STATUS(TransFileSpec(&spec), VME_NOTRANS) << fixture;
     EXPECT_EQ(out[0], '\xa5');
     EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0) << fixture;
-    EXPECT_EQ(EndTranslation(), 0);
+    EXPECT_STATUS(EndTranslation(), 0);
   }
 }
 
 TEST(Translation, NamesLandInTheTemplatesDirectory) {
   useLanguage("full");
-  ASSERT_EQ(StartTranslation(nullptr), 0);
+  ASSERT_STATUS(StartTranslation(nullptr), 0);
   struct Case {
     const char *templateName;
     const char *expect;
@@ -115,12 +116,12 @@ TEST(Translation, NamesLandInTheTemplatesDirectory) {
     EXPECT_EQ(translatedName(specNamed("a#b%\x80/\x01.txt"), c.templateName), c.expect)
         << c.templateName;
   }
-  EXPECT_EQ(EndTranslation(), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
 }
 
 TEST(Translation, TheSpecificationBecomesAClosedNativeOne) {
   useLanguage("full");
-  ASSERT_EQ(StartTranslation(nullptr), 0);
+  ASSERT_STATUS(StartTranslation(nullptr), 0);
   FileSpec spec = specNamed("name");
   spec.fsId = 5;
   spec.savedStamp = 0x12345678;
@@ -130,7 +131,7 @@ TEST(Translation, TheSpecificationBecomesAClosedNativeOne) {
   spec.curPos = 77;
   spec.osHandle = 0x1234;
   FileSpec tmpl = specNamed("C:\\T\\");
-  ASSERT_EQ(FMTransFSpec(&tmpl, &spec), 0);
+  ASSERT_STATUS(FMTransFSpec(&tmpl, &spec), 0);
   EXPECT_STREQ(spec.name, "C:\\T\\NAME");
   EXPECT_EQ(spec.fsId, 0);
   EXPECT_EQ(spec.savedStamp, 0u);
@@ -140,12 +141,12 @@ TEST(Translation, TheSpecificationBecomesAClosedNativeOne) {
   EXPECT_EQ(spec.curPos, 0u);
   EXPECT_EQ(spec.osHandle, 0u);
   for (VMByte b : spec.reserved) EXPECT_EQ(b, 0xa5);
-  EXPECT_EQ(EndTranslation(), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
 }
 
 TEST(Translation, AnEmptyResultTakesTheDefaultName) {
   useLanguage("full");
-  ASSERT_EQ(StartTranslation(nullptr), 0);
+  ASSERT_STATUS(StartTranslation(nullptr), 0);
   EXPECT_EQ(translatedName(specNamed("\\/:*?\"<>|#%"), "C:\\"), "C:\\Fixture Untitled");
   EXPECT_EQ(translatedName(specNamed(""), ""), "Fixture Untitled");
   // Switching languages while translating keeps the table loaded at start.
@@ -154,12 +155,12 @@ TEST(Translation, AnEmptyResultTakesTheDefaultName) {
   useLanguage("short");
   EXPECT_EQ(translatedName(specNamed("**"), ""), "A default name of forty charact");
   EXPECT_EQ(translatedName(specNamed("ab"), ""), "AB");
-  EXPECT_EQ(EndTranslation(), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
 }
 
 TEST(Translation, NamesAreCutToTheirFieldAndTheRoomLeft) {
   useLanguage("full");
-  ASSERT_EQ(StartTranslation(nullptr), 0);
+  ASSERT_STATUS(StartTranslation(nullptr), 0);
   EXPECT_EQ(translatedName(specNamed(std::string(40, 'a')), ""), std::string(31, 'A'));
 
   std::string dir250 = "C:\\" + std::string(246, 'd') + "\\";
@@ -173,41 +174,41 @@ TEST(Translation, NamesAreCutToTheirFieldAndTheRoomLeft) {
   memset(spec.name, 'a', sizeof spec.name);
   memset(&tmpl, 0xa5, sizeof tmpl);
   memset(tmpl.name, 'x', sizeof tmpl.name);
-  ASSERT_EQ(FMTransFSpec(&tmpl, &spec), 0);
+  ASSERT_STATUS(FMTransFSpec(&tmpl, &spec), 0);
   EXPECT_EQ(std::string(spec.name), std::string(31, 'A'));
   for (VMByte b : spec.reserved) EXPECT_EQ(b, 0xa5);
-  EXPECT_EQ(FMTransFSpec(&tmpl, nullptr), VME_NOSPEC);
+  EXPECT_STATUS(FMTransFSpec(&tmpl, nullptr), VME_NOSPEC);
   EXPECT_EQ(translatedName(specNamed("ab"), ""), "AB");
   FileSpec bare = specNamed("ab");
-  EXPECT_EQ(FMTransFSpec(nullptr, &bare), 0);
+  EXPECT_STATUS(FMTransFSpec(nullptr, &bare), 0);
   EXPECT_STREQ(bare.name, "AB");
-  EXPECT_EQ(EndTranslation(), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
 }
 
 TEST(Translation, TransFileSpecUsesTheLastTemplateGiven) {
   useLanguage("full");
   FileSpec spec = specNamed("x");
-  ASSERT_EQ(StartTranslation(nullptr), 0);  // no template yet: all zero
-  EXPECT_EQ(TransFileSpec(&spec), 0);
+  ASSERT_STATUS(StartTranslation(nullptr), 0);  // no template yet: all zero
+  EXPECT_STATUS(TransFileSpec(&spec), 0);
   EXPECT_STREQ(spec.name, "X");
-  EXPECT_EQ(EndTranslation(), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
 
   FileSpec tmpl = specNamed("C:\\In\\template.bin");
-  ASSERT_EQ(StartTranslation(&tmpl), 0);
-  EXPECT_EQ(EndTranslation(), 0);
-  ASSERT_EQ(StartTranslation(nullptr), 0);  // keeps C:\In\template.bin
+  ASSERT_STATUS(StartTranslation(&tmpl), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
+  ASSERT_STATUS(StartTranslation(nullptr), 0);  // keeps C:\In\template.bin
   spec = specNamed("y");
-  EXPECT_EQ(TransFileSpec(&spec), 0);
+  EXPECT_STATUS(TransFileSpec(&spec), 0);
   EXPECT_STREQ(spec.name, "C:\\In\\Y");
-  EXPECT_EQ(EndTranslation(), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
 }
 
 TEST(Translation, TheShippedTableTurnsMacNamesIntoWindowsOnes) {
-  ASSERT_EQ(VMSetDLLLanguage(shippedLangDir("en").c_str()), 0);
-  ASSERT_EQ(StartTranslation(nullptr), 0);
+  ASSERT_STATUS(VMSetDLLLanguage(shippedLangDir("en").c_str()), 0);
+  ASSERT_STATUS(StartTranslation(nullptr), 0);
   // "Café ∞:1" in Mac OS Roman.
   EXPECT_EQ(translatedName(specNamed("Caf\x8E \xB0:1"), "C:\\Mac\\"), "C:\\Mac\\Caf\xE9 _1");
-  EXPECT_EQ(EndTranslation(), 0);
+  EXPECT_STATUS(EndTranslation(), 0);
 }
 
 }  // namespace
