@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "lzw/stream.h"
@@ -57,11 +58,38 @@ namespace {
 
 constexpr unsigned kMaxSiblingLinks = 1000;
 
-// A node read as one little-endian 8-byte value: byte in bits 0-7, child in
-// 16-31, lower in 32-47, higher in 48-63.
+// A node read at once, as the host's words suit best: one little-endian
+// 8-byte value on 64-bit hosts (byte in bits 0-7, child 16-31, lower 32-47,
+// higher 48-63), two 4-byte halves on 32-bit ones, where 64-bit shifts are
+// dear.
 static_assert(std::endian::native == std::endian::little);
 static_assert(offsetof(DictNode, child) == 2 && offsetof(DictNode, lower) == 4 &&
               offsetof(DictNode, higher) == 6);
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+struct NodeBits {
+  std::uint64_t v;
+  explicit NodeBits(const DictNode *n = nullptr) : v(0) {
+    if (n) std::memcpy(&v, n, 8);
+  }
+  unsigned byte() const { return v & 0xFF; }
+  unsigned child() const { return (v >> 16) & 0xFFFF; }
+  unsigned link(bool higher) const { return (v >> (32 + 16 * higher)) & 0xFFFF; }
+};
+#else
+struct NodeBits {
+  std::uint32_t head = 0, links = 0;  // byte | child << 16, lower | higher << 16
+  explicit NodeBits(const DictNode *n = nullptr) {
+    if (n) {
+      std::memcpy(&head, n, 4);
+      std::memcpy(&links, &n->lower, 4);
+    }
+  }
+  unsigned byte() const { return head & 0xFF; }
+  unsigned child() const { return head >> 16; }
+  unsigned link(bool higher) const { return higher ? links >> 16 : links & 0xFFFF; }
+};
+#endif
 
 void resetDictionary(DictNode *dict) {
   std::memset(dict, 0, kDictBytes);
@@ -80,17 +108,12 @@ VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length
   unsigned next = kFirstEntry;
   const std::uint8_t *end = data + length;
 
-  // The current string's node is kept loaded (8 bytes: byte, child, lower,
-  // higher), so that extending it costs one load per node visited.
-  auto load = [dict](unsigned at) {
-    std::uint64_t node;
-    std::memcpy(&node, &dict[at], 8);
-    return node;
-  };
+  // The current string's node is kept loaded, so that extending it costs
+  // one node read per node visited.
   while (data != end) {
     // No current string: the next byte starts one.
     unsigned current = *data++;
-    std::uint64_t currentNode = load(current);
+    NodeBits currentNode(&dict[current]);
     for (;;) {
       if (data == end) {
         *out++ = static_cast<std::uint16_t>(current);
@@ -101,17 +124,17 @@ VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length
       // higher link by the comparison.  `link` ends at the zero link where
       // a new child would hang.
       std::uint16_t *link = &dict[current].child;
-      unsigned at = (currentNode >> 16) & 0xFFFF;
-      std::uint64_t node = 0;
+      unsigned at = currentNode.child();
+      NodeBits node;
       unsigned siblings = 0;
       while (at != 0) {
-        node = load(at);
-        const unsigned byte = node & 0xFF;
+        node = NodeBits(&dict[at]);
+        const unsigned byte = node.byte();
         if (byte == c) break;
         if (++siblings > kMaxSiblingLinks) return VME_LZWLIMIT;
-        const unsigned higher = c > byte;
+        const bool higher = c > byte;
         link = higher ? &dict[at].higher : &dict[at].lower;
-        at = (node >> (32 + 16 * higher)) & 0xFFFF;
+        at = node.link(higher);
       }
       if (at != 0) {
         current = at;
@@ -122,7 +145,7 @@ VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length
       dict[next].byte = c;
       *out++ = static_cast<std::uint16_t>(current);
       current = c;
-      currentNode = load(c);
+      currentNode = NodeBits(&dict[c]);
       if (++next == kLastEntry + 1) {
         // Entry 4093 is defined: end the generation with the unmatched byte
         // and start afresh; the following byte begins a new string.

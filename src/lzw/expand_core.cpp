@@ -236,12 +236,6 @@ VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t cou
     // A string code: it defines entry `next` as the previous string plus
     // its own first byte, which must be a string of 255 bytes at most.
     if (prevLength - 1 >= 254u || next >= kDeEntries) return VME_LZWDATA;
-    // All but the last byte come from where the string already lies; the
-    // last from its own place, or for a code naming the entry it defines,
-    // the previous string's first byte.
-    const std::uint8_t *from;
-    const std::uint8_t *last;
-    unsigned length;
     if (c < 256) {
       // A single byte: written at once (the commonest code in data that
       // hardly compresses).
@@ -252,6 +246,12 @@ VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t cou
       prevLength = 1;
       continue;
     }
+    // All but the last byte come from where the string already lies; the
+    // last from its own place, or for a code naming the entry it defines,
+    // the previous string's first byte.
+    const std::uint8_t *from;
+    const std::uint8_t *last;
+    unsigned length;
     if (c < next) {
       const DeEntry e = dict[c];
       length = e & 0xFF;
