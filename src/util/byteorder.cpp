@@ -1,7 +1,7 @@
 // Byte order and bit fields (platform-free).
 //
 //   swapGroups()     the one loop behind both swaps, direction chosen for
-//                    overlap
+//                    overlap; words forwards four at a time
 //   swapBytes16/32   its two widths
 //   mirrorBitField   bit mirror of each byte of a 16-bit field
 #include "util/byteorder.h"
@@ -25,8 +25,22 @@ void swapGroups(const void *src, void *dst, unsigned count) {
   const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(s);
   const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(d);
   const bool backwards = to > from && to - from < count;
+  unsigned n = 0;
+  if constexpr (width == 2) {
+    // Forwards, 8 bytes (four words) per step: each step reads its bytes
+    // before writing them, and a destination at or below the source never
+    // reaches bytes not yet read.  The codec swaps whole chunks in place.
+    if (!backwards) {
+      for (; n + 4 <= groups; n += 4) {
+        std::uint64_t v;
+        std::memcpy(&v, s + 2 * n, 8);
+        v = (v & 0x00FF00FF00FF00FFull) << 8 | (v >> 8 & 0x00FF00FF00FF00FFull);
+        std::memcpy(d + 2 * n, &v, 8);
+      }
+    }
+  }
   unsigned char group[width];
-  for (unsigned n = 0; n < groups; ++n) {
+  for (; n < groups; ++n) {
     const unsigned i = (backwards ? groups - 1 - n : n) * width;
     std::memcpy(group, s + i, width);
     for (unsigned k = 0; k < width; ++k) d[i + k] = group[width - 1 - k];

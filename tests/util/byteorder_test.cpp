@@ -47,14 +47,14 @@ TEST(ByteOrder, FixedVectors) {
 // touches nothing but the groups wholly inside the first count bytes.
 TEST(ByteOrder, OverlapIsAsIfSourceReadFirst) {
   for (const Width &w : kWidths) {
-    for (unsigned count = 0; count <= 13; ++count) {
+    for (unsigned count = 0; count <= 37; ++count) {
       for (int shift = -5; shift <= 5; ++shift) {
-        unsigned char buf[32];
+        unsigned char buf[64];
         for (unsigned i = 0; i < sizeof buf; ++i) buf[i] = static_cast<unsigned char>(i + 1);
-        unsigned char expect[32];
+        unsigned char expect[64];
         std::memcpy(expect, buf, sizeof buf);
         const unsigned src = 8, dst = static_cast<unsigned>(8 + shift);
-        unsigned char staged[32];
+        unsigned char staged[64];
         w.swap(buf + src, staged, count);
         std::memcpy(expect + dst, staged, count / w.width * w.width);
 
