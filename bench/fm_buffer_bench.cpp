@@ -22,19 +22,12 @@
 #include <vector>
 
 #include "qelvm32.h"
+#include "timing_win.h"
 
 namespace {
 
-double now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
+using qelvm::bench::median;
+using qelvm::bench::now;
 
 void fail(const char *what, unsigned code) {
   fprintf(stderr, "fm_buffer_bench: %s failed (%u)\n", what, code);
@@ -131,11 +124,6 @@ struct Bench {
     return t;
   }
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

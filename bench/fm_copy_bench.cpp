@@ -12,23 +12,16 @@
 #include <vector>
 
 #include "qelvm32.h"
+#include "timing_win.h"
 
 namespace {
+
+using qelvm::bench::median;
+using qelvm::bench::now;
 
 constexpr DWORD kFileBytes = 64u << 20;
 constexpr DWORD kStep = 63488;
 constexpr int kRounds = 9;
-
-double now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return (double)t.QuadPart / (double)freq.QuadPart;
-}
 
 bool plainLoop(const char *from, const char *to) {
   HANDLE in = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -56,11 +49,6 @@ bool libraryCopy(const char *from, const char *to) {
 }
 
 bool platformCopy(const char *from, const char *to) { return CopyFileA(from, to, FALSE) != FALSE; }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
