@@ -2,7 +2,7 @@
  * qelvm32.h - the public interface of QELVM32.dll
  *
  * One portable layer between a 32-bit Windows host application and the
- * operating system: a file manager over caller-owned file specifications,
+ * operating system: a file manager over caller-owned FileSpec records,
  * memory and clipboard files, a strip-wise LZW codec, language resource
  * modules, and small utilities.  Valid C (C99) and C++.
  *
@@ -113,7 +113,7 @@ typedef unsigned int DosDateTime;
 #define VME_CHANGED    0x4010  /* detached native file changed on disk meanwhile */
 #define VME_TRANSFER   0x4011  /* short transfer, empty read, misplaced pointer,
                                   seek past the end */
-#define VME_NOSPEC     0x4012  /* no file specification, or its data is missing */
+#define VME_NOSPEC     0x4012  /* no FileSpec given, or its data is missing */
 #define VME_CREATE     0x4013  /* creating a file failed */
 #define VME_OPEN       0x4014  /* opening a file failed (also OS error 110) */
 #define VME_ACCESS     0x4015  /* the write-access check lost the file */
@@ -158,7 +158,7 @@ typedef unsigned int DosDateTime;
 
 #pragma pack(push, 1)
 
-/* The file specification: owned by the host, 292 bytes, passed to every
+/* The FileSpec record: owned by the host, 292 bytes, passed to every
  * file-manager call. */
 typedef struct FileSpec {
   VMShort fsId;        /*   0: file-system identifier */
@@ -198,7 +198,7 @@ typedef struct FMBufReqParms {
   VMDWord reserved;    /* 10: kept and compared with the request; no effect */
 } FMBufReqParms;
 
-/* The earlier specification record written by FMNewToOld (136 bytes). */
+/* The earlier record form written by FMNewToOld (136 bytes). */
 typedef struct OldFileSpec {
   VMWord  flags;       /* 0: bits 0-2 = FSF_DETACHED, FSF_WRITE, FSF_TEMP */
   VMDWord tag;         /* 2 */
@@ -312,7 +312,7 @@ QELVMEXTERN VMHandle QELVMAPI MMAllocLargest(VMWord *sizeOut);
 QELVMEXTERN VMError QELVMAPI FMInstall(const SFMProcs *procs, VMShort *fsId);
 QELVMEXTERN void    QELVMAPI FMUninstall(VMShort fsId);
 /* Fill spec for an installed file system; further arguments go to its
- * createSpec.  0, VME_BADFS, VME_NOLOCK, VME_NOPROC, VME_NOSPEC (null spec)
+ * createSpec.  0, VME_BADFS, VME_NOLOCK, VME_NOPROC, VME_NOSPEC (null FileSpec)
  * or createSpec's status. */
 QELVMEXTERN VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag,
                                            const char *name, ...);
@@ -356,7 +356,7 @@ QELVMEXTERN void    QELVMAPI FMBufAllowBuffering(VMShort fsId, VMDWord allowWrit
  * the block it has); an equal request keeps the block, another replaces
  * it.  Pending data are written out first.  0, the write-out's status,
  * VME_NOMEM (no block: not allowed, or no memory or table room),
- * VME_NOLOCK (no settings for its file system), VME_NOSPEC (null spec). */
+ * VME_NOLOCK (no settings for its file system), VME_NOSPEC (null FileSpec). */
 QELVMEXTERN VMError QELVMAPI FMBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req);
 
 /* --- Whole-file operations --------------------------------------------- */

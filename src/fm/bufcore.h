@@ -90,7 +90,7 @@ VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufRe
 
 // ---- Views for tests ----------------------------------------------------
 
-// The spec's block, or null; its read buffer descriptors.
+// The FileSpec's block, or null; its read buffer descriptors.
 const FMBufBlock *FMBufBlockOf(const FileSpec *spec);
 const FMBufReadBuffer *FMBufReadBuffers(const FMBufBlock *block);
 // Number of live blocks (0 also means: no table).

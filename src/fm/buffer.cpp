@@ -122,7 +122,7 @@ extern "C" void QELVMAPI FMBufAllowBuffering(VMShort fsId, VMDWord allowWrite, V
 /* ===== FMBufRequestBuffering (QELVM32.@99) ===== */
 // 0; the status of writing out pending data; VME_NOLOCK when the file
 // system's record cannot be had; VME_NOMEM when no block could be made;
-// VME_NOSPEC for a null spec.
+// VME_NOSPEC for a null FileSpec.
 extern "C" VMError QELVMAPI FMBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req) {
   return qelvm::fm::FMBufRequestBuffering(qelvm::fm::kHost, spec, req);
 }

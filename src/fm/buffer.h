@@ -1,6 +1,6 @@
 // The buffering layer's steps in the file manager's operations.  Each runs
 // at the point named, when the FileSpec's bufSlot is nonzero (they also
-// accept a spec without a block and then do nothing):
+// accept a FileSpec without a block and then do nothing):
 //
 //   FMOpen, FMOpenCreate  FMBufOnOpen, after curPos = 0 and FSF_OPEN is
 //                         cleared, before the file system opens the file;

@@ -1,8 +1,8 @@
-// Names and paths: filling a native specification from a path, the full
+// Names and paths: filling a native FileSpec from a path, the full
 // name as a memory block, the earlier record forms, and the path queries
 // (the byte work is in pathcore.cpp).
 //
-//   1. Native specifications from paths
+//   1. Native FileSpecs from paths
 //   2. The full name as a memory block
 //   3. Earlier record forms
 //   4. Path queries
@@ -33,7 +33,7 @@ bool leadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
 }  // namespace
 
-// ---- 1. Native specifications from paths -----------------------------------
+// ---- 1. Native FileSpecs from paths -----------------------------------
 
 /* ===== FMWInitFS (QELVM32.@25) ===== */
 extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag) {
@@ -57,7 +57,7 @@ extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag
 // ---- 2. The full name as a memory block -------------------------------------
 
 /* ===== FMFullName (QELVM32.@28) ===== */
-// 0, VME_NOMEM or VME_NOLOCK; VME_NOSPEC for a null spec or out pointer.
+// 0, VME_NOMEM or VME_NOLOCK; VME_NOSPEC for a null FileSpec or out pointer.
 // *out is 0 after every failure; the block is the caller's to free.
 extern "C" VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle *out) {
   if (out) *out = nullptr;

@@ -2,7 +2,7 @@
 // write-access check, and the handle services of the detached mode.  All
 // state lives in the FileSpec; osHandle 0 means no handle is held.
 //
-//   1. Platform calls on a specification's name, positioning, temporary
+//   1. Platform calls on a FileSpec's name, positioning, temporary
 //      files
 //   2. Giving up and taking back the handle
 //   3. The native open
@@ -20,7 +20,7 @@
 
 namespace qelvm::fm {
 
-// ---- 1. Platform calls on a specification's name, positioning, temporary files
+// ---- 1. Platform calls on a FileSpec's name, positioning, temporary files
 
 namespace {
 
@@ -126,7 +126,7 @@ VMError makeTempFile(VMDWord tag, char *path) {
 }
 
 // Opens (create false) or creates (create true, as mode 1) the file by
-// name; an unnamed specification gets a temporary file when created.
+// name; an unnamed FileSpec gets a temporary file when created.
 VMError nativeOpen(FileSpec *spec, bool create, VMDWord mode) {
   if (!spec->name[0]) spec->flags |= FSF_TEMP;
   bool temp = create && (spec->flags & FSF_TEMP);

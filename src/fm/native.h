@@ -1,5 +1,5 @@
 // Native files: giving up and taking back a file's operating-system handle
-// (the detached mode), the platform calls on a specification's name, and
+// (the detached mode), the platform calls on a FileSpec's name, and
 // temporary files.
 #pragma once
 
@@ -23,7 +23,7 @@ void releaseHandle(FileSpec *spec);
 // release (VME_CHANGED).  On failure the file counts as closed.
 VMError acquireHandle(FileSpec *spec);
 
-// The platform calls on a native specification's name (CreateFileA with
+// The platform calls on a native FileSpec's name (CreateFileA with
 // normal attributes, FindFirstFileA).  A name without its terminator inside
 // the field names no file: the call fails as the platform fails an
 // over-long path (ERROR_FILENAME_EXCED_RANGE).

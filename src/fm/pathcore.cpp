@@ -1,4 +1,4 @@
-// Path strings and specification records as plain bytes.
+// Path strings and FileSpec records as plain bytes.
 //
 //   1. Bounded lengths
 //   2. Taking paths apart

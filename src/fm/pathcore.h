@@ -1,10 +1,10 @@
-// Path strings and specification records as plain bytes: the platform-free
+// Path strings and FileSpec records as plain bytes: the platform-free
 // half of the name and path services.  Paths are 8-bit strings with the
 // backslash as separator; a drive is a letter followed by a colon.
 //
 //   1. Bounded lengths
 //   2. Taking paths apart (name, extension, directory, root)
-//   3. Record conversions (the earlier specification forms)
+//   3. Record conversions (the earlier FileSpec forms)
 #pragma once
 
 #include <stddef.h>

@@ -24,7 +24,7 @@ using namespace qelvm::fm;
 /* ===== FMFileExists (QELVM32.@29) ===== */
 // 1 when a directory entry matches name (a directory, or anything matching
 // wildcards, counts).  Otherwise 0, with *status (if given): 2 for an empty
-// name, VME_NOSPEC for a null spec, else the search's mapped error (0xFFFF
+// name, VME_NOSPEC for a null FileSpec, else the search's mapped error (0xFFFF
 // for a name without its zero inside the field).
 extern "C" VMBool QELVMAPI FMFileExists(FileSpec *spec, VMError *status) {
   VMError result;
@@ -163,8 +163,8 @@ void directoryOf(const char *path, char *dir) {
 
 /* ===== FMCreateTempName (QELVM32.@146) ===== */
 // 0 with the new file's path in name; 0xFFFF when FSF_TEMP is clear;
-// VME_TEMP when no directory was usable; VME_NOSPEC for a null spec.  On
-// failure the specification is unchanged.
+// VME_TEMP when no directory was usable; VME_NOSPEC for a null FileSpec.  On
+// failure the FileSpec is unchanged.
 extern "C" VMError QELVMAPI FMCreateTempName(FileSpec *spec) {
   if (!spec) return VME_NOSPEC;
   if (!(spec->flags & FSF_TEMP)) return VME_FAILED;

@@ -287,7 +287,7 @@ extern "C" void QELVMAPI FMUninstall(VMShort fsId) {
 // ---- 5. FMCreateSpec ----------------------------------------------------------
 
 /* ===== FMCreateSpec (QELVM32.@34), cdecl: the caller pops ===== */
-// 0, VME_NOSPEC (null spec), VME_BADFS (spec untouched), VME_NOLOCK,
+// 0, VME_NOSPEC (null FileSpec), VME_BADFS (FileSpec untouched), VME_NOLOCK,
 // VME_NOPROC or the status of the file system's createSpec.
 extern "C" VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag,
                                           const char *name, ...) {

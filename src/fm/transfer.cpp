@@ -2,7 +2,7 @@
 // cores through which every byte passes, and the exported reads, writes,
 // seeks, lengths and flush built on them.  Installed file systems are
 // reached through the dispatcher; native files through their handle,
-// taken back by name when the specification holds none.
+// taken back by name when the FileSpec holds none.
 //
 //   1. The read and write cores
 //   2. FMRead, FMWrite, FMSeqRead, FMSeqWrite
@@ -175,7 +175,7 @@ using namespace qelvm::fm;
 /* ===== FMRead (QELVM32.@14) ===== */
 // 0; VME_TRANSFER for a short or empty read (curPos then past what was
 // delivered) or a misplaced pointer; the mapped error, VME_CHANGED or the
-// file system's status; VME_NOSPEC for a null spec.
+// file system's status; VME_NOSPEC for a null FileSpec.
 extern "C" VMError QELVMAPI FMRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
   if (!spec) return VME_NOSPEC;
   return readCore(spec, pos, count, dst, true);

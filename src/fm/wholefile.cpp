@@ -1,4 +1,4 @@
-// Whole-file operations on specifications that need not be open: copy (with
+// Whole-file operations on FileSpecs that need not be open: copy (with
 // progress and cancel), rename, delete, same-file test and re-stamping.
 //
 //   1. Same file
@@ -54,7 +54,7 @@ bool sameNativeFile(const char *a, const char *b) {
 /* ===== FMSameFile (QELVM32.@16) ===== */
 // Nonzero when both name the same file: native names by their full, then
 // short, paths ignoring case; installed file systems by their own sameFile
-// (0 when they have none).  Specifications of two file systems never match.
+// (0 when they have none).  FileSpecs of two file systems never match.
 extern "C" VMBool QELVMAPI FMSameFile(FileSpec *a, FileSpec *b) {
   if (!a || !b || a->fsId != b->fsId) return 0;
   if (a->fsId != 0) {
@@ -102,7 +102,7 @@ VMError setStorageTime(FileSpec *spec, DosDateTime value) {
 // time).  0 (also for value 0, which changes nothing, and for other file
 // systems); FMOpen's status when a closed native file cannot be opened;
 // 0xFFFF when the value does not convert or the platform refuses it;
-// VME_NOSPEC for a null spec.  A native file keeps the open state it had.
+// VME_NOSPEC for a null FileSpec.  A native file keeps the open state it had.
 extern "C" VMError QELVMAPI FMISetTime(FileSpec *spec, DosDateTime value) {
   if (!spec) return VME_NOSPEC;
   if (value == 0) return 0;
@@ -208,7 +208,7 @@ VMError copyContents(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDW
 // installed file system).  0; VME_NOSOURCE for a missing native source;
 // VME_SAMEFILE; the failing step's status, with dst deleted; 0xFFFF when
 // progress returns 0, dst deleted too; FMISetTime's status when only the
-// stamp could not be set; VME_NOSPEC for a null spec.
+// stamp could not be set; VME_NOSPEC for a null FileSpec.
 extern "C" VMError QELVMAPI FMCopyEx(FileSpec *src, FileSpec *dst, FMCopyProgress progress,
                                      VMDWord user) {
   if (!src || !dst) return VME_NOSPEC;
@@ -296,7 +296,7 @@ void copyName(char *field, const char *name, size_t room) {
 }
 
 // Moves the disk file named by from onto to's name; on success from takes
-// that name and is no longer a temporary specification.
+// that name and is no longer a temporary FileSpec.
 VMError moveOnDisk(FileSpec *from, const FileSpec *to) {
   if (!nameTerminated(*from) || !nameTerminated(*to)) return VME_FAILED;
   VMError status = moveReplacing(from->name, to->name);
@@ -314,7 +314,7 @@ VMError moveOnDisk(FileSpec *from, const FileSpec *to) {
 // disk; a file already at the new name is replaced only when the move
 // succeeds (a failed rename leaves both files as they were and returns the
 // mapped error).  Other file systems only change the name in `from` (cut to
-// 31 characters, in `to` too): 0.  VME_NOSPEC for a null spec.
+// 31 characters, in `to` too): 0.  VME_NOSPEC for a null FileSpec.
 extern "C" VMError QELVMAPI FMRename(FileSpec *from, FileSpec *to) {
   if (!from || !to) return VME_NOSPEC;
   // A write-out that fails would leave acknowledged bytes behind: its status

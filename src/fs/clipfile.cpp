@@ -151,7 +151,7 @@ void QELVMAPI CFUninstallSFM(void) {
 }
 
 /* ===== CFFormat (QELVM32.@46) ===== */
-// The clipboard format of a clipboard file; 0 for any other specification
+// The clipboard format of a clipboard file; 0 for any other FileSpec
 // (or null, or while the system is not installed).
 VMWord QELVMAPI CFFormat(FileSpec *spec) {
   if (spec == nullptr || g_cfId == -1 || spec->fsId != g_cfId) return 0;

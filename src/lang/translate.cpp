@@ -108,7 +108,7 @@ VMError QELVMAPI TransText(const void *src, void *dst, VMWord count) {
 // 260-byte field.  fsId, savedStamp, curPos, osHandle and bufSlot become 0
 // and the library's flag bits are cleared (0x10, 0x80 and tag stay).  A
 // null tmpl counts as an empty name.  0; VME_NOTRANS with spec unchanged
-// when no table is loaded; VME_NOSPEC for a null spec.
+// when no table is loaded; VME_NOSPEC for a null FileSpec.
 VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   if (!translating()) return VME_NOTRANS;
   if (spec == nullptr) return VME_NOSPEC;

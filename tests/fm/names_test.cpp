@@ -15,7 +15,7 @@ using qelvm::test::Scratch;
 
 class Names : public Scratch {};
 
-TEST_F(Names, WInitFSFillsANativeSpecification) {
+TEST_F(Names, WInitFSFillsANativeFileSpec) {
   struct Case { const char *path; std::string name; VMByte flags; } cases[] = {
       {"a.txt", path("a.txt"), 0},
       {"sub\\..\\b.dat", path("b.dat"), 0},

@@ -91,7 +91,7 @@ TEST_F(Native, RefusedOpensLeaveTheSpecClosed) {
   struct Case { std::string name; bool create; VMError status; } cases[] = {
       {path("missing.txt"), false, VME_OPEN},
       {path("no\\such\\dir.txt"), true, VME_CREATE},
-      {"", false, VME_OPEN},  // an unnamed spec has nothing to open
+      {"", false, VME_OPEN},  // an unnamed FileSpec has nothing to open
   };
   for (const Case &c : cases) {
     FileSpec spec = nativeSpec(c.name);

@@ -145,7 +145,7 @@ TEST_F(Queries, CreateTempNameWithoutAUsableTemporaryDirectory) {
   EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
 }
 
-TEST_F(Queries, CreateTempNameRefusesASpecificationWithAName) {
+TEST_F(Queries, CreateTempNameRefusesAFileSpecWithAName) {
   FileSpec spec = tempSpec(path("x.txt"), "QEL");
   spec.flags = FSF_OPEN;
   FileSpec before = spec;

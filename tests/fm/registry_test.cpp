@@ -31,7 +31,7 @@ struct Recorder {
   VMError result[11] = {};  // what each entry point answers
   std::string data;         // the one file's contents
   VMDWord args[3] = {};     // createSpec's variable arguments
-  FileSpec seen;            // the spec as createSpec saw it
+  FileSpec seen;            // the FileSpec as createSpec saw it
 } rec;
 
 void log(int slot, FileSpec *spec, VMDWord a = 0, VMDWord b = 0) { rec.calls.push_back({slot, spec->flags, a, b}); }
@@ -88,7 +88,7 @@ FileSpec fresh() {
   return spec;
 }
 
-// A spec of the recording file system, filled and with the log cleared.
+// A FileSpec of the recording file system, filled and with the log cleared.
 FileSpec recordingSpec(VMShort id, const char *name = "file") {
   FileSpec spec = fresh();
   EXPECT_STATUS(FMCreateSpec(&spec, id, 0, name), 0);
@@ -298,7 +298,7 @@ TEST(Dispatcher, CloseIgnoresTheEntryPointAndClearsOpenAndMark) {
   FMClose(&spec);
   EXPECT_EQ(rec.calls, (std::vector<Call>{{kClose, FSF_OPEN | FSF_MARK | FSF_WRITE, 0, 0}}));
   EXPECT_EQ(spec.flags, FSF_WRITE);
-  // A closed spec only loses its mark.
+  // A closed FileSpec only loses its mark.
   spec.flags = FSF_MARK | FSF_TEMP;
   FMClose(&spec);
   EXPECT_EQ(rec.calls.size(), 1u);
@@ -322,7 +322,7 @@ TEST(Dispatcher, MissingEntryPointsAndIdentifiers) {
   EXPECT_EQ(spec.curPos, 0u);
   EXPECT_STATUS(FMSeek(&spec, 1), VME_TRANSFER);
 
-  FMUninstall(bare);  // the only one: the table goes, the spec stays
+  FMUninstall(bare);  // the only one: the table goes, the FileSpec stays
   for (VMError status : {FMOpen(&spec, 0), FMOpenCreate(&spec), FMRead(&spec, 0, 4, buffer),
                          FMWrite(&spec, 0, 4, buffer), FMFlush(&spec), FMSetEOF(&spec, 1)}) {
     EXPECT_STATUS(status, VME_BADFS);

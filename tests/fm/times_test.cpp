@@ -28,7 +28,7 @@ TEST_F(Times, FMTimeReadsTheLocalLastWriteStamp) {
   DosDateTime stamp = 0xa5a5a5a5;
   EXPECT_STATUS(FMTime(&spec, &stamp), 0);
   EXPECT_EQ(stamp, pack(2021, 7, 14, 13, 45, 30));  // seconds in two-second units
-  // The file need not be open, nor be a native specification of the library.
+  // The file need not be open, nor be a native FileSpec.
   spec.fsId = FS_STORAGE;
   EXPECT_STATUS(FMTime(&spec, &stamp), 0);
   EXPECT_EQ(stamp, pack(2021, 7, 14, 13, 45, 30));

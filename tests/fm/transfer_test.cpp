@@ -136,7 +136,7 @@ TEST_F(Transfer, SetEOFCutsAndExtendsExactly) {
 }
 
 TEST_F(Transfer, LengthOfAClosedSpecHoldsNoHandle) {
-  // The open spec keeps its handle.
+  // The open FileSpec keeps its handle.
   VMDWord handle = spec_.osHandle;
   EXPECT_EQ(FMGetEOF(&spec_), 1000u);
   EXPECT_EQ(spec_.osHandle, handle);

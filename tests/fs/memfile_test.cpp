@@ -51,7 +51,7 @@ class MemFiles : public ::testing::Test {
     return block;
   }
 
-  // A memory-file spec over block (0: none), filled with 0xa5 first.
+  // A memory-file FileSpec over block (0: none), filled with 0xa5 first.
   FileSpec specOver(HGLOBAL block) {
     FileSpec spec;
     memset(&spec, 0xa5, sizeof spec);

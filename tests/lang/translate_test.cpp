@@ -119,7 +119,7 @@ TEST(Translation, NamesLandInTheTemplatesDirectory) {
   EXPECT_STATUS(EndTranslation(), 0);
 }
 
-TEST(Translation, TheSpecificationBecomesAClosedNativeOne) {
+TEST(Translation, TheFileSpecBecomesAClosedNativeOne) {
   useLanguage("full");
   ASSERT_STATUS(StartTranslation(nullptr), 0);
   FileSpec spec = specNamed("name");

@@ -194,7 +194,7 @@ TEST_F(Hostile, CreateSpecNames) {
 
 // ---- 3. FileSpec names ----------------------------------------------------------------------
 //
-// Native specifications whose name is 0, 31, 32 or 259 characters (none
+// Native FileSpecs whose name is 0, 31, 32 or 259 characters (none
 // names an existing file), or fills all 260 bytes with no zero.  With no
 // zero, the name is followed inside the record by bytes that are not zero
 // either (osHandle and the reserved bytes, for the calls that never look at

@@ -14,7 +14,7 @@ namespace qelvm::tool {
 // are 16-bit.
 inline constexpr uint32_t kPieceBytes = 0xF000;
 
-// Whole transfers of any size on any open specification (native or of an
+// Whole transfers of any size on any open FileSpec (native or of an
 // installed file system), split into pieces the library takes.
 VMError readPieces(FileSpec *spec, uint32_t pos, void *dst, uint32_t count);
 VMError writePieces(FileSpec *spec, uint32_t pos, const void *src, uint32_t count);
@@ -26,7 +26,7 @@ class LibFile {
   LibFile &operator=(const LibFile &) = delete;
   ~LibFile() { close(); }
 
-  // Fills the specification from `path`, made absolute by the library.
+  // Fills the FileSpec from `path`, made absolute by the library.
   // False when no path of its own results (empty, a bare drive, or too long
   // for the 260-byte name): the library would then make a temporary file.
   // `tag` is the library's tag: for a temporary file its bytes are the

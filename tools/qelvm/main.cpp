@@ -1,5 +1,5 @@
 // qelvm: the command-line host of QELVM32.dll.  Every command does its file
-// work through the library (native specifications, the codec, copy,
+// work through the library (native FileSpecs, the codec, copy,
 // clipboard files, translation); see `qelvm --help`.
 #include <stdio.h>
 #include <stdlib.h>
