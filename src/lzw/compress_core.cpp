@@ -56,12 +56,12 @@ std::uint64_t maxCodes(std::uint32_t length) {
 
 namespace {
 
-constexpr unsigned kMaxSiblingLinks = 1000;
-
 // A node read at once, as the host's words suit best: one little-endian
 // 8-byte value on 64-bit hosts (byte in bits 0-7, child 16-31, lower 32-47,
 // higher 48-63), two 4-byte halves on 32-bit ones, where 64-bit shifts are
-// dear.
+// dear.  Which link a search step takes is a coin toss on most data, so
+// link() chooses without a branch: a mispredicted branch per step costs
+// more than the whole step.
 static_assert(std::endian::native == std::endian::little);
 static_assert(offsetof(DictNode, child) == 2 && offsetof(DictNode, lower) == 4 &&
               offsetof(DictNode, higher) == 6);
@@ -74,7 +74,12 @@ struct NodeBits {
   }
   unsigned byte() const { return v & 0xFF; }
   unsigned child() const { return (v >> 16) & 0xFFFF; }
-  unsigned link(bool higher) const { return (v >> (32 + 16 * higher)) & 0xFFFF; }
+  // By mask: the compiler makes a branch of a conditional here.
+  unsigned link(bool higher) const {
+    const unsigned mask = 0u - static_cast<unsigned>(higher);
+    const unsigned lower = (v >> 32) & 0xFFFF, upper = static_cast<unsigned>(v >> 48);
+    return (lower & ~mask) | (upper & mask);
+  }
 };
 #else
 struct NodeBits {
@@ -87,9 +92,38 @@ struct NodeBits {
   }
   unsigned byte() const { return head & 0xFF; }
   unsigned child() const { return head >> 16; }
-  unsigned link(bool higher) const { return higher ? links >> 16 : links & 0xFFFF; }
+  unsigned link(bool higher) const { return higher ? links >> 16 : links & 0xFFFF; }  // cmov
 };
 #endif
+
+// The child of `parent` (its node loaded as parentNode) for byte c, with its
+// node in *found; or 0, with *link at the zero link where that child would
+// hang.  The search starts at the first child and follows the lower or
+// higher link by the comparison.  Siblings have distinct bytes, so it
+// follows at most 255 links: the limit of 1000 is never reached.
+inline unsigned findChild(DictNode *dict, unsigned parent, NodeBits parentNode, unsigned c,
+                          NodeBits *found, std::uint16_t **link) {
+  unsigned at = parentNode.child();
+  if (at == 0) {
+    *link = &dict[parent].child;
+    return 0;
+  }
+  for (;;) {
+    const NodeBits node(&dict[at]);
+    const unsigned byte = node.byte();
+    if (byte == c) {
+      *found = node;
+      return at;
+    }
+    const bool higher = c > byte;
+    const unsigned to = node.link(higher);
+    if (to == 0) {
+      *link = higher ? &dict[at].higher : &dict[at].lower;
+      return 0;
+    }
+    at = to;
+  }
+}
 
 void resetDictionary(DictNode *dict) {
   std::memset(dict, 0, kDictBytes);
@@ -120,23 +154,9 @@ VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length
         break;
       }
       const std::uint8_t c = *data++;
-      // Find the child of `current` for byte c, then follow the lower or
-      // higher link by the comparison.  `link` ends at the zero link where
-      // a new child would hang.
-      std::uint16_t *link = &dict[current].child;
-      unsigned at = currentNode.child();
+      std::uint16_t *link;
       NodeBits node;
-      unsigned siblings = 0;
-      while (at != 0) {
-        node = NodeBits(&dict[at]);
-        const unsigned byte = node.byte();
-        if (byte == c) break;
-        if (++siblings > kMaxSiblingLinks) return VME_LZWLIMIT;
-        const bool higher = c > byte;
-        link = higher ? &dict[at].higher : &dict[at].lower;
-        at = node.link(higher);
-      }
-      if (at != 0) {
+      if (const unsigned at = findChild(dict, current, currentNode, c, &node, &link)) {
         current = at;
         currentNode = node;
         continue;

@@ -43,7 +43,8 @@ std::uint64_t maxCodes(std::uint32_t length);
 
 // Pass 1.  Resets dict (kDictNodes nodes), then writes the strip's codes
 // into codes[0 .. *count).  VME_LZWLIMIT if codeRoom could be too small for
-// the strip (nothing written) or a child search passes 1000 sibling links.
+// the strip (nothing written) or a child search passes 1000 sibling links
+// (which cannot happen: a node has at most 256 children, with distinct bytes).
 VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length,
                   std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count);
 
