@@ -74,7 +74,7 @@ struct NodeBits {
   }
   unsigned byte() const { return v & 0xFF; }
   unsigned child() const { return (v >> 16) & 0xFFFF; }
-  // By mask: the compiler makes a branch of a conditional here.
+  // By mask: compilers for 64-bit hosts make a branch of a conditional here.
   unsigned link(bool higher) const {
     const unsigned mask = 0u - static_cast<unsigned>(higher);
     const unsigned lower = (v >> 32) & 0xFFFF, upper = static_cast<unsigned>(v >> 48);
@@ -92,7 +92,8 @@ struct NodeBits {
   }
   unsigned byte() const { return head & 0xFF; }
   unsigned child() const { return head >> 16; }
-  unsigned link(bool higher) const { return higher ? links >> 16 : links & 0xFFFF; }  // cmov
+  // A conditional move here.
+  unsigned link(bool higher) const { return higher ? links >> 16 : links & 0xFFFF; }
 };
 #endif
 
