@@ -3,33 +3,20 @@
 // the sanitizers a read past it is a failure.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "lang/moduleimage.h"
 #include "lang/strtable.h"
 
 namespace {
 
-// Little-endian words.
-std::string words(std::initializer_list<unsigned> values) {
-  std::string out;
-  for (unsigned v : values) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8 & 0xFF);
-  }
-  return out;
-}
+using qelvm::test::emptyEntries;
+using qelvm::test::words;
 
 std::string entry(unsigned count, unsigned unitsPresent) {
   std::string out = words({count});
   for (unsigned i = 0; i < unitsPresent; ++i) out += words({'a' + i});
-  return out;
-}
-
-std::string empties(int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += words({0});
   return out;
 }
 
@@ -42,7 +29,7 @@ struct Case {
 };
 
 TEST(FindStringEntry, FollowsOnlyCountsTheBlockHolds) {
-  const std::string full = entry(3, 3) + entry(0, 0) + entry(1, 1) + empties(12) + entry(2, 2);
+  const std::string full = entry(3, 3) + entry(0, 0) + entry(1, 1) + emptyEntries(12) + entry(2, 2);
   const Case cases[] = {
       {"first entry", full, 0, true, 2, 3},
       {"empty entry", full, 1, true, 10, 0},
@@ -52,7 +39,7 @@ TEST(FindStringEntry, FollowsOnlyCountsTheBlockHolds) {
       {"empty block", "", 0, false, 0, 0},
       {"one byte", std::string(1, '\0'), 0, false, 0, 0},
       {"a count and no room for its text", words({1}), 0, false, 0, 0},
-      {"0x7FFF units at the end of the block", empties(15) + words({0x7FFF}), 15, false, 0, 0},
+      {"0x7FFF units at the end of the block", emptyEntries(15) + words({0x7FFF}), 15, false, 0, 0},
       {"0xFFFF units", words({0xFFFF}) + "ab", 0, false, 0, 0},
       {"an entry one unit shorter than its count", entry(4, 3), 0, false, 0, 0},
       {"an entry half a unit short", entry(2, 1) + "x", 0, false, 0, 0},

@@ -611,20 +611,13 @@ TEST_F(Hostile, UnknownIdentifiers) {
 // empty text), through VMErrorStr, vrLoadString and vrGetShortInt alike.
 
 using qelvm::test::counted;
+using qelvm::test::emptyEntries;
 using qelvm::test::RawResource;
+using qelvm::test::units;
 using qelvm::test::words;
 
 constexpr unsigned kStrings = 6, kRawData = 10;
 constexpr unsigned kBlock = (0x4000 >> 4) + 1;  // entries 0x4000 to 0x400F
-
-std::string emptyEntries(int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += words({0});
-  return out;
-}
-
-// Units of text, without a count.
-std::string units(const std::string &text) { return counted(text).substr(2); }
 
 struct TextProbe {
   VMShort code;
