@@ -145,6 +145,11 @@ TEST_F(LangScratch, ADirectoryLeavingNoRoomForTheModuleIsRefused) {
   EXPECT_EQ(text(2), "fixture: no such file");
   EXPECT_STATUS(VMSetDLLLanguage((tooLong + "\\").c_str()), 3);
   EXPECT_EQ(text(2), "fixture: no such file");
+  // A relative directory short enough itself, whose full form is not.
+  std::string relative = tooLong.substr(dir().size() + 1);
+  ASSERT_LT(relative.size(), 246u);
+  EXPECT_STATUS(VMSetDLLLanguage(relative.c_str()), 3);
+  EXPECT_EQ(text(2), "fixture: no such file");
 }
 
 TEST_F(LangScratch, ARelativeDirectoryIsKeptInItsFullForm) {
