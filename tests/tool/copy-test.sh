@@ -35,7 +35,11 @@ qelvm copy src.bin dir; expect_rc 1
 expect_err "qelvm: copy dir: a directory; the output needs a file name"
 qelvm copy src.bin nodir/x.bin; expect_rc 1; expect_err "nodir\\ does not exist"
 qelvm copy 'src*.bin' x.bin; expect_rc 1; expect_err "copy takes file names, not patterns"
-[ "$(cat keep.bin)" = keep ] && [ ! -e x.bin ] && [ ! -e nodir ] || fail "a refusal wrote"
+# Windows refuses to replace a read-only file and Wine would not: refused.
+printf old >ro.bin; chmod a-w ro.bin
+qelvm copy src.bin ro.bin; expect_rc 1; expect_err "qelvm: copy ro.bin: the file is read-only"
+[ "$(cat keep.bin)" = keep ] && [ "$(cat ro.bin)" = old ] && [ ! -e x.bin ] && [ ! -e nodir ] ||
+  fail "a refusal wrote"
 expect_no_temp
 qelvm copy src.bin; expect_rc 2
 

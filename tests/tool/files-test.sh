@@ -16,6 +16,9 @@ expect_err "qelvm: mv missing.txt -> b.txt: missing.txt does not exist: The file
 mkdir keep
 qelvm mv b.txt keep; expect_rc 1; expect_err "keep is a directory; mv needs the new file name"
 [ "$(cat b.txt)" = first ] && [ -z "$(ls keep)" ] || fail "mv onto a directory moved"
+printf old >ro.txt; chmod a-w ro.txt
+qelvm mv b.txt ro.txt; expect_rc 1; expect_err "ro.txt is read-only; it is not replaced"
+[ "$(cat b.txt)" = first ] && [ "$(cat ro.txt)" = old ] || fail "mv onto a read-only file moved"
 
 qelvm same b.txt ./B.TXT; expect_rc 0; expect_out "b.txt and ./B.TXT: the same file"
 printf 'other' >c.txt
@@ -40,7 +43,6 @@ qelvm stat '*.txt' 'fi?e.txt'; expect_rc 1
 expect_err "qelvm: stat *.txt: stat takes file names, not patterns ('*', '?')"
 expect_err "qelvm: stat fi?e.txt: stat takes file names"
 
-printf 'x' >ro.txt; chmod a-w ro.txt
 qelvm rm b.txt c.txt missing.txt keep '*.txt' ro.txt; expect_rc 1
 expect_out "removed b.txt"; expect_out "removed c.txt"
 expect_err "qelvm: rm missing.txt: no such file: The file cannot be found. (0x0002)"

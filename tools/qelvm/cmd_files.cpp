@@ -27,6 +27,9 @@ int runMv(Invocation &inv) {
   if (!FMFileExists(from.spec(), &st)) return fail(what, inv.args[0] + " does not exist", st);
   if (to.isDirectory())
     return failText(what, inv.args[1] + " is a directory; mv needs the new file name");
+  // Windows refuses to replace a read-only file, Wine does not: the tool
+  // refuses it on both.
+  if (to.isReadOnly()) return failText(what, inv.args[1] + " is read-only; it is not replaced");
   // The move itself is one call of the library, which either replaces DST
   // or leaves both as they were: a Ctrl+C is heard only before it.
   if (cancelRequested()) return reportCancelled(what, "nothing moved");
@@ -133,8 +136,9 @@ int runStat(Invocation &inv) {
 const Command kMvCommand{
     "mv", "SRC DST", "give a file a new name (replacing DST)",
     "Moves SRC to the name DST with the library's rename; an existing DST is\n"
-    "replaced.  A missing SRC, or a DST that is a directory, is reported and\n"
-    "leaves both alone.  Ctrl+C before the move cancels it.\n",
+    "replaced.  A missing SRC, or a DST that is a directory or a read-only\n"
+    "file, is reported and leaves both alone.  Ctrl+C before the move cancels\n"
+    "it.\n",
     {}, 2, 2, runMv, "nothing moved"};
 
 const Command kRmCommand{

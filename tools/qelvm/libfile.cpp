@@ -70,6 +70,12 @@ bool LibFile::isDirectory() const {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool LibFile::isReadOnly() const {
+  DWORD attributes = GetFileAttributesA(spec_.name);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 namespace {
 
 // '*' or '?' outside a leading "\\?\" (the platform's prefix of long paths).
@@ -119,6 +125,10 @@ bool OutputFile::init(const std::string &cmd, const std::string &path) {
   if (!initPath(target_, cmd, path)) return false;
   if (target_.isDirectory()) {
     failText(cmd + " " + path, "a directory; the output needs a file name");
+    return false;
+  }
+  if (target_.isReadOnly()) {
+    failText(cmd + " " + path, "the file is read-only; it is not replaced");
     return false;
   }
   return true;

@@ -55,6 +55,8 @@ class LibFile {
   // Whether the name is that of an existing directory.  The library counts
   // a directory as existing but cannot open it; the tool tells the user.
   bool isDirectory() const;
+  // Whether the name is that of an existing file marked read-only.
+  bool isReadOnly() const;
 
   FileSpec *spec() { return &spec_; }
   // The path as the user gave it, for messages.
@@ -100,8 +102,9 @@ class OutputFile {
   OutputFile &operator=(const OutputFile &) = delete;
   ~OutputFile() { discard(); }
 
-  // Fills OUT from `path`: a usable name that is not a directory.  False
-  // after reporting why.
+  // Fills OUT from `path`: a usable name that is not a directory, nor an
+  // existing file marked read-only (Windows refuses to replace one, Wine
+  // does not: the tool refuses it on both).  False after reporting why.
   bool init(const std::string &cmd, const std::string &path);
   // Makes the temporary beside OUT and opens it for writing.  kExitOk, or
   // the exit code of the failure it reported.
