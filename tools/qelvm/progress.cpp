@@ -31,10 +31,10 @@ void Progress::update(uint64_t total, uint64_t done) {
   if (done >= total) return;  // held back until finish()
   done_ = done;
   if (console_) {
-    double now = clock_.seconds();
     // The first line after one interval, so that a short transfer draws
     // only its final line.
-    if (now - (lastDraw_ < 0 ? 0 : lastDraw_) >= kRedrawSeconds) {
+    double now = clock_.seconds();
+    if (now - lastDraw_ >= kRedrawSeconds) {
       draw(done);
       lastDraw_ = now;
     }

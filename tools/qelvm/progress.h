@@ -50,7 +50,7 @@ class Progress {
   uint64_t total_ = 0;
   uint64_t done_ = 0;        // the last report short of the whole amount
   unsigned lastTenth_ = ~0u;
-  double lastDraw_ = -1;
+  double lastDraw_ = 0;      // seconds at the last redraw
   Stopwatch clock_;
 };
 
