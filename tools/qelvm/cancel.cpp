@@ -13,6 +13,9 @@ namespace {
 
 // The handler runs on a thread of its own (the platform starts one for the
 // event): it only raises the flag that the command's thread reads.
+// Windows delivers CTRL_BREAK_EVENT (the key, or GenerateConsoleCtrlEvent)
+// as it does CTRL_C_EVENT; Wine 8 sends no Ctrl+Break at all, so
+// tool_cancel_test plays both events at this handler.
 volatile LONG g_cancel = 0;
 
 BOOL WINAPI onControl(DWORD event) {

@@ -24,6 +24,22 @@ std::string g_langDir;
 
 // --- 1. Help texts ---------------------------------------------------------
 
+// `text` in lines of at most `width` characters, broken at spaces, each
+// line ending in a line feed.
+std::string wrap(const std::string &text, size_t width) {
+  std::string out, line;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find(' ', from);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(from, end - from);
+    if (!line.empty() && line.size() + 1 + word.size() > width) out += line + "\n", line.clear();
+    line += (line.empty() ? "" : " ") + word;
+    from = end + 1;
+  }
+  return out + line + "\n";
+}
+
 void printOverview(FILE *out) {
   fputs("usage: qelvm [--lang DIR] COMMAND [OPTIONS] ARGS...\n"
         "       qelvm --help | -h | --version\n"
@@ -52,12 +68,11 @@ void printCommandHelp(const Command &c) {
     std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
     printf("  %-12s %s\n", left.c_str(), o.help);
   }
-  if (c.writes)
-    printf("\nExit status: 0 success, 1 failure, 2 usage error, 130 cancelled by\n"
-           "Ctrl+C or Ctrl+Break (%s).\n",
-           c.writes);
-  else
-    printf("\nExit status: 0 success, 1 failure, 2 usage error.\n");
+  std::string status = "Exit status: 0 success, 1 failure, 2 usage error";
+  status += c.writes ? std::string(", 130 cancelled by Ctrl+C or Ctrl+Break, which leaves ") +
+                           c.writes + "."
+                     : std::string(".");
+  printf("\n%s", wrap(status, 76).c_str());
 }
 
 const Command *findCommand(const std::string &name) {

@@ -42,8 +42,9 @@ struct Command {
   int minArgs;
   int maxArgs;           // -1: no limit
   int (*run)(Invocation &);
-  // For a command that writes: what a cancel leaves, for its help (its
-  // exit status 130 is listed then); null for one that writes nothing.
+  // For a command that writes: what a cancel leaves, completing "which
+  // leaves ..." in its help, where its exit status 130 is listed; null for
+  // one that writes nothing.
   const char *writes = nullptr;
 };
 

@@ -274,6 +274,6 @@ const Command kClipCommand{
     "put replaces the clipboard's contents whole, or (after a failure or\n"
     "Ctrl+C) leaves them as they were.\n",
     {}, 2, 3, runClip,
-    "get: no temporary left, an existing FILE unchanged; put: the clipboard unchanged"};
+    "no temporary and an existing FILE unchanged (get), or the clipboard as it was (put)"};
 
 }  // namespace qelvm::tool

@@ -63,6 +63,6 @@ const Command kCopyCommand{
     "console the progress (percentage, bytes, rate) is redrawn in place a few\n"
     "times a second; otherwise a line is printed at every tenth.  Ctrl+C or\n"
     "Ctrl+Break cancels: no temporary is left and an existing DST is unchanged.\n",
-    {}, 2, 2, runCopy, "no temporary left, an existing DST unchanged"};
+    {}, 2, 2, runCopy, "no temporary and an existing DST unchanged"};
 
 }  // namespace qelvm::tool

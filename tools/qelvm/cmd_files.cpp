@@ -139,14 +139,14 @@ const Command kMvCommand{
     "replaced.  A missing SRC, or a DST that is a directory or a read-only\n"
     "file, is reported and leaves both alone.  Ctrl+C before the move cancels\n"
     "it.\n",
-    {}, 2, 2, runMv, "nothing moved"};
+    {}, 2, 2, runMv, "both files as they were"};
 
 const Command kRmCommand{
     "rm", "PATH...", "delete files",
     "Deletes each PATH with the library; a missing one, a directory, or one\n"
     "that stays (read-only, in use) is reported and the rest go on.  Ctrl+C\n"
     "stops before the next PATH.\n",
-    {}, 1, -1, runRm, "the files already removed stay removed"};
+    {}, 1, -1, runRm, "the PATHs not yet reached"};
 
 const Command kSameCommand{
     "same", "A B", "whether two paths name the same file",

@@ -108,7 +108,7 @@ const Command kErrCommand{
     "Each CODE is a status word in decimal, 0x-hexadecimal or as a negative\n"
     "16-bit number (-1 is 0xFFFF).  Prints the code and its text, or \"(no text)\"\n"
     "where the language module has none.  The shipped modules have texts for\n"
-    "1..88, 98, 99 and each code the library names (0x4001 VME_NOMEM ...).\n",
+    "1..88, 98, 99 and each of the library's VME_ codes (see qelvm32.h).\n",
     {}, 1, -1, runErr};
 
 }  // namespace qelvm::tool

@@ -235,7 +235,7 @@ const Command kPackCommand{
     "and the time.  OUT is made or replaced once it is complete; after a\n"
     "failure or Ctrl+C no temporary is left and an existing OUT is unchanged.\n",
     {{"--strip", "N", "plain bytes per strip, 1 to 23309 (default 23309)"}},
-    2, 2, runPack, "no temporary left, an existing OUT unchanged"};
+    2, 2, runPack, "no temporary and an existing OUT unchanged"};
 
 const Command kUnpackCommand{
     "unpack", "IN OUT", "expand a pack container back into the file it was made from",
@@ -243,6 +243,6 @@ const Command kUnpackCommand{
     "its CRC-32) and writes OUT only when all of it is sound: a damaged\n"
     "container is refused with the reason, and after a failure or Ctrl+C no\n"
     "temporary is left and an existing OUT is unchanged.\n",
-    {}, 2, 2, runUnpack, "no temporary left, an existing OUT unchanged"};
+    {}, 2, 2, runUnpack, "no temporary and an existing OUT unchanged"};
 
 }  // namespace qelvm::tool

@@ -63,6 +63,6 @@ const Command kTranslateCommand{
     "Windows-1252) into OUT, which is made or replaced once it is complete;\n"
     "after a failure or Ctrl+C no temporary is left and an existing OUT is\n"
     "unchanged.\n",
-    {}, 2, 2, runTranslate, "no temporary left, an existing OUT unchanged"};
+    {}, 2, 2, runTranslate, "no temporary and an existing OUT unchanged"};
 
 }  // namespace qelvm::tool
