@@ -40,7 +40,9 @@ VMError writePieces(FileSpec *spec, uint32_t pos, const void *src, uint32_t coun
 bool LibFile::init(const std::string &path, VMDWord tag) {
   path_ = path;
   FMWInitFS(&spec_, path.c_str(), tag);
-  return spec_.name[0] != 0 && !(spec_.flags & FSF_TEMP);
+  // A path whose full form does not fit leaves a name without a zero.
+  bool fits = memchr(spec_.name, 0, sizeof spec_.name) != nullptr;
+  return fits && spec_.name[0] != 0 && !(spec_.flags & FSF_TEMP);
 }
 
 VMError LibFile::open(VMDWord mode) {
