@@ -1,0 +1,146 @@
+// What the library meets on real Windows where Wine behaves otherwise,
+// played to the library through its import hooks (faults.h, "Playing
+// Windows behaviours"): each case shows a behaviour the library must
+// survive there.
+//
+//   1. Directory entries that lag behind an open file
+//   2. A clock change to or from daylight saving time
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "fm/scratch.h"
+#include "qelvm32.h"
+#include "reliability/faults.h"
+#include "reliability/sweep.h"
+#include "support/status.h"
+
+namespace {
+
+using rel::Windows;
+
+class OnWindows : public qelvm::test::Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    ASSERT_NE(rel::hookedLibrary(), nullptr);
+  }
+  void TearDown() override {
+    rel::stopPlaying();
+    Scratch::TearDown();
+  }
+
+  // Another program opens the file, writes `bytes` at its end, moves its
+  // last-write time `seconds` on, and keeps its handle open (close it with
+  // CloseHandle).
+  static HANDLE keepWriting(const std::string &path, const std::string &bytes, int seconds) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    SetFilePointer(h, 0, nullptr, FILE_END);
+    EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
+    moveTime(h, seconds);
+    return h;
+  }
+
+  static void moveTime(HANDLE h, int seconds) {
+    FILETIME t;
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &t));
+    ULARGE_INTEGER v = {{t.dwLowDateTime, t.dwHighDateTime}};
+    v.QuadPart += static_cast<long long>(seconds) * 10000000;
+    t = {v.LowPart, v.HighPart};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+  }
+
+  // A native file opened in mode 300 (others may write it too) and
+  // detached at once, its handle given up.
+  FileSpec detached(const std::string &name, const std::string &bytes) {
+    writeFile(path(name), bytes);
+    setLocalWriteTime(path(name), SYSTEMTIME{2001, 5, 0, 6, 7, 8, 10, 0});
+    FileSpec spec = nativeSpec(path(name));
+    EXPECT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), 0);
+    spec.flags |= FSF_DETACHED;
+    EXPECT_STATUS(FMFlush(&spec), 0);
+    EXPECT_EQ(spec.osHandle, 0u);
+    return spec;
+  }
+
+  // The library looks the file up once, so that the played directory entry
+  // keeps the state the file has now.
+  static void entryTakenNow(FileSpec &spec) { EXPECT_EQ(FMFileExists(&spec, nullptr), 1); }
+};
+
+// ---- 1. Directory entries that lag behind an open file ----------------------------
+
+// The detached mode's check, the physical size and the write-access check's
+// re-stamping read the file itself, not its directory entry.
+TEST_F(OnWindows, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
+  FileSpec spec = detached("d.txt", "0123456789");
+  rel::play(Windows::StaleDirectoryEntry);
+  entryTakenNow(spec);
+  HANDLE other = keepWriting(path("d.txt"), "more", 10);
+  char buffer[4];
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
+  EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+  CloseHandle(other);
+}
+
+TEST_F(OnWindows, PhysicalSizeIsTheFilesOwn) {
+  char root[4] = {dir()[0], ':', '\\', 0};
+  DWORD spc = 0, bps = 0, freeC, total;
+  ASSERT_TRUE(GetDiskFreeSpaceA(root, &spc, &bps, &freeC, &total));
+  const VMDWord unit = spc * bps;
+  writeFile(path("p.bin"), "small");
+  FileSpec spec = nativeSpec(path("p.bin"));
+  rel::play(Windows::StaleDirectoryEntry);
+  entryTakenNow(spec);
+  HANDLE other = keepWriting(path("p.bin"), std::string(unit + 1, 'g'), 0);
+  EXPECT_EQ(FMGetPhysSize(&spec), 2 * unit);
+  CloseHandle(other);
+}
+
+TEST_F(OnWindows, TheWriteAccessCheckKeepsTheNewerTime) {
+  writeFile(path("w.bin"), "data");
+  setLocalWriteTime(path("w.bin"), SYSTEMTIME{2001, 5, 0, 6, 7, 8, 10, 0});
+  FileSpec spec = nativeSpec(path("w.bin"));
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), 0);
+  rel::play(Windows::StaleDirectoryEntry);
+  entryTakenNow(spec);
+  HANDLE other = keepWriting(path("w.bin"), "x", 3600);  // an hour later
+  FILETIME before;
+  ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &before));
+  EXPECT_STATUS(FMCheckAccess(&spec), 0);
+  FILETIME after;
+  ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &after));
+  ULARGE_INTEGER b = {{before.dwLowDateTime, before.dwHighDateTime}};
+  ULARGE_INTEGER a = {{after.dwLowDateTime, after.dwHighDateTime}};
+  EXPECT_LE(b.QuadPart - a.QuadPart, 20000000u) << "re-stamped within the two-second unit";
+  CloseHandle(other);
+  FMClose(&spec);
+}
+
+// ---- 2. A clock change ----------------------------------------------------------------
+
+// An unchanged detached file stays usable when the clock moves to daylight
+// saving time; a change made after the clock moved back is still seen.
+TEST_F(OnWindows, TheDetachedCheckDoesNotMoveWithTheClock) {
+  FileSpec spec = detached("c.txt", "0123456789");
+  rel::play(Windows::ClockForward);
+  char buffer[4];
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0);
+  EXPECT_STATUS(FMRead(&spec, 4, 4, buffer), 0);
+  rel::stopPlaying();
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0) << "and back at the old bias";
+
+  rel::play(Windows::ClockBack);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0);
+  HANDLE other = keepWriting(path("c.txt"), "x", 600);  // ten minutes later
+  CloseHandle(other);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
+}
+
+}  // namespace
