@@ -151,13 +151,19 @@ VMError fileLength(FileSpec *spec, VMDWord &length) {
     if (!spec->osHandle) {
       if (VMError taken = acquireHandle(spec)) return taken;
     }
+    // With the high word: without it Windows refuses an end beyond 4 GiB
+    // and Wine gives its low 32 bits, a length that is not the file's.  A
+    // file beyond the native limit has no length here (its status).
+    LONG high = 0;
     SetLastError(NO_ERROR);
-    DWORD end = SetFilePointer(handleOf(spec), 0, nullptr, FILE_END);
-    if (end != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) {
-      length = end;
-    } else {
+    DWORD end = SetFilePointer(handleOf(spec), 0, &high, FILE_END);
+    if (end == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
       status = mapOsError();
       if (status == 0) status = VME_TRANSFER;
+    } else if (high != 0 || end >= kNativeLimit) {
+      status = tooLongStatus();
+    } else {
+      length = end;
     }
     if (!(spec->flags & FSF_OPEN) || (spec->flags & FSF_DETACHED)) releaseHandle(spec);
   }

@@ -18,7 +18,8 @@ VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer,
 // that act on the length must not take one for the other.  On 0 curPos is
 // the length.  A native file whose handle cannot be taken back gives
 // acquireHandle's status (curPos untouched); a failed end query the mapped
-// error (curPos 0).  length is 0 on failure.
+// error, a file of 2^31 bytes or more tooLongStatus() (curPos 0 for both).
+// length is 0 on failure.
 VMError fileLength(FileSpec *spec, VMDWord &length);
 
 }  // namespace qelvm::fm

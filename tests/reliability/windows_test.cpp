@@ -5,6 +5,7 @@
 //
 //   1. Directory entries that lag behind an open file
 //   2. A clock change to or from daylight saving time
+//   3. Lengths beyond 4 GiB
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,19 @@ TEST_F(OnWindows, TheDetachedCheckDoesNotMoveWithTheClock) {
   HANDLE other = keepWriting(path("c.txt"), "x", 600);  // ten minutes later
   CloseHandle(other);
   EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
+}
+
+// ---- 3. Lengths beyond 4 GiB ------------------------------------------------------------
+
+// Where Windows refuses an end query without a high word, the library still
+// gives the status of a file beyond its limit.
+TEST_F(OnWindows, AFileBeyond4GiBHasNoLength) {
+  if (!sparseFile(path("big.bin"), 0x10000000Aull)) GTEST_SKIP() << "no sparse file here";
+  FileSpec big = nativeSpec(path("big.bin")), copy = nativeSpec(path("copy.bin"));
+  rel::play(Windows::SeekNeedsHighWord);
+  EXPECT_EQ(FMGetEOF(&big), 0u);
+  EXPECT_STATUS(FMCopy(&big, &copy), VME_FAILED);
+  EXPECT_FALSE(exists(path("copy.bin")));
 }
 
 }  // namespace
