@@ -80,19 +80,20 @@ bool factsOfHandle(HANDLE file, FileFacts &facts) {
 
 }  // namespace
 
+bool factsOfName(const char *name, FileFacts &facts) {
+  // No data access: only attribute access, which sharing never refuses.
+  // A directory is refused here (it would need backup semantics).
+  HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool had = factsOfHandle(file, facts);
+  CloseHandle(file);
+  return had;
+}
+
 bool factsOf(const FileSpec *spec, FileFacts &facts) {
   if (spec->fsId == FS_NATIVE && spec->osHandle && factsOfHandle(handleOf(spec), facts)) return true;
-  if (nameTerminated(*spec) && !strpbrk(spec->name, "*?")) {
-    // No data access: only attribute access, which sharing never refuses.
-    // A directory is refused here (it would need backup semantics).
-    HANDLE file = openByName(spec, FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
-    if (file != INVALID_HANDLE_VALUE) {
-      bool had = factsOfHandle(file, facts);
-      CloseHandle(file);
-      if (had) return true;
-    }
-  }
+  if (nameTerminated(*spec) && !strpbrk(spec->name, "*?") && factsOfName(spec->name, facts)) return true;
   WIN32_FIND_DATAA entry;
   HANDLE find = findByName(spec, &entry);
   if (find == INVALID_HANDLE_VALUE) return false;

@@ -52,6 +52,10 @@ struct FileFacts {
   unsigned long long index;  // file index on the volume; 0 when unknown
 };
 
+// The facts of the file `name` from a short open for attributes only (see
+// factsOf); false when that open is refused.
+bool factsOfName(const char *name, FileFacts &facts);
+
 // The facts of a native FileSpec's file, from its handle when it holds
 // one, else from a short open of its name for attributes only, shared for
 // reading, writing and deleting: such an open takes no data access, so the

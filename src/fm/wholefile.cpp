@@ -36,25 +36,54 @@ constexpr unsigned kSyncWriteAndDrop = kBufSyncWrite | kBufSyncDropReads;
 
 namespace qelvm::fm {
 
+namespace {
+
+// Two paths equal ignoring case, character by character in the ANSI code
+// page (each character upper-cased on its own, as file systems compare
+// names).  Not a linguistic comparison such as lstrcmpiA, which takes
+// distinct names for one (straße and strasse, a name with a soft hyphen
+// and one without, æ and ae) and answers by the user's locale.
+bool sameName(const char *a, const char *b) {
+  WCHAR wideA[kPathRoom], wideB[kPathRoom];
+  int na = MultiByteToWideChar(CP_ACP, 0, a, -1, wideA, kPathRoom);
+  int nb = MultiByteToWideChar(CP_ACP, 0, b, -1, wideB, kPathRoom);
+  if (na == 0 || na != nb) return false;
+  CharUpperBuffW(wideA, na);
+  CharUpperBuffW(wideB, nb);
+  return memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
+}
+
+}  // namespace
+
 bool sameNativeFile(const char *a, const char *b) {
   char fullA[kPathRoom], fullB[kPathRoom];
   if (!fullPathOf(a, fullA) || !fullPathOf(b, fullB)) return false;
-  if (vstrcmpi(fullA, fullB) == 0) return true;
-  // Another spelling of the same file (a short name for a long one) shows
-  // in the short forms, which exist only for files that exist.
+  // Two files that can be opened are one when they have one volume and
+  // index, whatever their names: another letter case, a short name (which
+  // volumes without 8.3 names lack), a hard link, a substituted drive.
+  // An index of 0 is a file system that gives none: names decide then.
+  FileFacts factsA, factsB;
+  if (factsOfName(fullA, factsA) && factsOfName(fullB, factsB) && factsA.index && factsB.index) {
+    return factsA.volume == factsB.volume && factsA.index == factsB.index;
+  }
+  // Otherwise by name: a file that does not exist (yet) is the same as
+  // another only by its name, or by a short form where both have one.
+  if (sameName(fullA, fullB)) return true;
   char shortA[kPathRoom], shortB[kPathRoom];
   DWORD na = GetShortPathNameA(fullA, shortA, kPathRoom);
   DWORD nb = GetShortPathNameA(fullB, shortB, kPathRoom);
   if (na == 0 || na >= kPathRoom || nb == 0 || nb >= kPathRoom) return false;
-  return vstrcmpi(shortA, shortB) == 0;
+  return sameName(shortA, shortB);
 }
 
 }  // namespace qelvm::fm
 
 /* ===== FMSameFile (QELVM32.@16) ===== */
-// Nonzero when both name the same file: native names by their full, then
-// short, paths ignoring case; installed file systems by their own sameFile
-// (0 when they have none).  FileSpecs of two file systems never match.
+// Nonzero when both name the same file: native files by volume and file
+// index where both can be opened, else by their full, then short, paths
+// ignoring case character by character; installed file systems by their
+// own sameFile (0 when they have none).  FileSpecs of two file systems
+// never match.
 extern "C" VMBool QELVMAPI FMSameFile(FileSpec *a, FileSpec *b) {
   if (!a || !b || a->fsId != b->fsId) return 0;
   if (a->fsId != 0) {

@@ -5,8 +5,9 @@
 
 namespace qelvm::fm {
 
-// Whether two native paths name one file: equal full paths ignoring case,
-// else equal short paths (which only existing files have).
+// Whether two native paths name one file: one volume and file index where
+// both files can be opened, else equal full paths ignoring case (character
+// by character), else equal short paths (which only existing files have).
 bool sameNativeFile(const char *a, const char *b);
 
 // Moves the file `from` to the name `to`, replacing a file there only when
