@@ -115,7 +115,12 @@ bool makeTempFileIn(const char *dir, VMDWord tag, char *made) {
   // The tag's bytes up to the first zero; the platform uses at most three.
   char prefix[sizeof tag + 1] = {};
   memcpy(prefix, &tag, sizeof tag);
-  return GetTempFileNameA(dir, prefix, 0, made) != 0;
+  if (GetTempFileNameA(dir, prefix, 0, made) == 0) return false;
+  // On a volume out of free directory entries the platform can give a
+  // number although it made no file: the name counts only when its file
+  // is there.
+  DWORD attributes = GetFileAttributesA(made);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // ---- 2. Giving up and taking back the handle ---------------------------------

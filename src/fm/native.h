@@ -74,7 +74,8 @@ bool tempDirectory(char *dir);
 // Has the platform make a new, empty file with a unique name in dir, named
 // after the prefix in tag (its bytes up to the first zero, of which the
 // platform uses at most three); its full path goes to made (MAX_PATH
-// bytes).  False when the platform refuses.
+// bytes).  False when the platform refuses, or names a file it did not
+// make.
 bool makeTempFileIn(const char *dir, VMDWord tag, char *made);
 
 }  // namespace qelvm::fm

@@ -6,6 +6,7 @@
 //   1. Directory entries that lag behind an open file
 //   2. A clock change to or from daylight saving time
 //   3. Lengths beyond 4 GiB
+//   4. Temporary names without a file
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,33 @@ TEST_F(OnWindows, AFileBeyond4GiBHasNoLength) {
   EXPECT_EQ(FMGetEOF(&big), 0u);
   EXPECT_STATUS(FMCopy(&big, &copy), VME_FAILED);
   EXPECT_FALSE(exists(path("copy.bin")));
+}
+
+// ---- 4. Temporary names without a file --------------------------------------------
+
+// A temporary name counts only when its file is there: otherwise the next
+// directory (the program's), then VME_TEMP.
+TEST_F(OnWindows, ATemporaryNameWithoutItsFileDoesNotCount) {
+  char exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
+  std::string exeDir = exe;
+  exeDir.erase(exeDir.rfind('\\') + 1);
+
+  FileSpec spec = nativeSpec("");
+  rel::play(Windows::TempNameWithoutFile, 1);
+  ASSERT_STATUS(FMCreateTempName(&spec), 0);
+  EXPECT_EQ(std::string(spec.name).substr(0, exeDir.size()), exeDir);
+  EXPECT_TRUE(exists(spec.name));
+  DeleteFileA(spec.name);
+
+  FileSpec none = nativeSpec(""), before = none;
+  rel::play(Windows::TempNameWithoutFile, 2);
+  EXPECT_STATUS(FMCreateTempName(&none), VME_TEMP);
+  EXPECT_EQ(memcmp(&none, &before, sizeof none), 0);
+
+  rel::play(Windows::TempNameWithoutFile, 1);
+  EXPECT_STATUS(FMOpenCreate(&none), VME_TEMP);
+  EXPECT_EQ(none.name[0], 0);
 }
 
 }  // namespace
