@@ -7,6 +7,7 @@
 //   2. A clock change to or from daylight saving time
 //   3. Lengths beyond 4 GiB
 //   4. Temporary names without a file
+//   5. A clipboard held for a moment by another program
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -183,6 +184,46 @@ TEST_F(OnWindows, ATemporaryNameWithoutItsFileDoesNotCount) {
   rel::play(Windows::TempNameWithoutFile, 1);
   EXPECT_STATUS(FMOpenCreate(&none), VME_TEMP);
   EXPECT_EQ(none.name[0], 0);
+}
+
+// ---- 5. A clipboard held for a moment by another program ---------------------------
+
+// The open is tried again, QELVM_CLIPBOARD_TRIES times in all: a clipboard
+// busy for fewer tries is opened, one busy for all of them is reported.
+TEST_F(OnWindows, ABusyClipboardIsTriedAgainABoundedNumberOfTimes) {
+  HWND owner = CreateWindowExA(0, "STATIC", "clip", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  const UINT format = RegisterClipboardFormatA(("qelvm windows test " + std::to_string(GetCurrentProcessId())).c_str());
+  VMShort id = -1;
+  ASSERT_STATUS(CFInstallSFM(&id), 0);
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+  memcpy(GlobalLock(block), "busy", 4);
+  GlobalUnlock(block);
+  ASSERT_NE(SetClipboardData(format, block), nullptr);
+  CloseClipboard();
+  FileSpec clip;
+  ASSERT_STATUS(FMCreateSpec(&clip, id, 0, "clip", format, (VMDWord)(ULONG_PTR)owner), 0);
+
+  rel::arm(0, "OpenClipboard");  // counts the tries
+  rel::play(Windows::BusyClipboard, QELVM_CLIPBOARD_TRIES - 1);
+  EXPECT_STATUS(FMOpen(&clip, FM_MODE_READ), 0);
+  EXPECT_EQ(rel::fallibleCalls(), QELVM_CLIPBOARD_TRIES);
+  char bytes[4];
+  EXPECT_STATUS(FMRead(&clip, 0, 4, bytes), 0);
+  EXPECT_EQ(std::string(bytes, 4), "busy");
+  FMClose(&clip);
+
+  rel::arm(0, "OpenClipboard");
+  rel::play(Windows::BusyClipboard, QELVM_CLIPBOARD_TRIES);
+  EXPECT_STATUS(FMOpen(&clip, FM_MODE_READ), VME_OPEN);
+  EXPECT_EQ(rel::fallibleCalls(), QELVM_CLIPBOARD_TRIES);
+  rel::play(Windows::BusyClipboard, QELVM_CLIPBOARD_TRIES);
+  EXPECT_STATUS(FMOpenCreate(&clip), VME_CREATE);
+  rel::disarm();
+  CFUninstallSFM();
+  DestroyWindow(owner);
 }
 
 }  // namespace
