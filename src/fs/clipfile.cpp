@@ -80,6 +80,9 @@ VMError QELVMCALLBACK cfOpen(FileSpec *spec, VMDWord mode) {
   CFSpecFields *f = CF_FIELDS(spec);
   HANDLE data = GetClipboardData(f->clipFormat);
   f->memHandle = static_cast<VMDWord>(reinterpret_cast<ULONG_PTR>(data));
+  // The clipboard's data has no length but its block's size: a length
+  // this record kept from an earlier file is not this data's.
+  f->memLength = 0;
   VMError status = data == nullptr ? VME_OPEN : mfOpen(spec, mode);
   if (status == VME_OK && (spec->flags & FSF_WRITE)) status = VME_OPEN;
   if (status != VME_OK) {

@@ -8,6 +8,7 @@
 //   3. Lengths beyond 4 GiB
 //   4. Temporary names without a file
 //   5. A clipboard held for a moment by another program
+//   6. Block sizes larger than asked for
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,36 @@ TEST_F(OnWindows, ABusyClipboardIsTriedAgainABoundedNumberOfTimes) {
   rel::disarm();
   CFUninstallSFM();
   DestroyWindow(owner);
+}
+
+// ---- 6. Block sizes larger than asked for ------------------------------------------------
+
+// A memory file opened again keeps the length the library gave it, not the
+// size Windows reports for its block.
+TEST_F(OnWindows, AMemoryFileKeepsTheLengthTheLibrarySet) {
+  VMShort id = -1;
+  ASSERT_STATUS(MFInstallSFM(&id), 0);
+  FileSpec mem;
+  ASSERT_STATUS(FMCreateSpec(&mem, id, 0, "mem", 0), 0);
+  rel::play(Windows::RoundedGlobalSize);
+  ASSERT_STATUS(FMOpenCreate(&mem), 0);
+  ASSERT_STATUS(FMWrite(&mem, 0, 20, "twenty bytes of data"), 0);
+  FMClose(&mem);
+  for (VMDWord mode : {FM_MODE_READ, FM_MODE_WRITE}) {
+    ASSERT_STATUS(FMOpen(&mem, mode), 0);
+    EXPECT_EQ(FMGetEOF(&mem), 20u) << mode;
+    char byte;
+    EXPECT_STATUS(FMRead(&mem, 20, 1, &byte), VME_EOF);
+    FMClose(&mem);
+  }
+  ASSERT_STATUS(FMOpen(&mem, FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMSetEOF(&mem, 7), 0);
+  FMClose(&mem);
+  ASSERT_STATUS(FMOpen(&mem, FM_MODE_READ), 0);
+  EXPECT_EQ(FMGetEOF(&mem), 7u);
+  FMClose(&mem);
+  FMDelete(&mem);
+  MFUninstallSFM();
 }
 
 }  // namespace
