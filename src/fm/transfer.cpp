@@ -253,12 +253,9 @@ extern "C" VMDWord QELVMAPI FMGetEOF(FileSpec *spec) {
   return length;
 }
 
-/* ===== FMSetEOF (QELVM32.@20) ===== */
-// Cuts or extends the file to newLength bytes (an extension ends in a
-// space, 0x20).  0 (curPos then newLength), the mapped error, VME_CHANGED
-// or the file system's status.
-extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
-  if (!spec) return VME_NOSPEC;
+namespace qelvm::fm {
+
+VMError setLength(FileSpec *spec, VMDWord newLength, NativeGrowth growth) {
   // Pending data reaching past the new end go out first; their failed
   // write-out ends the call.
   VMError status = spec->bufSlot ? FMBufOnSetEOF(spec, newLength) : 0;
@@ -271,7 +268,7 @@ extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
     VMDWord current;
     status = fileLength(spec, current);
     if (status) return status;
-    if (current > newLength) {
+    if (current > newLength || (current < newLength && growth == NativeGrowth::kReserve)) {
       status = holdNative(spec);
       if (status) return status;
       status = seekTo(handleOf(spec), newLength);
@@ -284,6 +281,17 @@ extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
   }
   if (status == 0) spec->curPos = newLength;
   return status;
+}
+
+}  // namespace qelvm::fm
+
+/* ===== FMSetEOF (QELVM32.@20) ===== */
+// Cuts or extends the file to newLength bytes (an extension ends in a
+// space, 0x20).  0 (curPos then newLength), the mapped error, VME_CHANGED
+// or the file system's status.
+extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
+  if (!spec) return VME_NOSPEC;
+  return setLength(spec, newLength, NativeGrowth::kLastByte);
 }
 
 /* ===== FMFlush (QELVM32.@9) ===== */

@@ -220,9 +220,11 @@ VMError copyContents(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDW
     // was open and longer ends up as empty as the source.
     // A length that cannot be had fails the copy: taken for 0 it would
     // leave an empty copy reported as a good one.
+    // The destination's space is reserved, not filled: the copy writes
+    // every byte of it.
     VMDWord len = 0;
     status = fileLength(src, len);
-    if (status == 0) status = FMSetEOF(dst, len);
+    if (status == 0) status = setLength(dst, len, NativeGrowth::kReserve);
     if (status == 0 && len > 0) status = copySteps(src, dst, len, progress, user);
   }
   if (openedSrc) FMClose(src);

@@ -9,6 +9,7 @@
 //   4. Temporary names without a file
 //   5. A clipboard held for a moment by another program
 //   6. Block sizes larger than asked for
+//   7. Writes beyond what was written
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -255,6 +256,28 @@ TEST_F(OnWindows, AMemoryFileKeepsTheLengthTheLibrarySet) {
   FMClose(&mem);
   FMDelete(&mem);
   MFUninstallSFM();
+}
+
+// ---- 7. Writes beyond what was written ----------------------------------------------------
+
+// The copy reserves its destination's length instead of writing its last
+// byte, which would have the disk write zeros over the whole file first:
+// every byte of the destination is written once.  FMSetEOF still ends a
+// longer file in a space.
+TEST_F(OnWindows, TheCopyWritesItsDestinationOnce) {
+  std::string bytes(100000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 997);
+  writeFile(path("src.bin"), bytes);
+  FileSpec src = nativeSpec(path("src.bin")), dst = nativeSpec(path("dst.bin"));
+  rel::play(Windows::ZeroFillingWrites);
+  ASSERT_STATUS(FMCopy(&src, &dst), 0);
+  EXPECT_EQ(rel::diskBytesWritten(), bytes.size());
+  EXPECT_EQ(readFile(path("dst.bin")), bytes);
+
+  ASSERT_STATUS(FMOpen(&dst, FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMSetEOF(&dst, 100010), 0);
+  FMClose(&dst);
+  EXPECT_EQ(readFile(path("dst.bin")).back(), ' ');
 }
 
 }  // namespace
