@@ -12,8 +12,9 @@ bool sameNativeFile(const char *a, const char *b);
 
 // Moves the file `from` to the name `to`, replacing a file there only when
 // the move succeeds: 0 or the mapped error, both files as they were after
-// a failure.  Uses the platform's replacing move; where the platform has
-// none, moveAside.
+// a failure.  Uses the platform's replacing rename on one volume; across
+// volumes a copy beside `to` that takes its name only once the source is
+// known to go; where the platform has no replacing move, moveAside.
 VMError moveReplacing(const char *from, const char *to);
 
 // The same with plain moves only: a file at `to` is parked under a unique

@@ -10,6 +10,7 @@
 //   5. A clipboard held for a moment by another program
 //   6. Block sizes larger than asked for
 //   7. Writes beyond what was written
+//   8. Moves across volumes
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,26 @@ TEST_F(OnWindows, TheCopyWritesItsDestinationOnce) {
   ASSERT_STATUS(FMSetEOF(&dst, 100010), 0);
   FMClose(&dst);
   EXPECT_EQ(readFile(path("dst.bin")).back(), ' ');
+}
+
+// ---- 8. Moves across volumes -------------------------------------------------------------
+
+// Where the platform's move copies over the target and then keeps the
+// source, a rename across volumes still happens wholly, or not at all.
+TEST_F(OnWindows, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
+  ASSERT_TRUE(CreateDirectoryA(path("other").c_str(), nullptr));
+  rel::play(Windows::MoveAcrossVolumes, rel::kUntilStopped, path("other"));
+  for (bool readOnly : {false, true}) {
+    writeFile(path("source.txt"), "the source's bytes");
+    writeFile(path("other\\target.txt"), "twelve bytes");
+    ASSERT_TRUE(SetFileAttributesA(path("source.txt").c_str(),
+                                   readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
+    FileSpec from = nativeSpec(path("source.txt")), to = nativeSpec(path("other\\target.txt"));
+    EXPECT_STATUS(FMRename(&from, &to), readOnly ? ERROR_ACCESS_DENIED : 0);
+    EXPECT_EQ(readFile(path("other\\target.txt")), readOnly ? "twelve bytes" : "the source's bytes");
+    EXPECT_EQ(exists(path("source.txt")), readOnly);
+    SetFileAttributesA(path("source.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 }  // namespace
