@@ -1,8 +1,10 @@
 #!/bin/sh
-# The codec's benchmarks, in one go: the cores against libtiff in a 64-bit
+# The benchmarks, in one go: the codec's cores against libtiff in a 64-bit
 # and a 32-bit native build (Google Benchmark; medians of 5 repetitions and
-# ratios to libtiff), then the exports under Wine.  Extra arguments go to
-# the native benchmarks (e.g. --benchmark_filter=expand).
+# ratios to libtiff), the codec's exports under Wine, and what the progress
+# bar of `qelvm copy` costs in a terminal (tmux) against a redirected copy.
+# Extra arguments go to the native benchmarks (e.g.
+# --benchmark_filter=expand).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -16,8 +18,10 @@ for preset in bench bench32; do
 done
 
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs" --target lzw_wine_bench >/dev/null
+cmake --build --preset win32 -j "$jobs" --target lzw_wine_bench qelvm >/dev/null
 echo "== win32 (Wine)"
 sh scripts/wine-server.sh start build/win32
 build/win32/wine-run.sh build/win32/bin/lzw_wine_bench.exe
+echo "== qelvm copy: the progress bar on a console"
+sh bench/console_copy_bench.sh build/win32
 sh scripts/wine-server.sh stop build/win32

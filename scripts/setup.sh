@@ -25,6 +25,7 @@ gcc-multilib
 g++-multilib
 libtiff-dev:i386
 libbenchmark-dev:i386
+tmux
 "
 
 missing=""
