@@ -148,8 +148,13 @@ constexpr unsigned kSlotMask = kDictSlots - 1;
 // A slot's key: the prefix code and the byte, plus 1 so that no key is 0,
 // the empty slot.  Prefix codes stay below 4094, so a key fits 20 bits.
 inline std::uint32_t keyOf(unsigned prefix, unsigned byte) { return (prefix << 8 | byte) + 1; }
-// Fibonacci hashing: the top 13 bits of the key times 2^32 / phi.
-inline unsigned slotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> 19; }
+// The byte spread over the top bits, the prefix code in the low ones: one
+// operation on the chain from one input byte to the next.  Codes are made
+// in sequence, so neighbouring slots fill together; a collision therefore
+// probes on in steps that depend on the byte (odd, so that every slot is
+// reached), not to the next slot.
+inline unsigned slotOf(unsigned prefix, unsigned byte) { return (((prefix << 8 | byte) * 0x9E3779B1u) >> 19); }
+inline unsigned stepOf(unsigned byte) { return 2 * byte + 1; }
 
 void resetDictionary(DictSlot *dict) { std::memset(dict, 0, kDictBytes); }
 
@@ -169,7 +174,7 @@ void findCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, S
   while (data != end) {
     const unsigned c = *data++;
     const std::uint32_t key = keyOf(current, c);
-    unsigned slot = slotOf(key);
+    unsigned slot = slotOf(current, c);
     for (;;) {
       const DictSlot s = dict[slot];
       if ((s >> 12) == key) {
@@ -177,7 +182,7 @@ void findCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, S
         goto matched;
       }
       if (s == 0) break;
-      slot = (slot + 1) & kSlotMask;
+      slot = (slot + stepOf(c)) & kSlotMask;
     }
     dict[slot] = key << 12 | next;
     sink.put(current);

@@ -147,6 +147,14 @@ class Output {
     return true;
   }
 
+  // A run of length bytes of out[at]; length above 16.
+  bool fill(std::uint32_t at, std::uint32_t length) {
+    if (length > capacity_ - pos_) return false;
+    std::memset(out_ + pos_, out_[at], length);
+    pos_ += length;
+    return true;
+  }
+
   // Puts back what the moves wrote past the last string.
   void finish() {
     for (std::uint32_t p = pos_; p < high_; ++p) out_[p] = saved_[32 + (p & 31)];
@@ -202,6 +210,7 @@ VMError expand(DeEntry *dict, CodeReader &in, Output &out) {
     unsigned next = kFirstEntry;  // the entry the next string code defines
     unsigned width = kMinWidth;
     unsigned widen = 511;         // next at which the width changes
+    bool run = true;              // the previous string is one byte repeated
     for (;;) {
       if (!in.read(width, code)) return VME_LZWDATA;
       if (code - kClearCode < 2u) {
@@ -215,12 +224,17 @@ VMError expand(DeEntry *dict, CodeReader &in, Output &out) {
       if (next < kLastNamed + 1) dict[next + 1 - 257] = pos;
       if (code < 256) {
         if (!out.byte(code)) return VME_LZWDATA;
+        run = true;
       } else {
         // A code naming the entry it defines ends in the previous string's
         // first byte; any other string lies whole at its entry's offset.
+        // After a run that makes a longer run, which is filled (the long
+        // strings of uniform data).
         const std::uint32_t from = dict[code - 257];
         const std::uint32_t length = dict[code - 256] - from + 1;
-        if (!out.string(from, length, code == next ? prev : from + length - 1))
+        run = run && code == next;
+        if (!(run && length > 16 ? out.fill(prev, length)
+                                 : out.string(from, length, code == next ? prev : from + length - 1)))
           return VME_LZWDATA;
       }
       prev = pos;
