@@ -103,8 +103,9 @@ typedef unsigned int DosDateTime;
  *                     translation, time-setting and temporary-name calls)
  *   0x4000 .. 0x41FF  the library's own codes, below
  *
- * OS errors reach the status word through one mapping: 0..88 unchanged,
- * 110 (open failed) -> VME_OPEN, 112 (disk full) -> 99, else 0xFFFF.
+ * OS errors reach the status word through one mapping: 1..88 unchanged,
+ * 110 (open failed) -> VME_OPEN, 112 (disk full) -> 99, else 0xFFFF; a call
+ * that failed without setting an error (0) gives 0xFFFF too, never 0.
  */
 #define VME_OK         0x0000
 #define VME_EOF        0x0062  /* 98: end of file */
@@ -297,7 +298,9 @@ QELVMEXTERN void *  QELVMAPI MMGetPointer(VMHandle block);
 QELVMEXTERN void *  QELVMAPI MMGlobalFixAlloc(VMWord size);
 /* Free a block from MMGlobalFixAlloc. */
 QELVMEXTERN void    QELVMAPI MMGlobalFixFree(void *addr);
-/* Resize a fixed block; new address or null (old block then untouched). */
+/* Resize a fixed block; new address or null (old block then untouched:
+ * allocated, locked, at its address, with its contents).  The new size is a
+ * new block, made before the old one is freed. */
 QELVMEXTERN void *  QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size);
 /* Resize the movable block *block to size bytes: 0 (the new handle stored
  * through block) or VME_NORESIZE (null block, or the resize failed; *block
@@ -317,7 +320,10 @@ QELVMEXTERN VMError QELVMAPI FMInstall(const SFMProcs *procs, VMShort *fsId);
 QELVMEXTERN void    QELVMAPI FMUninstall(VMShort fsId);
 /* Fill spec for an installed file system; further arguments go to its
  * createSpec.  0, VME_BADFS, VME_NOLOCK, VME_NOPROC, VME_NOSPEC (null FileSpec)
- * or createSpec's status. */
+ * or createSpec's status.  A name longer than 31 characters (259 for
+ * FS_STORAGE) is refused, not cut: 0xFFFF, createSpec not called, and spec
+ * left with fsId -1 (no file system), so that every later open or copy of
+ * it gives VME_BADFS. */
 QELVMEXTERN VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag,
                                            const char *name, ...);
 
@@ -364,6 +370,8 @@ QELVMEXTERN void    QELVMAPI FMBufAllowBuffering(VMShort fsId, VMDWord allowWrit
 QELVMEXTERN VMError QELVMAPI FMBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req);
 
 /* --- Whole-file operations --------------------------------------------- */
+/* A source whose file system is no longer installed gives VME_BADFS (or
+ * VME_NOPROC, as its reads do) and no destination. */
 QELVMEXTERN VMError QELVMAPI FMCopy(FileSpec *src, FileSpec *dst);
 QELVMEXTERN VMError QELVMAPI FMCopyEx(FileSpec *src, FileSpec *dst,
                                       FMCopyProgress progress, VMDWord user);
@@ -379,6 +387,9 @@ QELVMEXTERN void    QELVMAPI FMSysTime(DosDateTime *out);
 QELVMEXTERN VMError QELVMAPI FormatDateTime(const DosDateTime *value, char *out, VMLong size);
 
 /* --- Names and paths --------------------------------------------------- */
+/* A path whose full form does not fit in 260 bytes fills name with '|' and
+ * no zero: the record names no file, so its opens and creates fail
+ * (VME_OPEN, VME_CREATE) rather than make a temporary file. */
 QELVMEXTERN void    QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag);
 QELVMEXTERN VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle *out);
 QELVMEXTERN void    QELVMAPI FMNewToOld(const FileSpec *spec, OldFileSpec *old);
@@ -391,6 +402,9 @@ QELVMEXTERN char *  QELVMAPI FMExtractDirectory(const char *path, char *out);
 QELVMEXTERN void    QELVMAPI FMGetRootPathName(const char *path, char *out, VMWord size);
 
 /* --- Queries ----------------------------------------------------------- */
+/* 1 for a file or a directory (a drive root "C:\" and a directory written
+ * with its trailing backslash included) or, with wildcards, anything that
+ * matches; else 0 and the reason in *status (may be null). */
 QELVMEXTERN VMBool  QELVMAPI FMFileExists(FileSpec *spec, VMError *status);
 QELVMEXTERN VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec);
 QELVMEXTERN VMError QELVMAPI FMCreateTempName(FileSpec *spec);
@@ -438,6 +452,10 @@ QELVMEXTERN VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *l
 QELVMEXTERN VMError QELVMAPI VMSetDLLLanguage(const char *dir);
 QELVMEXTERN VMModule QELVMAPI VMGetDLLResHdl(const char *name);
 QELVMEXTERN VMError QELVMAPI VMFreeDLLResHdl(const char *name);
+/* String tables (here and in vrLoadString) are read within the size the
+ * module states for the block and within the module's mapping; an entry
+ * whose count runs past its block, or follows one that does, gives no
+ * text. */
 QELVMEXTERN VMBool  QELVMAPI VMErrorStr(VMShort code, char *out, VMWord size);
 
 /* --- Resource access --------------------------------------------------- */

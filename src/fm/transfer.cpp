@@ -43,7 +43,6 @@ VMError readNative(FileSpec *spec, VMDWord pos, VMWord count, void *buffer) {
     DWORD got = 0;
     if (!ReadFile(handleOf(spec), buffer, count, &got, nullptr)) {
       status = mapOsError();
-      if (status == 0) status = VME_TRANSFER;
     } else if (got == 0) {
       status = VME_TRANSFER;
     } else {
@@ -144,8 +143,12 @@ VMError fileLength(FileSpec *spec, VMDWord &length) {
   }
   VMError status = 0;
   if (spec->fsId != FS_NATIVE) {
-    auto getEOF = reinterpret_cast<decltype(SFMProcs::getEOF)>(procOf(spec->fsId, kSlotGetEOF));
-    if (getEOF) length = getEOF(spec);
+    // A file system that is no longer installed has no length to give: the
+    // dispatcher's answer for the record (as FMRead gets), not 0.  One
+    // that is installed but has no getEOF has length 0.
+    void *proc;
+    if (VMError missing = findProc(spec->fsId, kSlotGetEOF, &proc)) return missing;
+    if (proc) length = reinterpret_cast<decltype(SFMProcs::getEOF)>(proc)(spec);
   } else {
     // A closed or detached file holds the handle only for the query.
     if (!spec->osHandle) {
@@ -157,7 +160,6 @@ VMError fileLength(FileSpec *spec, VMDWord &length) {
       length = end;
     } else {
       status = mapOsError();
-      if (status == 0) status = VME_TRANSFER;
     }
     if (!(spec->flags & FSF_OPEN) || (spec->flags & FSF_DETACHED)) releaseHandle(spec);
   }

@@ -18,7 +18,9 @@ VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer,
 // that act on the length must not take one for the other.  On 0 curPos is
 // the length.  A native file whose handle cannot be taken back gives
 // acquireHandle's status (curPos untouched); a failed end query the mapped
-// error (curPos 0).  length is 0 on failure.
+// error (curPos 0); a file system no longer installed VME_BADFS or
+// VME_NOPROC, as its reads get (curPos untouched).  length is 0 on
+// failure.
 VMError fileLength(FileSpec *spec, VMDWord &length);
 
 }  // namespace qelvm::fm

@@ -1,6 +1,8 @@
 // Native files through the library's file manager.
 #include "libfile.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "cli.h"
@@ -10,7 +12,9 @@ namespace qelvm::tool {
 bool LibFile::init(const std::string &path, VMDWord tag) {
   path_ = path;
   FMWInitFS(&spec_, path.c_str(), tag);
-  return spec_.name[0] != 0 && !(spec_.flags & FSF_TEMP);
+  // A path whose full form does not fit leaves a name without a zero.
+  bool fits = memchr(spec_.name, 0, sizeof spec_.name) != nullptr;
+  return fits && spec_.name[0] != 0 && !(spec_.flags & FSF_TEMP);
 }
 
 VMError LibFile::open(VMDWord mode) {
