@@ -1,17 +1,18 @@
 #!/bin/sh
 # console_copy_bench.sh BUILD [MIB] [RUNS]: what the progress display of
 # `qelvm copy` costs on a console.  The same copy of a MIB-MiB file of
-# random bytes (default 64) runs RUNS times (default 21) in a terminal (a
-# tmux pane, where Wine gives the tool a console and the bar is drawn) and,
-# from the same pane, redirected to a file (a line per tenth), interleaved.
-# It prints the medians of the copy's own time as the tool reports it (from
-# before FMCopyEx to after the last line of the display) and of the
-# process's time, and the share of the copy that the bar costs:
+# random bytes (default 256: long enough that the copy's own spread of a
+# few milliseconds does not hide the bar) runs RUNS times (default 21) in a
+# terminal (a tmux pane, where Wine gives the tool a console and the bar is
+# drawn) and, from the same pane, redirected to a file (a line per tenth),
+# interleaved.  It prints the medians of the copy's own time as the tool
+# reports it (from before FMCopyEx to after the last line of the display)
+# and of the process's time, and the share of the copy that the bar costs:
 # (console - redirected) / redirected.  Not a test: timings on a shared
 # machine are for reading, not for asserting.
 set -eu
 BUILD=$(cd "$1" && pwd)
-MIB=${2:-64}
+MIB=${2:-256}
 RUNS=${3:-21}
 . "$(dirname "$0")/../scripts/wine-scratch.sh"
 command -v tmux >/dev/null || fail "tmux is missing (sh scripts/setup.sh installs it)"

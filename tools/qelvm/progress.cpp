@@ -17,12 +17,7 @@ constexpr unsigned kBarWidth = 30;
 Progress::Progress() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
-  if (out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) {
-    console_ = out;
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(out, &info) && info.dwSize.X > 0)
-      columns_ = static_cast<unsigned>(info.dwSize.X);
-  }
+  if (out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) console_ = out;
 }
 
 void Progress::update(uint64_t total, uint64_t done) {
@@ -70,6 +65,14 @@ std::string Progress::figures(uint64_t done) const {
 }
 
 void Progress::draw(uint64_t done) {
+  // The console's width, asked at the first line (a console call costs as
+  // much as a line; a short transfer draws only one).
+  if (columns_ == 0) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    columns_ = GetConsoleScreenBufferInfo(console_, &info) && info.dwSize.X > 0
+                   ? static_cast<unsigned>(info.dwSize.X)
+                   : 80;
+  }
   unsigned pct = total_ ? static_cast<unsigned>(done * 100 / total_) : 100;
   char head[16];
   snprintf(head, sizeof head, "%3u%%  ", pct);

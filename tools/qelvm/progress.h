@@ -43,7 +43,7 @@ class Progress {
   void writeConsole(const std::string &text);
 
   void *console_ = nullptr;  // the console's output handle, or null
-  unsigned columns_ = 80;    // the console's width
+  unsigned columns_ = 0;     // the console's width, 0 until the first line
   bool reported_ = false;    // update() was called
   bool drawn_ = false;       // a console line is on the screen
   size_t drawnLength_ = 0;   // its characters
