@@ -429,6 +429,15 @@ QELVMEXTERN void    QELVMAPI MFUninstallSFM(void);
 /* The block of a memory file (the host's to keep and free after FMClose;
  * FMDelete frees it and the record forgets it), else null. */
 QELVMEXTERN VMHandle QELVMAPI MFHandle(FileSpec *spec);
+/* Clipboard files open the clipboard when they are opened or created and
+ * keep it open until FMClose.  Another program may hold it for a moment
+ * (clipboard history, remote desktop, clipboard managers), so the open is
+ * tried up to QELVM_CLIPBOARD_TRIES times, QELVM_CLIPBOARD_PAUSE_MS apart:
+ * a clipboard that stays busy gives VME_CREATE or VME_OPEN after at most
+ * 4 pauses of 10 ms (each as long as the system timer makes it, up to
+ * about 16 ms with its default resolution: under 70 ms in all). */
+#define QELVM_CLIPBOARD_TRIES 5
+#define QELVM_CLIPBOARD_PAUSE_MS 10
 QELVMEXTERN VMError QELVMAPI CFInstallSFM(VMShort *idOut);
 QELVMEXTERN void    QELVMAPI CFUninstallSFM(void);
 QELVMEXTERN VMWord  QELVMAPI CFFormat(FileSpec *spec);
