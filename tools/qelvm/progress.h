@@ -38,7 +38,8 @@ class Progress {
   double seconds() const { return clock_.seconds(); }
 
  private:
-  void draw(uint64_t done);
+  // One line in one console write; the last one ends the line.
+  void draw(uint64_t done, bool last);
   std::string figures(uint64_t done) const;
   void writeConsole(const std::string &text);
 
