@@ -9,6 +9,11 @@
 # a test folder adds its programs with qelvm_test().
 
 set(QELVM_DLL_FLAGS -fno-exceptions -fno-rtti)
+# The DLL's instruction set: i686 with SSE2 (src/frame/entry.cpp refuses
+# the load on a processor without it).
+if(QELVM_WIN32)
+  list(APPEND QELVM_DLL_FLAGS -msse2 -mfpmath=sse)
+endif()
 
 add_library(qelvm_core OBJECT)
 target_include_directories(qelvm_core PUBLIC ${PROJECT_SOURCE_DIR}/include
@@ -35,11 +40,18 @@ if(QELVM_WIN32)
   set(QELVM_DEF ${PROJECT_SOURCE_DIR}/src/frame/QELVM32.def)
   add_library(QELVM32 SHARED
               $<TARGET_OBJECTS:qelvm_core> $<TARGET_OBJECTS:qelvm32_edge>
+              ${PROJECT_SOURCE_DIR}/src/frame/entry.cpp
               ${PROJECT_SOURCE_DIR}/src/frame/version.rc)
+  # The entry point checks for SSE2 before anything built with it runs; it
+  # belongs to the DLL alone (test programs that link the edges have their
+  # own start-up).
+  target_include_directories(QELVM32 PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/entry.cpp PROPERTIES
+                              COMPILE_OPTIONS "-mno-sse;-mno-sse2;-mfpmath=387")
   set_target_properties(QELVM32 PROPERTIES PREFIX "" OUTPUT_NAME QELVM32
                         LINK_DEPENDS ${QELVM_DEF})
   target_include_directories(QELVM32 PUBLIC ${PROJECT_SOURCE_DIR}/include)
-  target_link_options(QELVM32 PRIVATE ${QELVM_DEF} -Wl,--kill-at
+  target_link_options(QELVM32 PRIVATE ${QELVM_DEF} -Wl,--entry=_QelvmDllEntry@12 -Wl,--kill-at
                       -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
   target_link_libraries(QELVM32 PRIVATE ${QELVM_SYSTEM_LIBS})
   # The linker's own import library would name the undecorated exports; a

@@ -13,6 +13,10 @@
  *   4. Exports, by family, each with its results
  *   5. Layout checks
  *
+ * Instruction set: the DLL is built for i686 with SSE2; on a processor
+ * without SSE2 it refuses to load (its entry point returns FALSE, and
+ * LoadLibrary fails with ERROR_DLL_INIT_FAILED).
+ *
  * Conventions at the boundary:
  *   - Every export with a fixed argument list is __stdcall (QELVMAPI); the
  *     three variadic exports FMCreateSpec, lsprintf and DBPrintf are __cdecl
@@ -443,6 +447,12 @@ QELVMEXTERN void    QELVMAPI CFUninstallSFM(void);
 QELVMEXTERN VMWord  QELVMAPI CFFormat(FileSpec *spec);
 
 /* --- LZW codec --------------------------------------------------------- */
+/* A null state or out-parameter (or null data with a length) is
+ * VME_NOSPEC, as for a null FileSpec: nothing allocated or written.
+ * LzwDeChunk locks every block before it measures it (VME_NOLOCK for one
+ * that cannot be locked, whatever its size) and reads the streams of other
+ * TIFF encoders as libtiff does: a generation may go on at 12 bits past
+ * entry 4093, up to 4862 codes; strings of any length. */
 QELVMEXTERN VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength, VMHandle *outputBlock);
 QELVMEXTERN VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const void *data,
                                         VMDWord *compressedLength);
