@@ -89,6 +89,17 @@ class Scratch : public ::testing::Test {
     return made;
   }
 
+  // Moves the last-write time of an open file by `seconds`, as another
+  // program would.
+  static void moveWriteTime(HANDLE h, int seconds) {
+    FILETIME t;
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &t));
+    ULARGE_INTEGER v = {{t.dwLowDateTime, t.dwHighDateTime}};
+    v.QuadPart += static_cast<long long>(seconds) * 10000000;
+    t = {v.LowPart, v.HighPart};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+  }
+
   static bool exists(const std::string &path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
