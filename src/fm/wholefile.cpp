@@ -58,17 +58,19 @@ bool sameName(const char *a, const char *b) {
 bool sameNativeFile(const char *a, const char *b) {
   char fullA[kPathRoom], fullB[kPathRoom];
   if (!fullPathOf(a, fullA) || !fullPathOf(b, fullB)) return false;
-  // Two files that can be opened are one when they have one volume and
-  // index, whatever their names: another letter case, a short name (which
-  // volumes without 8.3 names lack), a hard link, a substituted drive.
-  // An index of 0 is a file system that gives none: names decide then.
-  FileFacts factsA, factsB;
-  if (factsOfName(fullA, factsA) && factsOfName(fullB, factsB) && factsA.index && factsB.index) {
-    return factsA.volume == factsB.volume && factsA.index == factsB.index;
-  }
-  // Otherwise by name: a file that does not exist (yet) is the same as
-  // another only by its name, or by a short form where both have one.
   if (sameName(fullA, fullB)) return true;
+  // A file that is not there is another file only by its name.  Two that
+  // are there are one when they have one volume and index, whatever their
+  // names: another letter case, a short name (which volumes without 8.3
+  // names lack), a second hard link, a substituted drive.
+  if (GetFileAttributesA(fullA) == INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesA(fullB) == INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  FileIdentity idA, idB;
+  if (identityOf(fullA, idA) && identityOf(fullB, idB)) return idA.volume == idB.volume && idA.index == idB.index;
+  // No identity (a file system without file indexes, a refused open): the
+  // short forms.
   char shortA[kPathRoom], shortB[kPathRoom];
   DWORD na = GetShortPathNameA(fullA, shortA, kPathRoom);
   DWORD nb = GetShortPathNameA(fullB, shortB, kPathRoom);
