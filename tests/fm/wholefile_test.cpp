@@ -117,13 +117,14 @@ DosDateTime timeOf(FileSpec spec) {
 struct Progress {
   std::vector<VMDWord> done;
   VMDWord cancelAt = 0xFFFFFFFF;  // return 0 once done reaches this
+  VMDWord total = 100000;         // the total every call must give
   bool wrongArgs = false;
 };
 
 VMDWord QELVMCALLBACK record(VMDWord user, VMDWord total, VMDWord done) {
   Progress *p = (Progress *)(ULONG_PTR)user;
   p->done.push_back(done);
-  if (total != 100000) p->wrongArgs = true;
+  if (total != p->total) p->wrongArgs = true;
   return done >= p->cancelAt ? 0 : 1;
 }
 
@@ -153,6 +154,40 @@ TEST_F(WholeFile, CancelledCopyLeavesNoDestination) {
   EXPECT_EQ(p.done, (std::vector<VMDWord>{0, 63488, 100000}));  // the last call still comes
   EXPECT_FALSE(exists(path("dst.bin")));
   EXPECT_EQ(readFile(path("src.bin")), pattern(100000));
+}
+
+// Between two native files the copy moves several of its steps in one
+// platform transfer; what the host sees stays step by step: a progress call
+// for every 63,488-byte step, in order, and a cancel inside a transfer ends
+// the copy at its step, the source's position there.
+TEST_F(WholeFile, LargeCopiesStillGoStepByStep) {
+  const VMDWord len = 2500000, step = 63488;
+  FileSpec src = fileWith("src.bin", pattern(len), kStamp);
+  std::vector<VMDWord> steps = {0};
+  for (VMDWord done = step; done < len; done += step) steps.push_back(done);
+  steps.push_back(len);
+  steps.push_back(len);
+
+  FileSpec dst = nativeSpec(path("dst.bin"));
+  Progress p;
+  p.total = len;
+  ASSERT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), 0);
+  EXPECT_EQ(p.done, steps);
+  EXPECT_FALSE(p.wrongArgs);
+  EXPECT_TRUE(readFile(path("dst.bin")) == pattern(len));
+  EXPECT_EQ(timeOf(dst), kStamp);
+
+  ASSERT_STATUS(FMOpen(&src, FM_MODE_READ), 0);
+  Progress cancel;
+  cancel.total = len;
+  cancel.cancelAt = 20 * step;  // inside the copy's third transfer
+  EXPECT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&cancel), VME_FAILED);
+  std::vector<VMDWord> upTo20(steps.begin(), steps.begin() + 21);
+  upTo20.push_back(len);
+  EXPECT_EQ(cancel.done, upTo20);
+  EXPECT_EQ(src.curPos, 20 * step);
+  EXPECT_FALSE(exists(path("dst.bin")));
+  FMClose(&src);
 }
 
 TEST_F(WholeFile, CopyOntoTheSameFileChangesNothing) {
