@@ -13,6 +13,10 @@
  *   4. Exports, by family, each with its results
  *   5. Layout checks
  *
+ * Instruction set: the DLL is built for i686 with SSE2; on a processor
+ * without SSE2 it refuses to load (its entry point returns FALSE, and
+ * LoadLibrary fails with ERROR_DLL_INIT_FAILED).
+ *
  * Conventions at the boundary:
  *   - Every export with a fixed argument list is __stdcall (QELVMAPI); the
  *     three variadic exports FMCreateSpec, lsprintf and DBPrintf are __cdecl
@@ -28,6 +32,15 @@
  */
 #ifndef QELVM32_H
 #define QELVM32_H
+
+/* QELVM32.dll is a 32-bit DLL: every record, handle and pointer at its
+ * boundary is 32-bit, and a 64-bit process cannot load it.  Off Windows the
+ * header serves only the library's platform-free cores (tests, fuzzing),
+ * whose records hold no pointers. */
+#if defined(_WIN64) || \
+    (defined(_WIN32) && defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ != 4)
+#  error "qelvm32.h: QELVM32.dll is a 32-bit DLL; build the host as 32-bit x86 (i686-w64-mingw32, or MSVC for x86)"
+#endif
 
 /* ---------------------------------------------------------------------- */
 /* 1. Calling conventions and basic types                                 */
@@ -99,8 +112,9 @@ typedef unsigned int DosDateTime;
  *                     translation, time-setting and temporary-name calls)
  *   0x4000 .. 0x41FF  the library's own codes, below
  *
- * OS errors reach the status word through one mapping: 0..88 unchanged,
- * 110 (open failed) -> VME_OPEN, 112 (disk full) -> 99, else 0xFFFF.
+ * OS errors reach the status word through one mapping: 1..88 unchanged,
+ * 110 (open failed) -> VME_OPEN, 112 (disk full) -> 99, else 0xFFFF; a call
+ * that failed without setting an error (0) gives 0xFFFF too, never 0.
  */
 #define VME_OK         0x0000
 #define VME_EOF        0x0062  /* 98: end of file */
@@ -295,7 +309,9 @@ QELVMEXTERN void *  QELVMAPI MMGetPointer(VMHandle block);
 QELVMEXTERN void *  QELVMAPI MMGlobalFixAlloc(VMWord size);
 /* Free a block from MMGlobalFixAlloc. */
 QELVMEXTERN void    QELVMAPI MMGlobalFixFree(void *addr);
-/* Resize a fixed block; new address or null (old block then untouched). */
+/* Resize a fixed block; new address or null (old block then untouched:
+ * allocated, locked, at its address, with its contents).  The new size is a
+ * new block, made before the old one is freed. */
 QELVMEXTERN void *  QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size);
 /* Resize the movable block *block to size bytes: 0 (the new handle stored
  * through block) or VME_NORESIZE (null block, or the resize failed; *block
@@ -315,7 +331,10 @@ QELVMEXTERN VMError QELVMAPI FMInstall(const SFMProcs *procs, VMShort *fsId);
 QELVMEXTERN void    QELVMAPI FMUninstall(VMShort fsId);
 /* Fill spec for an installed file system; further arguments go to its
  * createSpec.  0, VME_BADFS, VME_NOLOCK, VME_NOPROC, VME_NOSPEC (null FileSpec)
- * or createSpec's status. */
+ * or createSpec's status.  A name longer than 31 characters (259 for
+ * FS_STORAGE) is refused, not cut: 0xFFFF, createSpec not called, and spec
+ * left with fsId -1 (no file system), so that every later open or copy of
+ * it gives VME_BADFS. */
 QELVMEXTERN VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag,
                                            const char *name, ...);
 
@@ -362,6 +381,8 @@ QELVMEXTERN void    QELVMAPI FMBufAllowBuffering(VMShort fsId, VMDWord allowWrit
 QELVMEXTERN VMError QELVMAPI FMBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req);
 
 /* --- Whole-file operations --------------------------------------------- */
+/* A source whose file system is no longer installed gives VME_BADFS (or
+ * VME_NOPROC, as its reads do) and no destination. */
 QELVMEXTERN VMError QELVMAPI FMCopy(FileSpec *src, FileSpec *dst);
 QELVMEXTERN VMError QELVMAPI FMCopyEx(FileSpec *src, FileSpec *dst,
                                       FMCopyProgress progress, VMDWord user);
@@ -377,6 +398,9 @@ QELVMEXTERN void    QELVMAPI FMSysTime(DosDateTime *out);
 QELVMEXTERN VMError QELVMAPI FormatDateTime(const DosDateTime *value, char *out, VMLong size);
 
 /* --- Names and paths --------------------------------------------------- */
+/* A path whose full form does not fit in 260 bytes fills name with '|' and
+ * no zero: the record names no file, so its opens and creates fail
+ * (VME_OPEN, VME_CREATE) rather than make a temporary file. */
 QELVMEXTERN void    QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag);
 QELVMEXTERN VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle *out);
 QELVMEXTERN void    QELVMAPI FMNewToOld(const FileSpec *spec, OldFileSpec *old);
@@ -389,6 +413,9 @@ QELVMEXTERN char *  QELVMAPI FMExtractDirectory(const char *path, char *out);
 QELVMEXTERN void    QELVMAPI FMGetRootPathName(const char *path, char *out, VMWord size);
 
 /* --- Queries ----------------------------------------------------------- */
+/* 1 for a file or a directory (a drive root "C:\" and a directory written
+ * with its trailing backslash included) or, with wildcards, anything that
+ * matches; else 0 and the reason in *status (may be null). */
 QELVMEXTERN VMBool  QELVMAPI FMFileExists(FileSpec *spec, VMError *status);
 QELVMEXTERN VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec);
 QELVMEXTERN VMError QELVMAPI FMCreateTempName(FileSpec *spec);
@@ -422,6 +449,12 @@ QELVMEXTERN void    QELVMAPI CFUninstallSFM(void);
 QELVMEXTERN VMWord  QELVMAPI CFFormat(FileSpec *spec);
 
 /* --- LZW codec --------------------------------------------------------- */
+/* A null state or out-parameter (or null data with a length) is
+ * VME_NOSPEC, as for a null FileSpec: nothing allocated or written.
+ * LzwDeChunk locks every block before it measures it (VME_NOLOCK for one
+ * that cannot be locked, whatever its size) and reads the streams of other
+ * TIFF encoders as libtiff does: a generation may go on at 12 bits past
+ * entry 4093, up to 4862 codes; strings of any length. */
 QELVMEXTERN VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength, VMHandle *outputBlock);
 QELVMEXTERN VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const void *data,
                                         VMDWord *compressedLength);
@@ -439,6 +472,10 @@ QELVMEXTERN VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *l
 QELVMEXTERN VMError QELVMAPI VMSetDLLLanguage(const char *dir);
 QELVMEXTERN VMModule QELVMAPI VMGetDLLResHdl(const char *name);
 QELVMEXTERN VMError QELVMAPI VMFreeDLLResHdl(const char *name);
+/* String tables (here and in vrLoadString) are read within the size the
+ * module states for the block and within the module's mapping; an entry
+ * whose count runs past its block, or follows one that does, gives no
+ * text. */
 QELVMEXTERN VMBool  QELVMAPI VMErrorStr(VMShort code, char *out, VMWord size);
 
 /* --- Resource access --------------------------------------------------- */
@@ -462,7 +499,18 @@ QELVMEXTERN VMError QELVMAPI TransFileSpec(FileSpec *spec);
 QELVMEXTERN VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec);
 
 /* --- Formatted output -------------------------------------------------- */
-/* Number of characters stored, without the terminator (always stored). */
+/* Formats into buffer, which must hold the whole result (there is no size
+ * argument); returns the characters stored, without the terminator (always
+ * stored).  args of lvsprintf points at the first argument slot.
+ *
+ * The directives are the formatter's own, not printf's.  Above all, "%s"
+ * takes a 2-BYTE slot: the low 16 bits of the string's address, the high
+ * bits being taken from the format's address.  A C caller's variable
+ * argument is 4 bytes, so lsprintf(buf, "%s %d", name, n) reads the wrong
+ * string and shifts every later argument: pass strings with "%ls" (a 4-byte
+ * address).  "%o" prints hexadecimal; "%e", "%f", "%g" print fixed point,
+ * truncated.  Deliberately no printf format attribute: a compiler checking
+ * against printf would accept the wrong "%s" and flag the right "%ls". */
 QELVMEXTERN VMLong  QELVMAPIV lsprintf(char *buffer, const char *format, ...);
 QELVMEXTERN VMLong  QELVMAPI  lvsprintf(char *buffer, const char *format, const void *args);
 

@@ -31,11 +31,20 @@ namespace {
 // Lead bytes of the system's ANSI code page.
 bool leadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
+// What fills the name of a path that does not fit: a character no Windows
+// file name may hold and no wildcard, so that a host that reads the field
+// (or cuts and terminates it itself) finds no file by it either.
+constexpr char kNoName = '|';
+
 }  // namespace
 
 // ---- 1. Native FileSpecs from paths -----------------------------------
 
 /* ===== FMWInitFS (QELVM32.@25) ===== */
+// A path whose full form does not fit in 260 bytes fills name with
+// kNoName: a field without a terminator names no file, so every later
+// open, create or copy of the record fails with its status.  Left empty,
+// the name would make the next create a temporary file instead.
 extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag) {
   if (!spec) return;
   memset(spec, 0, sizeof *spec);
@@ -50,8 +59,7 @@ extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag
     spec->flags = FSF_TEMP;
     return;
   }
-  // Only a full form that fits is kept.
-  if (!fullPathOf(path, spec->name)) memset(spec->name, 0, sizeof spec->name);
+  if (!fullPathOf(path, spec->name)) memset(spec->name, kNoName, sizeof spec->name);
 }
 
 // ---- 2. The full name as a memory block -------------------------------------

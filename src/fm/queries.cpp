@@ -21,11 +21,37 @@ using namespace qelvm::fm;
 
 // ---- 1. Existence ----------------------------------------------------------
 
+namespace {
+
+bool hasWildcards(const char *name) { return strpbrk(name, "*?") != nullptr; }
+
+// Whether a name without wildcards exists, by its attributes.  This answers
+// where the directory search cannot: FindFirstFileA finds no entry for a
+// drive root ("C:\") or for a directory written with its trailing
+// backslash, on Windows as under Wine, and fails with 2 (file not found).
+// Where the attributes are refused for a file that is there (on Windows
+// a file the system holds open, such as pagefile.sys, gives a sharing
+// violation; a file in a directory that may be listed but not opened,
+// access denied) the directory search, which reads only the directory,
+// answers instead: *answered is false then.  When it answers that the name
+// is not there, the last error says why (2 or 3).
+bool existsByAttributes(const char *name, bool *answered) {
+  *answered = true;
+  if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = GetLastError();
+  *answered = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  return false;
+}
+
+}  // namespace
+
 /* ===== FMFileExists (QELVM32.@29) ===== */
-// 1 when a directory entry matches name (a directory, or anything matching
-// wildcards, counts).  Otherwise 0, with *status (if given): 2 for an empty
-// name, VME_NOSPEC for a null FileSpec, else the search's mapped error (0xFFFF
-// for a name without its zero inside the field).
+// 1 when name exists: a file or a directory (a drive root and a directory
+// written with its trailing backslash included), or, for a name with
+// wildcards, anything that matches them.  Otherwise 0, with *status (if
+// given): 2 for an empty name, VME_NOSPEC for a null FileSpec, else the
+// mapped error of the lookup (0xFFFF for a name without its zero inside
+// the field).
 extern "C" VMBool QELVMAPI FMFileExists(FileSpec *spec, VMError *status) {
   VMError result;
   if (!spec) {
@@ -33,11 +59,17 @@ extern "C" VMBool QELVMAPI FMFileExists(FileSpec *spec, VMError *status) {
   } else if (spec->name[0] == 0) {
     result = ERROR_FILE_NOT_FOUND;
   } else {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = findByName(spec, &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-      FindClose(find);
-      return 1;
+    bool answered = false;
+    if (nameTerminated(*spec) && !hasWildcards(spec->name)) {
+      if (existsByAttributes(spec->name, &answered)) return 1;
+    }
+    if (!answered) {
+      WIN32_FIND_DATAA entry;
+      HANDLE find = findByName(spec, &entry);
+      if (find != INVALID_HANDLE_VALUE) {
+        FindClose(find);
+        return 1;
+      }
     }
     result = qelvm::mapOsError();
   }

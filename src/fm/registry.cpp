@@ -16,6 +16,8 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "fm/pathcore.h"
+
 namespace qelvm::fm {
 namespace {
 
@@ -37,6 +39,9 @@ static_assert(sizeof(SFMProcs) == kSlots * sizeof(void *));
 constexpr VMWord kMaxEntries = 0xFFFF / sizeof(Entry);
 
 constexpr VMShort kNone = -1;
+
+// As a FileSpec's fsId: no file system (-1 resolves to no entry).
+constexpr VMShort kNoFileSystem = -1;
 
 struct Registry {
   HGLOBAL table = nullptr;         // held exactly while count > 0
@@ -150,11 +155,22 @@ VMError dispatch(int op, FileSpec *spec, VMDWord arg, VMDWord count, void *buffe
   return status;
 }
 
-void *procOf(VMShort fsId, int slot) {
+VMError findProc(VMShort fsId, int slot, void **proc) {
+  *proc = nullptr;
   int index = indexOf(fsId);
-  if (index < 0) return nullptr;
+  if (index < 0) return VME_BADFS;
   TableLock lock;
-  return lock.entries() ? slotOf(lock.entries()[index], slot) : nullptr;
+  if (!lock.entries()) return VME_NOLOCK;
+  const Entry &entry = lock.entries()[index];
+  if (!entry.inUse) return VME_NOPROC;
+  *proc = slotOf(entry, slot);
+  return 0;
+}
+
+void *procOf(VMShort fsId, int slot) {
+  void *proc;
+  findProc(fsId, slot, &proc);
+  return proc;
 }
 
 // ---- 3. Lending buffering records --------------------------------------------
@@ -288,7 +304,9 @@ extern "C" void QELVMAPI FMUninstall(VMShort fsId) {
 
 /* ===== FMCreateSpec (QELVM32.@34), cdecl: the caller pops ===== */
 // 0, VME_NOSPEC (null FileSpec), VME_BADFS (FileSpec untouched), VME_NOLOCK,
-// VME_NOPROC or the status of the file system's createSpec.
+// VME_NOPROC or the status of the file system's createSpec.  A name longer
+// than its room (31 characters, 259 for FS_STORAGE) gives 0xFFFF without
+// calling createSpec, and the record names no file system (kNoFileSystem).
 extern "C" VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag,
                                           const char *name, ...) {
   if (!spec) return VME_NOSPEC;
@@ -300,9 +318,19 @@ extern "C" VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord 
   spec->tag = tag;
   if (name && name[0]) {
     // FS_STORAGE names are paths using the whole field; any other file
-    // system owns the bytes after the 32-byte name.  Longer names are cut.
-    int room = fsId == FS_STORAGE ? static_cast<int>(sizeof spec->name) : FS_NAME_ROOM;
-    lstrcpynA(spec->name, name, room);
+    // system owns the bytes after the 32-byte name.
+    size_t room = fsId == FS_STORAGE ? sizeof spec->name : FS_NAME_ROOM;
+    size_t length = boundedLength(name, room);
+    if (length == room) {
+      // Cut, the name would be another file's (a shorter path, or another
+      // name in the file system's own namespace).  The record is left
+      // naming no file system, so that every later use of it fails with
+      // VME_BADFS instead of reaching a file: an empty name would make
+      // the next create a temporary file.
+      spec->fsId = kNoFileSystem;
+      return VME_FAILED;
+    }
+    memcpy(spec->name, name, length + 1);
   } else {
     spec->flags |= FSF_TEMP;
   }

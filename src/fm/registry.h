@@ -34,6 +34,12 @@ VMError dispatch(int op, FileSpec *spec, VMDWord arg = 0, VMDWord count = 0,
 // null.
 void *procOf(VMShort fsId, int slot);
 
+// The same lookup with the status the dispatcher gives for the record: 0
+// (*proc then the entry point, null for an empty slot), VME_BADFS (fsId
+// names no file system), VME_NOLOCK, or VME_NOPROC (its entry is free, the
+// file system uninstalled); *proc is null on failure.
+VMError findProc(VMShort fsId, int slot, void **proc);
+
 #pragma pack(push, 1)
 // A file system's buffering record (22 bytes, inside its registry entry).
 struct FMBufFSParms {

@@ -45,7 +45,6 @@ VMError readNative(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
     DWORD got = 0;
     if (!ReadFile(handleOf(spec), buffer, count, &got, nullptr)) {
       status = mapOsError();
-      if (status == 0) status = VME_TRANSFER;
     } else if (got == 0) {
       status = VME_TRANSFER;
     } else {
@@ -144,8 +143,12 @@ VMError fileLength(FileSpec *spec, VMDWord &length) {
   }
   VMError status = 0;
   if (spec->fsId != FS_NATIVE) {
-    auto getEOF = reinterpret_cast<decltype(SFMProcs::getEOF)>(procOf(spec->fsId, kSlotGetEOF));
-    if (getEOF) length = getEOF(spec);
+    // A file system that is no longer installed has no length to give: the
+    // dispatcher's answer for the record (as FMRead gets), not 0.  One
+    // that is installed but has no getEOF has length 0.
+    void *proc;
+    if (VMError missing = findProc(spec->fsId, kSlotGetEOF, &proc)) return missing;
+    if (proc) length = reinterpret_cast<decltype(SFMProcs::getEOF)>(proc)(spec);
   } else {
     // A closed or detached file holds the handle only for the query.
     if (!spec->osHandle) {
@@ -159,7 +162,6 @@ VMError fileLength(FileSpec *spec, VMDWord &length) {
     DWORD end = SetFilePointer(handleOf(spec), 0, &high, FILE_END);
     if (end == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
       status = mapOsError();
-      if (status == 0) status = VME_TRANSFER;
     } else if (high != 0 || end >= kNativeLimit) {
       status = tooLongStatus();
     } else {

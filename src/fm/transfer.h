@@ -26,8 +26,9 @@ VMError writeNative(FileSpec *spec, VMDWord pos, VMDWord count, const void *buff
 // that act on the length must not take one for the other.  On 0 curPos is
 // the length.  A native file whose handle cannot be taken back gives
 // acquireHandle's status (curPos untouched); a failed end query the mapped
-// error, a file of 2^31 bytes or more tooLongStatus() (curPos 0 for both).
-// length is 0 on failure.
+// error, a file of 2^31 bytes or more tooLongStatus() (curPos 0 for both);
+// a file system no longer installed VME_BADFS or VME_NOPROC, as its reads
+// get (curPos untouched).  length is 0 on failure.
 VMError fileLength(FileSpec *spec, VMDWord &length);
 
 // How a native file grows in setLength: by a space written at its new last

@@ -9,6 +9,7 @@ constexpr unsigned long kLastPassed = 88;   // highest OS error passed through
 }  // namespace
 
 VMError statusFromOsError(unsigned long error) {
+  if (error == 0) return VME_FAILED;
   if (error <= kLastPassed) return static_cast<VMError>(error);
   if (error == kOpenFailed) return VME_OPEN;
   if (error == kDiskFull) return VME_DISKFULL;

@@ -7,7 +7,10 @@
 
 namespace qelvm {
 
-// 0..88 unchanged, 110 -> VME_OPEN, 112 -> 99 (disk full), else 0xFFFF.
+// The status word of a failed platform call from its error number: 1..88
+// unchanged, 110 -> VME_OPEN, 112 -> 99 (disk full), else 0xFFFF.  Error 0
+// (the platform set none) is 0xFFFF too: a failed call never reads as
+// success.
 VMError statusFromOsError(unsigned long error);
 
 }  // namespace qelvm

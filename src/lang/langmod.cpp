@@ -9,11 +9,15 @@
 // Modules are loaded as data (LOAD_LIBRARY_AS_DATAFILE): a module found
 // through the loader's search, or planted in a language directory, runs no
 // code in the host's process.  String tables and raw-data resources read
-// from such a handle as from a module loaded for execution.
+// from such a handle as from a module loaded for execution; the texts are
+// read through loadString (resource.h), which trusts no count the module
+// states.
 #include <string.h>
 #include <windows.h>
 
+#include "fm/pathcore.h"
 #include "lang/langmod.h"
+#include "lang/resource.h"
 
 namespace qelvm::lang {
 namespace {
@@ -112,8 +116,7 @@ VMWord LoadLanguageText(VMWord id, char *out, VMWord size) {
   if (out == nullptr || size == 0) return 0;
   HMODULE module = getModule(kLangModule);
   if (module == nullptr) return 0;
-  int n = LoadStringA(module, id, out, size);
-  return static_cast<VMWord>(n > 0 ? n : 0);
+  return loadString(module, id, out, size);
 }
 
 }  // namespace qelvm::lang
@@ -165,6 +168,7 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
 
   FileSpec spec;
   FMWInitFS(&spec, candidate, 0);
+  if (!qelvm::fm::nameTerminated(spec)) return 3;  // its full form does not fit either
   VMError status = VME_OK;
   if (!FMFileExists(&spec, &status)) return status;
 

@@ -9,11 +9,17 @@
 // Failures are told by 0, null and 0xFFFF alone; no status word of the
 // library's ranges arises here.  A null module is the host's executable,
 // as the platform defines it; a module loaded as data (the language
-// modules) serves FindResourceA, LoadResource and LoadStringA alike.
+// modules) serves FindResourceA, LoadResource and LockResource alike.
+//
+// A module is outside input: the sizes and counts it states are checked
+// before the library reads by them.  String tables are therefore read
+// here (strtable.h) rather than by the platform's LoadStringA, which
+// follows every count in the block as it stands.
 #include <windows.h>
 
 #include "lang/resource.h"
 #include "lang/shortint.h"
+#include "lang/strtable.h"
 
 namespace qelvm::lang {
 namespace {
@@ -35,12 +41,85 @@ Slot *slotOf(VMShort handle) {
   return &g_slots[handle - 1];
 }
 
+bool readablePages(const MEMORY_BASIC_INFORMATION &info) {
+  const DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                          PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  return info.State == MEM_COMMIT && (info.Protect & kReadable) != 0 &&
+         (info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) == 0;
+}
+
+// How many of the `size` bytes from `data` can be read: the run of
+// committed, readable pages from data on that belong to the same mapping
+// (a module's image, or the view of a module loaded as data).  A resource
+// whose stated size runs past the module's mapping is cut at its end.
+size_t readableBytes(const void *data, size_t size) {
+  const char *p = static_cast<const char *>(data);
+  MEMORY_BASIC_INFORMATION info;
+  if (p == nullptr || VirtualQuery(p, &info, sizeof info) == 0) return 0;
+  const void *mapping = info.AllocationBase;
+  size_t got = 0;
+  while (got < size) {
+    if (VirtualQuery(p + got, &info, sizeof info) == 0 || info.AllocationBase != mapping ||
+        !readablePages(info)) {
+      break;
+    }
+    got = static_cast<size_t>(static_cast<const char *>(info.BaseAddress) + info.RegionSize - p);
+  }
+  return got < size ? got : size;
+}
+
+// `units` UTF-16 units converted with the ANSI code page into out, at most
+// `room` bytes and no terminator; a double-byte character that does not fit
+// whole is left out.  The bytes written.  LoadStringA converts the same way,
+// so a well-formed module gives the same bytes as through it.
+size_t toAnsi(const WCHAR *text, size_t units, char *out, size_t room) {
+  if (units == 0 || room == 0) return 0;
+  CPINFO cp;
+  if (GetCPInfo(CP_ACP, &cp) && cp.MaxCharSize == 1) {
+    // One byte per unit: the first `room` units are the bytes that fit.
+    int n = static_cast<int>(units < room ? units : room);
+    int put = WideCharToMultiByte(CP_ACP, 0, text, n, out, n, nullptr, nullptr);
+    return put > 0 ? static_cast<size_t>(put) : 0;
+  }
+  int whole = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(units), out,
+                                  static_cast<int>(room), nullptr, nullptr);
+  if (whole > 0) return static_cast<size_t>(whole);
+  // Too long for room (the conversion then fails as a whole): unit by unit,
+  // as long as each character fits.
+  size_t used = 0;
+  for (size_t i = 0; i < units; ++i) {
+    char bytes[8];
+    int n = WideCharToMultiByte(CP_ACP, 0, text + i, 1, bytes, sizeof bytes, nullptr, nullptr);
+    if (n <= 0 || used + static_cast<size_t>(n) > room) break;
+    for (int k = 0; k < n; ++k) out[used++] = bytes[k];
+  }
+  return used;
+}
+
 }  // namespace
 
 VMDWord resourceSize(VMModule module, VMWord handle) {
   Slot *slot = slotOf(static_cast<VMShort>(handle));
   if (slot == nullptr || slot->loaded == nullptr) return 0;
-  return SizeofResource(static_cast<HMODULE>(module), slot->info);
+  DWORD stated = SizeofResource(static_cast<HMODULE>(module), slot->info);
+  return static_cast<VMDWord>(readableBytes(LockResource(slot->loaded), stated));
+}
+
+VMWord loadString(VMModule module, VMWord id, char *out, VMWord size) {
+  HMODULE hm = static_cast<HMODULE>(module);
+  size_t written = 0;
+  HRSRC info = FindResourceA(hm, MAKEINTRESOURCEA(stringBlockOf(id)), MAKEINTRESOURCEA(6));
+  HGLOBAL loaded = info != nullptr ? LoadResource(hm, info) : nullptr;
+  const char *block = loaded != nullptr ? static_cast<const char *>(LockResource(loaded)) : nullptr;
+  if (block != nullptr) {
+    size_t bytes = readableBytes(block, SizeofResource(hm, info));
+    size_t offset = 0, units = 0;
+    if (findStringEntry(block, bytes, id & 15u, &offset, &units)) {
+      written = toAnsi(reinterpret_cast<const WCHAR *>(block + offset), units, out, size - 1u);
+    }
+  }
+  out[written] = '\0';
+  return static_cast<VMWord>(written);
 }
 
 }  // namespace qelvm::lang
@@ -105,13 +184,12 @@ VMError QELVMAPI vrGetItLockIt(VMModule module, const char *type, const char *na
 
 /* ===== vrLoadString (QELVM32.@123) ===== */
 // Characters delivered into buffer (at most size - 1, terminated); 0 for a
-// missing entry, a null buffer or size 0 (buffer then untouched).  type
-// plays no part.
+// missing entry or one that its block does not hold whole (buffer ""), a
+// null buffer or size 0 (buffer then untouched).  type plays no part.
 VMWord QELVMAPI vrLoadString(VMModule module, const char *type, VMWord id, char *buffer,
                              VMWord size) {
   if (buffer == nullptr || size == 0) return 0;
-  int n = LoadStringA(static_cast<HMODULE>(module), id, buffer, size);
-  return static_cast<VMWord>(n > 0 ? n : 0);
+  return qelvm::lang::loadString(module, id, buffer, size);
 }
 
 /* ===== vrGetShortInt (QELVM32.@124) ===== */

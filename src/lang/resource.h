@@ -6,8 +6,19 @@
 
 namespace qelvm::lang {
 
-// Size in bytes of the resource held in slot `handle` (1 to 7) of module,
-// 0 for a free slot or a handle outside 1 to 7.
+// Size in bytes of the resource held in slot `handle` (1 to 7) of module
+// that can be read where it lies: the size the module states, cut to the
+// readable pages of the mapping that holds it.  0 for a free slot or a
+// handle outside 1 to 7.
 VMDWord resourceSize(VMModule module, VMWord handle);
+
+// String-table entry id of module (null: the host's executable) into out,
+// converted with the ANSI code page: at most size - 1 bytes, never half of
+// a double-byte character, always terminated.  Returns the bytes
+// delivered; 0 (out "") when the entry is missing, empty, or not held
+// whole by its block.  The block is read only within the size the module
+// states for it and within the mapping that holds it.  size must be at
+// least 1.
+VMWord loadString(VMModule module, VMWord id, char *out, VMWord size);
 
 }  // namespace qelvm::lang

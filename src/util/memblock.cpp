@@ -73,22 +73,28 @@ void QELVMAPI MMGlobalFixFree(void *addr) {
 
 /* ===== MMGlobalFixReAlloc (QELVM32.@4) ===== */
 // New address (contents kept up to the smaller size), or null.  After a null
-// result the old block is as it was: allocated, locked, at its address.  A
-// null address gives null.
+// result the old block is as it was: allocated, locked, at its address,
+// with its contents.  A null address gives null.
+//
+// The new size is a new fixed block, made and locked before the old one is
+// touched; the contents move over and only then is the old block freed.
+// Resizing the block itself could not keep that promise: once resized it
+// may have moved, and if it then failed to lock there would be neither the
+// old address nor a new one to give.
 void *QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size) {
   if (!addr || kHeader + size > kFixMax) return nullptr;
-  HGLOBAL handle = headerOf(addr);
-  GlobalUnlock(handle);
-  HGLOBAL resized = GlobalReAlloc(handle, kHeader + size, GMEM_MOVEABLE);
-  if (!resized) {
-    // Locked again so that the caller's address stays valid.
-    GlobalLock(handle);
-    return nullptr;
-  }
-  void *moved = openFixed(resized);
-  // A movable block that is neither discardable nor empty always locks; were
-  // it ever refused, the block is released rather than left unreachable.
-  if (!moved) GlobalFree(resized);
+  HGLOBAL old = headerOf(addr);
+  // GlobalSize gives at least the size asked for when the block was made;
+  // real Windows may round it up, so the bytes moved can include a few past
+  // the caller's, all within the old block and cut to the new size.  0
+  // means the platform cannot measure it: nothing is changed then.
+  SIZE_T oldTotal = GlobalSize(old);
+  if (oldTotal < kHeader) return nullptr;
+  void *moved = MMGlobalFixAlloc(size);
+  if (!moved) return nullptr;
+  SIZE_T keep = oldTotal - kHeader < size ? oldTotal - kHeader : size;
+  std::memcpy(moved, addr, keep);
+  MMGlobalFixFree(addr);
   return moved;
 }
 

@@ -47,15 +47,20 @@ TEST_F(Names, WInitFSKeepsOnlyAFullFormThatFits) {
   FileSpec spec = nativeSpec(fits);
   EXPECT_EQ(strlen(spec.name), 259u);
   EXPECT_EQ(std::string(spec.name), path(fits));
+  // A full form that does not fit fills the whole name with '|', which no
+  // file name holds, and leaves no zero in it: the record names no file.
   for (const std::string &name : {over, huge}) {
     spec = nativeSpec(name, 7);
     const unsigned char *bytes = (const unsigned char *)&spec;
     for (size_t i = 0; i < sizeof spec; ++i) {
-      if (i < offsetof(FileSpec, tag) || i >= offsetof(FileSpec, curPos)) {
-        ASSERT_EQ(bytes[i], 0) << name.size() << " byte " << i;
+      bool inName = i >= offsetof(FileSpec, name) && i < offsetof(FileSpec, osHandle);
+      bool inTag = i >= offsetof(FileSpec, tag) && i < offsetof(FileSpec, curPos);
+      if (!inTag) {
+        ASSERT_EQ(bytes[i], inName ? '|' : 0) << name.size() << " byte " << i;
       }
     }
     EXPECT_EQ(spec.tag, 7u);
+    EXPECT_EQ(spec.flags, 0);
   }
 }
 

@@ -209,13 +209,13 @@ TEST(CreateSpec, UnknownIdentifiersLeaveTheRecordUntouched) {
 TEST(CreateSpec, FillsTheHeaderAndABoundedName) {
   install(kRecording);
   install(kRecording, FS_STORAGE);
-  const std::string longName(40, 'n'), longPath(300, 'p');
+  const std::string name31(31, 'n'), path259(259, 'p');
   struct Case { VMShort id; const char *name; std::string stored; VMByte flags; } cases[] = {
       {1, nullptr, "", FSF_TEMP},
       {1, "", "", FSF_TEMP},
       {1, "data.bin", "data.bin", 0},
-      {1, longName.c_str(), longName.substr(0, 31), 0},
-      {FS_STORAGE, longPath.c_str(), longPath.substr(0, 259), 0},
+      {1, name31.c_str(), name31, 0},
+      {FS_STORAGE, path259.c_str(), path259, 0},
   };
   for (const Case &c : cases) {
     FileSpec spec = fresh();
@@ -235,6 +235,29 @@ TEST(CreateSpec, FillsTheHeaderAndABoundedName) {
     for (size_t i = 16 + c.stored.size(); i < FS_FIELDS_OFFSET; ++i) EXPECT_EQ(bytes[i], 0) << i;
     EXPECT_TRUE(untouched(bytes + end, sizeof spec - end)) << c.stored.size();
   }
+}
+
+// A name that does not fit its room is refused rather than cut (a cut name
+// is another file's): 0xFFFF, createSpec is not called, and the header
+// names no file system, so every later use of the record gives VME_BADFS.
+TEST(CreateSpec, RefusesANameThatDoesNotFit) {
+  install(kRecording);
+  install(kRecording, FS_STORAGE);
+  const std::string name32(32, 'n'), path260(260, 'p');
+  for (const auto &[id, name] : {std::pair<VMShort, const char *>{1, name32.c_str()},
+                                 {FS_STORAGE, path260.c_str()}}) {
+    FileSpec spec = fresh();
+    EXPECT_STATUS(FMCreateSpec(&spec, id, 0x12345678, name), VME_FAILED) << id;
+    EXPECT_EQ(spec.fsId, -1) << id;
+    EXPECT_EQ(spec.flags, 0) << id;
+    EXPECT_EQ(spec.tag, 0x12345678u) << id;
+    const VMByte *bytes = reinterpret_cast<const VMByte *>(&spec);
+    for (size_t i = 16; i < FS_FIELDS_OFFSET; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    EXPECT_TRUE(untouched(bytes + FS_FIELDS_OFFSET, sizeof spec - FS_FIELDS_OFFSET)) << id;
+    EXPECT_STATUS(FMOpenCreate(&spec), VME_BADFS) << id;
+    EXPECT_STATUS(FMOpen(&spec, FM_MODE_WRITE), VME_BADFS) << id;
+  }
+  EXPECT_TRUE(rec.calls.empty());
 }
 
 TEST(CreateSpec, HandsTheVariableArgumentsAndReturnsTheStatus) {

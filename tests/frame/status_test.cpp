@@ -12,7 +12,7 @@ struct OsCase {
 
 TEST(StatusFromOsError, MapsAsTheTableSays) {
   const OsCase cases[] = {
-      {0, 0},       {2, 2},        {5, 5},
+      {0, 0xFFFF},  {1, 1},        {2, 2},        {5, 5},
       {88, 88},     {89, 0xFFFF},  {110, VME_OPEN},
       {112, 99},    {183, 0xFFFF}, {0xFFFFFFFFul, 0xFFFF},
   };

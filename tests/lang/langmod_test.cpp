@@ -145,6 +145,11 @@ TEST_F(LangScratch, ADirectoryLeavingNoRoomForTheModuleIsRefused) {
   EXPECT_EQ(text(2), "fixture: no such file");
   EXPECT_STATUS(VMSetDLLLanguage((tooLong + "\\").c_str()), 3);
   EXPECT_EQ(text(2), "fixture: no such file");
+  // A relative directory short enough itself, whose full form is not.
+  std::string relative = tooLong.substr(dir().size() + 1);
+  ASSERT_LT(relative.size(), 246u);
+  EXPECT_STATUS(VMSetDLLLanguage(relative.c_str()), 3);
+  EXPECT_EQ(text(2), "fixture: no such file");
 }
 
 TEST_F(LangScratch, ARelativeDirectoryIsKeptInItsFullForm) {
@@ -220,6 +225,47 @@ TEST(ShippedModules, HoldATextForEveryStatusWord) {
       EXPECT_GT(t.size(), 5u) << language << " " << code;
     }
   }
+}
+
+// The library reads the string tables itself; for the shipped modules every
+// entry of every block they hold comes out byte for byte as the platform's
+// LoadStringA gives it, at every buffer size, cut or not, and so does every
+// status text.
+TEST(ShippedModules, TextsAreWhatThePlatformsStringLoaderGives) {
+  for (const char *language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    const std::string file = shippedLangDir(language) + "\\" QELVM_LANG_MODULE;
+    HMODULE module = LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    int entries = 0;
+    for (unsigned block = 1; block <= 0x1000; ++block) {
+      if (!FindResourceA(module, MAKEINTRESOURCEA(block), MAKEINTRESOURCEA(6))) continue;
+      for (unsigned id = (block - 1) * 16; id < block * 16; ++id) {
+        for (int size : {1, 2, 3, 8, 20, 300}) {
+          char platform[300], ours[300];
+          memset(platform, 0xa5, sizeof platform);
+          memset(ours, 0xa5, sizeof ours);
+          int want = LoadStringA(module, id, platform, size);
+          EXPECT_EQ(vrLoadString(module, nullptr, static_cast<VMWord>(id), ours, static_cast<VMWord>(size)),
+                    want) << id << " into " << size;
+          EXPECT_EQ(memcmp(ours, platform, sizeof ours), 0) << id << " into " << size;
+          if (size == 300 && want > 0) ++entries;
+        }
+      }
+    }
+    EXPECT_GT(entries, 100);
+    ASSERT_STATUS(VMSetDLLLanguage(shippedLangDir(language).c_str()), 0);
+    for (VMShort code : statusWords()) {
+      char platform[256], ours[256];
+      memset(platform, 0xa5, sizeof platform);
+      memset(ours, 0xa5, sizeof ours);
+      int want = LoadStringA(module, static_cast<UINT>(static_cast<VMWord>(code)), platform, sizeof platform);
+      EXPECT_EQ(VMErrorStr(code, ours, sizeof ours), want > 0 ? 1 : 0) << code;
+      EXPECT_EQ(memcmp(ours, platform, sizeof ours), 0) << code;
+    }
+    FreeLibrary(module);
+  }
+  VMSetDLLLanguage(nullptr);
 }
 
 TEST(ShippedModules, HoldTheDefaultNameAndTheTranslationTable) {

@@ -1,11 +1,13 @@
 // Helpers of the language tests: where the language directories of this
-// build lie (beside the test programs and the DLL, programDir()).
+// build lie (beside the test programs and the DLL, programDir()), and
+// modules made byte by byte (moduleimage.h).
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "lang/moduleimage.h"
 #include "support/run.h"
 
 namespace qelvm::test {

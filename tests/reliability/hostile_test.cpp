@@ -14,6 +14,7 @@
 //   4. Counts of 0 and 65,535
 //   5. Null pointers
 //   6. Unknown identifiers
+//   7. Language modules that lie about their lengths
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "fm/scratch.h"
+#include "lang/langtest.h"
 #include "support/run.h"
 #include "qelvm32.h"
 #include "reliability/guard.h"
@@ -53,6 +55,20 @@ struct GuardedString {
 };
 
 std::string languageDir() { return qelvm::test::programDir() + "lang\\en"; }
+
+// Files in the temporary directory whose names begin with `prefix`, as a
+// temporary file made for a tag of those bytes is named.
+int tempFilesNamed(const char *prefix) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((std::string(temp) + prefix + "*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  int n = 1;
+  while (FindNextFileA(find, &entry)) ++n;
+  FindClose(find);
+  return n;
+}
 
 class Hostile : public qelvm::test::Scratch {};
 
@@ -87,13 +103,31 @@ TEST_F(Hostile, PathStrings) {
     GuardedString p(n);
 
     Guarded spec(sizeof(FileSpec), 0xa5, "the FileSpec");
-    FMWInitFS(spec.as<FileSpec>(), p.c_str(), 0x12345678);
+    FMWInitFS(spec.as<FileSpec>(), p.c_str(), 0x12345678);  // temporary names "xV4..."
     const FileSpec &s = *spec.as<FileSpec>();
     EXPECT_EQ(s.fsId, 0);
     EXPECT_EQ(s.tag, 0x12345678u);
-    // A full form that does not fit leaves the name empty.
-    EXPECT_STREQ(s.name, n <= 259 ? p.c_str() : "");
     EXPECT_EQ((s.flags & FSF_TEMP) != 0, n == 0);
+    if (n <= 259) {
+      EXPECT_STREQ(s.name, p.c_str());
+    } else {
+      // A full form that does not fit fills the name with '|' and leaves
+      // no zero in it: the record names no file, and no later open, create
+      // or copy makes a temporary file of it.
+      EXPECT_EQ(memchr(s.name, 0, sizeof s.name), nullptr);
+      EXPECT_EQ(s.name[0], '|');
+      FileSpec *f = spec.as<FileSpec>();
+      EXPECT_EQ(FMOpenCreate(f), VME_CREATE);
+      EXPECT_EQ(FMOpen(f, FM_MODE_WRITE), VME_OPEN);
+      writeFile(path("src.dat"), "data");
+      FileSpec src = nativeSpec(path("src.dat"));
+      EXPECT_EQ(FMCopy(&src, f), VME_CREATE);
+      EXPECT_EQ(FMISetTime(f, 0x21000000), VME_OPEN);
+      VMError st = 0;
+      EXPECT_EQ(FMFileExists(f, &st), 0);
+      EXPECT_EQ(st, VME_FAILED);
+      EXPECT_EQ(tempFilesNamed("xV4"), 0);
+    }
 
     const char *name = FMLocateName(p.c_str());
     EXPECT_EQ(name, p.c_str() + (n >= 5 ? 3 : 0));
@@ -157,8 +191,10 @@ TEST_F(Hostile, PathStrings) {
   }
 }
 
-// Names given to FMCreateSpec: cut to 31 characters (259 for FS_STORAGE),
-// always terminated, never written past their room.
+// Names given to FMCreateSpec: kept whole up to 31 characters (259 for
+// FS_STORAGE), never written past their room; a longer one is refused
+// (0xFFFF) and leaves the record naming no file system, so that no later
+// open or copy reaches a file through it.
 VMError QELVMCALLBACK acceptSpec(FileSpec *, const void *) { return 0; }
 
 TEST_F(Hostile, CreateSpecNames) {
@@ -174,12 +210,23 @@ TEST_F(Hostile, CreateSpecNames) {
     for (VMShort id : {mem, storage}) {
       Guarded spec(sizeof(FileSpec), 0xa5, "the FileSpec");
       FileSpec *s = spec.as<FileSpec>();
-      EXPECT_EQ(FMCreateSpec(s, id, 7, name.c_str(), 0), 0);
       size_t room = id == FS_STORAGE ? 259 : 31;
-      size_t kept = n < room ? n : room;
-      EXPECT_EQ(strlen(s->name), kept);
-      EXPECT_EQ(memcmp(s->name, name.c_str(), kept), 0);
-      EXPECT_EQ((s->flags & FSF_TEMP) != 0, n == 0);
+      if (n <= room) {
+        EXPECT_EQ(FMCreateSpec(s, id, 7, name.c_str(), 0), 0);
+        EXPECT_EQ(strlen(s->name), n);
+        EXPECT_EQ(memcmp(s->name, name.c_str(), n), 0);
+        EXPECT_EQ((s->flags & FSF_TEMP) != 0, n == 0);
+      } else {
+        EXPECT_EQ(FMCreateSpec(s, id, 7, name.c_str(), 0), VME_FAILED);
+        EXPECT_EQ(s->fsId, -1);
+        EXPECT_EQ(s->name[0], 0);
+        EXPECT_EQ(s->flags, 0);
+        EXPECT_EQ(FMOpenCreate(s), VME_BADFS);
+        EXPECT_EQ(FMOpen(s, FM_MODE_READ), VME_BADFS);
+        writeFile(path("src.dat"), "data");
+        FileSpec src = nativeSpec(path("src.dat"));
+        EXPECT_EQ(FMCopy(&src, s), VME_BADFS);
+      }
       // What lies beyond the name's room is the file system's: FS_STORAGE's
       // osHandle and the rest stay as they were.
       if (id == FS_STORAGE) {
@@ -551,6 +598,130 @@ TEST_F(Hostile, UnknownIdentifiers) {
     EXPECT_EQ(VMErrorStr(static_cast<VMShort>(code), text, sizeof text), 0) << code;
     EXPECT_EQ(text[0], 0) << code;
   }
+}
+
+// ---- 7. Language modules that lie about their lengths -------------------------------
+//
+// A language module is outside input: whatever its string tables and its
+// resources state about their lengths, the library reads only inside the
+// resource and the module's mapping.  Each module below (made byte by byte,
+// langtest.h) lies in one way, with the lying block or table ending the
+// module's image where the module says it does not.  The entries it holds
+// whole still give their texts; an entry it lies about gives none (0 and an
+// empty text), through VMErrorStr, vrLoadString and vrGetShortInt alike.
+
+using qelvm::test::counted;
+using qelvm::test::emptyEntries;
+using qelvm::test::RawResource;
+using qelvm::test::units;
+using qelvm::test::words;
+
+constexpr unsigned kStrings = 6, kRawData = 10;
+constexpr unsigned kBlock = (0x4000 >> 4) + 1;  // entries 0x4000 to 0x400F
+
+struct TextProbe {
+  VMShort code;
+  VMWord size;
+  const char *text;  // what is delivered; null: the entry gives nothing
+};
+
+struct ModuleCase {
+  const char *what;
+  std::vector<RawResource> resources;
+  std::vector<TextProbe> probes;
+};
+
+// Bytes right after a short block, laid out so that a walk that runs off
+// the block (two bytes into them) finds an entry there; the tail behind
+// keeps them in place (the last resource ends the image).
+const RawResource kBeyond = {kRawData, 1, words({0, 6}) + units("SECRET")};
+const RawResource kTail = {kRawData, 2, "tail"};
+
+const ModuleCase kModuleCases[] = {
+    {"a well-formed block at the end of the image",
+     {{kStrings, kBlock, counted("") + counted("first text") + emptyEntries(13) + counted("last")}},
+     {{0x4001, 64, "first text"}, {0x4001, 6, "first"}, {0x4001, 1, ""},
+      {0x400F, 64, "last"}, {0x4000, 64, nullptr}, {0x4002, 64, nullptr}}},
+    {"a string claiming 0x7FFF characters at the end of the image",
+     {{kStrings, kBlock, emptyEntries(15) + words({0x7FFF})}},
+     {{0x400F, 256, nullptr}, {0x400F, 16, nullptr}, {0x400E, 16, nullptr}}},
+    {"an entry shorter than its length",
+     {{kStrings, kBlock, counted("ok") + words({3}) + units("ab")}, kBeyond, kTail},
+     {{0x4000, 64, "ok"}, {0x4001, 64, nullptr}, {0x4001, 3, nullptr}}},
+    {"a chain of entries running off the block",
+     {{kStrings, kBlock, counted("ok") + words({3}) + units("ab")}, kBeyond, kTail},
+     {{0x4002, 64, nullptr}, {0x4003, 64, nullptr}, {0x400F, 64, nullptr}}},
+    {"a block shorter than its 16 entries",
+     {{kStrings, kBlock, counted("one")}},
+     {{0x4000, 64, "one"}, {0x4001, 64, nullptr}, {0x400F, 64, nullptr}}},
+    {"a block of an odd size",
+     {{kStrings, kBlock, counted("odd") + "x"}},
+     {{0x4000, 64, "odd"}, {0x4001, 64, nullptr}}},
+    {"a block whose stated size is shorter than its entries",
+     {{kStrings, kBlock, counted("abc") + emptyEntries(15), 7}},
+     {{0x4000, 64, nullptr}, {0x4001, 64, nullptr}}},
+    {"a block whose stated size runs past the end of the image",
+     {{kStrings, kBlock, emptyEntries(15) + words({0x3000}), 0x10000}},
+     {{0x400F, 64, nullptr}, {0x4000, 64, nullptr}}},
+};
+
+TEST_F(Hostile, LanguageModulesThatLieAboutLengths) {
+  int n = 0;
+  for (const ModuleCase &c : kModuleCases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = path("lang" + std::to_string(n++));
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    writeFile(dir + "\\" QELVM_LANG_MODULE, qelvm::test::moduleImage(c.resources));
+    ASSERT_EQ(VMSetDLLLanguage(dir.c_str()), 0);
+    VMModule module = VMGetDLLResHdl(QELVM_LANG_MODULE);
+    ASSERT_NE(module, nullptr);
+    for (const TextProbe &p : c.probes) {
+      const std::string what = std::string(c.what) + ", entry " + std::to_string(p.code) +
+                               " into " + std::to_string(p.size) + " bytes";
+      const std::string want = p.text ? p.text : "";
+      Guarded text(p.size, 0xa5, "VMErrorStr's output");
+      EXPECT_EQ(VMErrorStr(p.code, text.data(), p.size), want.empty() ? 0 : 1) << what;
+      EXPECT_EQ(std::string(text.data()), want) << what;
+      Guarded loaded(p.size, 0xa5, "vrLoadString's output");
+      EXPECT_EQ(vrLoadString(module, nullptr, static_cast<VMWord>(p.code), loaded.data(), p.size),
+                want.size()) << what;
+      EXPECT_EQ(std::string(loaded.data()), want) << what;
+      Guarded number(2, 0xa5, "vrGetShortInt's value");
+      VMError st = vrGetShortInt(module, nullptr, static_cast<VMWord>(p.code), number.as<VMShort>());
+      if (!p.text) {
+        EXPECT_EQ(st, VME_FAILED) << what;
+        EXPECT_EQ(*number.as<VMWord>(), 0xa5a5) << what;
+      }
+      guardsOk({&text, &loaded, &number}, what);
+    }
+  }
+  VMSetDLLLanguage(nullptr);  // the modules' files are mapped until released
+}
+
+// Table 130 read where the module says it is: a table whose stated 256 bytes
+// run past the end of the image, or that is shorter, is no table.
+TEST_F(Hostile, TranslationTablesThatLieAboutTheirSize) {
+  struct Case {
+    const char *what;
+    RawResource table;
+  } cases[] = {
+      {"a table whose stated size runs past the end of the image",
+       {kRawData, 130, std::string(16, 'T'), 256}},
+      {"a table of 255 bytes", {kRawData, 130, std::string(255, 'T')}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = path("table" + std::to_string(n++));
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    writeFile(dir + "\\" QELVM_LANG_MODULE, qelvm::test::moduleImage({c.table}));
+    ASSERT_EQ(VMSetDLLLanguage(dir.c_str()), 0);
+    EXPECT_EQ(StartTranslation(nullptr), VME_FAILED);
+    char byte = 'a';
+    EXPECT_EQ(TransText(&byte, &byte, 1), VME_NOTRANS);
+    EndTranslation();
+  }
+  VMSetDLLLanguage(nullptr);
 }
 
 }  // namespace

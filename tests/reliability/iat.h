@@ -4,9 +4,12 @@
 //   1. Walking the import directory
 //   2. Rewriting one slot
 //   3. Resolving a module that was mapped without its imports
+//   4. Standing in for one import for a while
 #pragma once
 
 #include <windows.h>
+
+#include <string.h>
 
 namespace rel {
 
@@ -99,5 +102,33 @@ bool resolveImports(HMODULE module, Pick pick) {
   }
   return ok;
 }
+
+// ---- 4. Standing in for one import ------------------------------------------
+
+// While the object lives, `module`'s calls of the import `name` go to
+// `standIn` (a function of the same type and calling convention), which
+// plays a behaviour of the platform that the platform here does not show;
+// the slot's previous entry (the real function, or its fault hook) comes
+// back afterwards.  found() is false when the module does not import name.
+class ScopedImport {
+ public:
+  ScopedImport(HMODULE module, const char *name, void *standIn) {
+    forEachImport(module, [&](const ImportSlot &s) {
+      if (!slot_ && strcmp(s.name, name) == 0) slot_ = s.slot;
+    });
+    if (slot_) previous_ = writeSlot(slot_, standIn);
+  }
+  ~ScopedImport() {
+    if (slot_) writeSlot(slot_, previous_);
+  }
+  ScopedImport(const ScopedImport &) = delete;
+  ScopedImport &operator=(const ScopedImport &) = delete;
+
+  bool found() const { return slot_ != nullptr; }
+
+ private:
+  void **slot_ = nullptr;
+  void *previous_ = nullptr;
+};
 
 }  // namespace rel
