@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,14 @@ class Scratch : public ::testing::Test {
   }
 
   // Makes a file of `length` bytes that takes no disk space (its length
-  // set, nothing written).  False where the disk cannot hold it.
+  // set, nothing written; marked sparse where the file system asks for
+  // that, as NTFS does).  False where the disk cannot hold it.
   static bool sparseFile(const std::string &path, unsigned long long length) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD ignored = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(length);
     bool made = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
