@@ -24,6 +24,7 @@ using qelvm::test::Scratch;
 
 std::map<std::string, std::string> g_files;
 int g_removes = 0;
+std::vector<VMDWord> g_transfers;  // the counts its reads and writes were given
 
 std::string &fileOf(FileSpec *spec) { return g_files[spec->name]; }
 
@@ -42,12 +43,14 @@ VMError QELVMCALLBACK tfRemove(FileSpec *spec) {
 }
 VMError QELVMCALLBACK tfClose(FileSpec *) { return 0; }
 VMError QELVMCALLBACK tfRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
+  g_transfers.push_back(count);
   const std::string &f = fileOf(spec);
   if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;
   memcpy(buffer, f.data() + pos, count);
   return 0;
 }
 VMError QELVMCALLBACK tfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
+  g_transfers.push_back(count);
   std::string &f = fileOf(spec);
   if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;  // setEOF comes first
   memcpy(&f[pos], buffer, count);
@@ -70,6 +73,7 @@ class WholeFile : public Scratch {
     Scratch::SetUp();
     g_files.clear();
     g_removes = 0;
+    g_transfers.clear();
     ASSERT_STATUS(FMInstall(&kTestFS, &fsId_), 0);
   }
   void TearDown() override {
@@ -305,10 +309,12 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
   EXPECT_GE(stamp, before);
   EXPECT_LE(stamp, after);
 
-  // And back onto the test file system, across file systems.
+  // And back onto the test file system, across file systems.  The file
+  // system sees the copy's own steps both ways.
   FileSpec back = testSpec("back");
   ASSERT_STATUS(FMCopy(&dst, &back), 0);
   EXPECT_EQ(g_files["back"], pattern(70000));
+  EXPECT_EQ(g_transfers, (std::vector<VMDWord>{63488, 6512, 63488, 6512}));
 }
 
 // ---- Rename ------------------------------------------------------------------
