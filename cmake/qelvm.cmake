@@ -111,6 +111,7 @@ function(qelvm_test name)
   if(QELVM_WIN32)
     target_compile_definitions(${name} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
                                _WIN32_WINNT=0x0501)
+    target_link_libraries(${name} PRIVATE qelvm_xp)
     if(T_HOST)
       target_link_libraries(${name} PRIVATE QELVM32)
     endif()

@@ -42,7 +42,7 @@ done
 
 # Windows XP lacks GetTickCount64, which the C++ runtime's thread library
 # imports: a program importing it would not even load there
-# (tests/support/tickcount.cpp).
+# (tools/xp/tickcount.cpp).
 for f in $(cd "$kit" && find . -name '*.exe' -o -name '*.dll'); do
   ! "$OBJDUMP" -p "$kit/$f" | grep -q 'GetTickCount64' ||
     fail "$f imports GetTickCount64, which Windows XP lacks"
