@@ -4,15 +4,14 @@
 //
 // Divisions: the host binding; the steps of buffer.h; the exports.
 //
-// Layer memory is movable shared global memory (the table and the blocks
-// also zeroed), locked once right after allocation and kept locked until
-// it is freed, found again from its address through GlobalHandle.
+// Layer memory is the room's locked memory (os::allocLocked): movable
+// shared global memory (the table and the blocks also zeroed), locked once
+// right after allocation and kept locked until it is freed.
 #include "fm/buffer.h"
-
-#include <windows.h>
 
 #include "fm/bufcore.h"
 #include "fm/native.h"
+#include "fm/os.h"
 #include "fm/registry.h"
 #include "fm/transfer.h"
 
@@ -49,21 +48,7 @@ bool fsRecord(VMShort fsId, FMBufFSParms *out) {
   return true;
 }
 
-void *layerAlloc(VMDWord size, bool zero) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | (zero ? GMEM_ZEROINIT : 0), size);
-  if (!block) return nullptr;
-  void *memory = GlobalLock(block);
-  if (!memory) GlobalFree(block);
-  return memory;
-}
-
-void layerFree(void *memory) {
-  HGLOBAL block = GlobalHandle(memory);
-  GlobalUnlock(block);
-  GlobalFree(block);
-}
-
-constexpr BufHost kHost = {readDirect, writeDirect, fileEnd, fsRecord, layerAlloc, layerFree};
+constexpr BufHost kHost = {readDirect, writeDirect, fileEnd, fsRecord, os::allocLocked, os::freeLocked};
 
 }  // namespace
 

@@ -6,30 +6,19 @@
 //   2. The full name as a memory block
 //   3. Earlier record forms
 //   4. Path queries
-#include <windows.h>
 #include <string.h>
 
 #include "fm/names.h"
+#include "fm/os.h"
 #include "fm/pathcore.h"
 #include "qelvm32.h"
 
 using namespace qelvm::fm;
 
-namespace qelvm::fm {
-
-bool fullPathOf(const char *path, char *out) {
-  // The length without the zero when the full form fits, else the room it
-  // would need; 0 on failure.
-  DWORD n = GetFullPathNameA(path, kPathRoom, out, nullptr);
-  return n != 0 && n < kPathRoom;
-}
-
-}  // namespace qelvm::fm
-
 namespace {
 
 // Lead bytes of the system's ANSI code page.
-bool leadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+bool leadByte(unsigned char byte) { return os::isLeadByte(byte); }
 
 // What fills the name of a path that does not fit: a character no Windows
 // file name may hold and no wildcard, so that a host that reads the field
@@ -59,7 +48,7 @@ extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag
     spec->flags = FSF_TEMP;
     return;
   }
-  if (!fullPathOf(path, spec->name)) memset(spec->name, kNoName, sizeof spec->name);
+  if (!os::fullPath(path, spec->name)) memset(spec->name, kNoName, sizeof spec->name);
 }
 
 // ---- 2. The full name as a memory block -------------------------------------
@@ -72,18 +61,18 @@ extern "C" VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle 
   if (!spec || !out) return VME_NOSPEC;
   // A name without its zero inside the field is taken as the whole field.
   size_t n = boundedLength(spec->name, sizeof spec->name);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n + 1);
+  os::Block block = os::allocBlock(n + 1);
   if (!block) return VME_NOMEM;
-  char *text = (char *)GlobalLock(block);
+  char *text = static_cast<char *>(os::lockBlock(block));
   if (!text) {
-    GlobalFree(block);
+    os::freeBlock(block);
     return VME_NOLOCK;
   }
   *out = block;
   memcpy(text, spec->name, n);
   text[n] = 0;
   if (dirOnly) cutToDirectory(text);
-  GlobalUnlock(block);
+  os::unlockBlock(block);
   return 0;
 }
 
@@ -117,7 +106,7 @@ extern "C" char *QELVMAPI FMLocateExt(const char *path) {
 extern "C" VMBool QELVMAPI FMFileHasExt(const char *path, const char *ext) {
   const char *have = locateExt(path);
   if (!have || !ext) return 0;
-  return vstrcmpi(ext, have) == 0 ? 1 : 0;
+  return os::compareIgnoringCase(ext, have) == 0 ? 1 : 0;
 }
 
 /* ===== FMExtractDirectory (QELVM32.@149) ===== */

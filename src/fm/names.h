@@ -1,5 +1,4 @@
-// Names and paths: the platform's full form of a path, for the file
-// manager's other services.
+// Names and paths: the room of a native path.
 #pragma once
 
 #include "qelvm32.h"
@@ -8,10 +7,5 @@ namespace qelvm::fm {
 
 // Room of a native path with its zero.
 inline constexpr unsigned kPathRoom = 260;
-
-// The full form of path, resolved against the current directory, into out
-// (kPathRoom bytes).  False when the platform cannot form it or it does not
-// fit; out is then not to be used.
-bool fullPathOf(const char *path, char *out);
 
 }  // namespace qelvm::fm

@@ -16,7 +16,6 @@
 #include "fm/pathcore.h"
 #include "fm/registry.h"
 #include "fm/times.h"
-#include "frame/oserror.h"
 #include "frame/status.h"
 
 namespace qelvm::fm {
@@ -25,149 +24,115 @@ namespace qelvm::fm {
 
 namespace {
 
-void holdHandle(FileSpec *spec, HANDLE file) {
-  spec->osHandle = static_cast<VMDWord>(reinterpret_cast<ULONG_PTR>(file));
-}
+void holdHandle(FileSpec *spec, os::FileHandle file) { spec->osHandle = file; }
 
 // The sharing a native file's flags ask for: others may always read, and
 // write too when it was opened in mode 300.
-DWORD sharingOf(const FileSpec *spec) {
-  return (spec->flags & FSF_SHAREWRITE) ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+os::Sharing sharingOf(const FileSpec *spec) {
+  return (spec->flags & FSF_SHAREWRITE) ? os::Sharing::kReadWrite : os::Sharing::kRead;
 }
+
+VMError nameTooLong() { return statusFromOsError(os::kErrorFilenameExcedRange); }
 
 }  // namespace
 
-HANDLE openByName(const FileSpec *spec, DWORD access, DWORD share, DWORD disposition) {
-  if (!nameTerminated(*spec)) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileA(spec->name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+VMError openByName(const FileSpec *spec, os::Access access, os::Sharing sharing,
+                   os::Disposition disposition, os::FileHandle *file) {
+  *file = 0;
+  if (!nameTerminated(*spec)) return nameTooLong();
+  return os::openFile(spec->name, access, sharing, disposition, file);
 }
 
-HANDLE findByName(const FileSpec *spec, WIN32_FIND_DATAA *entry) {
-  if (!nameTerminated(*spec)) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return INVALID_HANDLE_VALUE;
-  }
-  return FindFirstFileA(spec->name, entry);
+VMError findByName(const FileSpec *spec, FileFacts *entry) {
+  if (!nameTerminated(*spec)) return nameTooLong();
+  return os::findFirst(spec->name, entry);
 }
 
-VMError seekTo(HANDLE file, VMDWord pos) {
+VMError seekTo(os::FileHandle file, VMDWord pos) {
   // The distance is signed: a position at or above 2^31 is a negative seek,
-  // which the platform refuses.  0xFFFFFFFF is a failure only when the last
-  // error says so.
-  SetLastError(NO_ERROR);
-  DWORD landed = SetFilePointer(file, static_cast<LONG>(pos), nullptr, FILE_BEGIN);
-  if (landed == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return mapOsError();
+  // which the platform refuses.
+  VMDWord landed = 0;
+  if (VMError status = os::seek(file, pos, &landed)) return status;
   return landed == pos ? 0 : VME_TRANSFER;
 }
 
-VMError tooLongStatus() { return statusFromOsError(ERROR_NEGATIVE_SEEK); }
+VMError tooLongStatus() { return statusFromOsError(os::kErrorNegativeSeek); }
 
 namespace {
 
-// Two cheap queries of the handle (the one query that also gives the
-// identity asks the volume as well, which costs far more on some
-// platforms).
-bool factsOfHandle(HANDLE file, FileFacts &facts) {
-  DWORD high = 0;
-  SetLastError(NO_ERROR);
-  const DWORD low = GetFileSize(file, &high);
-  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
-  facts.length = (unsigned long long)high << 32 | low;
-  return GetFileTime(file, nullptr, nullptr, &facts.lastWrite) != FALSE;
-}
-
 // The short open: attribute access only, which sharing never refuses,
-// shared for everything.  A directory is refused (it would need backup
-// semantics).
-HANDLE openForAttributes(const char *name) {
-  return CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// shared for everything.  A directory is refused.
+VMError openForAttributes(const char *name, os::FileHandle *file) {
+  return os::openFile(name, os::Access::kAttributes, os::Sharing::kAll, os::Disposition::kExisting, file);
 }
 
 }  // namespace
 
-bool factsOf(const FileSpec *spec, FileFacts &facts) {
-  if (spec->fsId == FS_NATIVE && spec->osHandle && factsOfHandle(handleOf(spec), facts)) return true;
+VMError factsOf(const FileSpec *spec, FileFacts &facts) {
+  if (spec->fsId == FS_NATIVE && spec->osHandle && os::factsOf(spec->osHandle, &facts) == 0) return 0;
   if (nameTerminated(*spec) && !strpbrk(spec->name, "*?")) {
-    HANDLE file = openForAttributes(spec->name);
-    if (file != INVALID_HANDLE_VALUE) {
-      const bool had = factsOfHandle(file, facts);
-      CloseHandle(file);
-      if (had) return true;
+    os::FileHandle file;
+    if (openForAttributes(spec->name, &file) == 0) {
+      const bool had = os::factsOf(file, &facts) == 0;
+      os::closeFile(file);
+      if (had) return 0;
     }
   }
-  WIN32_FIND_DATAA entry;
-  HANDLE find = findByName(spec, &entry);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  FindClose(find);
-  facts.lastWrite = entry.ftLastWriteTime;
-  facts.length = (unsigned long long)entry.nFileSizeHigh << 32 | entry.nFileSizeLow;
-  return true;
+  return findByName(spec, &facts);
 }
 
 bool identityOf(const char *name, FileIdentity &identity) {
-  HANDLE file = openForAttributes(name);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool had = GetFileInformationByHandle(file, &info) != FALSE;
-  CloseHandle(file);
-  if (!had) return false;
-  identity.volume = info.dwVolumeSerialNumber;
-  identity.index = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
-  return identity.index != 0;
-}
-
-bool tempDirectory(char *dir) {
-  DWORD n = GetTempPathA(MAX_PATH, dir);
-  return n != 0 && n < MAX_PATH;
+  os::FileHandle file;
+  if (openForAttributes(name, &file)) return false;
+  const bool had = os::identityOf(file, &identity) == 0;
+  os::closeFile(file);
+  return had && identity.index != 0;
 }
 
 bool makeTempFileIn(const char *dir, VMDWord tag, char *made) {
   // The tag's bytes up to the first zero; the platform uses at most three.
   char prefix[sizeof tag + 1] = {};
   memcpy(prefix, &tag, sizeof tag);
-  if (GetTempFileNameA(dir, prefix, 0, made) == 0) return false;
+  if (!os::tempFileName(dir, prefix, made)) return false;
   // On a volume out of free directory entries the platform can give a
   // number although it made no file: the name counts only when its file
   // is there.
-  DWORD attributes = GetFileAttributesA(made);
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  VMDWord attributes;
+  return os::attributesOf(made, &attributes) == 0 && !(attributes & os::kAttributeDirectory);
 }
 
 // ---- 2. Giving up and taking back the handle ---------------------------------
 
 void releaseHandle(FileSpec *spec) {
   if (!spec->osHandle) return;
-  CloseHandle(handleOf(spec));
+  os::closeFile(spec->osHandle);
   spec->osHandle = 0;
   // Taken after the library's own writes, and after the close (which can
   // still move the time), so only another program's later change can make
   // the file newer than this stamp.
   if (spec->flags & FSF_DETACHED) {
     FileFacts facts;
-    spec->savedStamp = factsOf(spec, facts) ? releaseStamp(spec, facts.lastWrite) : 0;
+    spec->savedStamp = factsOf(spec, facts) == 0 ? releaseStamp(spec, facts.lastWrite) : 0;
   }
 }
 
 VMError acquireHandle(FileSpec *spec) {
-  DWORD access = (spec->flags & FSF_WRITE) ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  HANDLE file = openByName(spec, access, sharingOf(spec), OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) {
+  const os::Access access = (spec->flags & FSF_WRITE) ? os::Access::kReadWrite : os::Access::kRead;
+  os::FileHandle file;
+  if (VMError status = openByName(spec, access, sharingOf(spec), os::Disposition::kExisting, &file)) {
     spec->flags &= ~FSF_OPEN;
-    return mapOsError();
+    return status;
   }
   holdHandle(spec, file);
 
   VMError status = seekTo(file, spec->curPos);
   if (status == 0 && (spec->flags & FSF_DETACHED)) {
     FileFacts now;
-    status = factsOf(spec, now) ? changeSince(spec, now.lastWrite) : mapOsError();
+    status = factsOf(spec, now);
+    if (status == 0) status = changeSince(spec, now.lastWrite);
   }
   if (status) {
-    CloseHandle(file);
+    os::closeFile(file);
     spec->osHandle = 0;
     spec->flags &= ~FSF_OPEN;
   }
@@ -184,8 +149,8 @@ bool writeMode(VMDWord mode) { return mode == FM_MODE_WRITE || mode == FM_MODE_S
 // named after the prefix in tag, and gives its path through path (260
 // bytes).  0 or VME_TEMP.
 VMError makeTempFile(VMDWord tag, char *path) {
-  char dir[MAX_PATH];
-  return tempDirectory(dir) && makeTempFileIn(dir, tag, path) ? 0 : VME_TEMP;
+  char dir[kPathRoom];
+  return os::tempDirectory(dir) && makeTempFileIn(dir, tag, path) ? 0 : VME_TEMP;
 }
 
 // Opens (create false) or creates (create true, as mode 1) the file by
@@ -202,11 +167,11 @@ VMError nativeOpen(FileSpec *spec, bool create, VMDWord mode) {
     VMError status = makeTempFile(spec->tag, target.name);
     if (status) return status;
   }
-  HANDLE file = openByName(&target, forWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                           mode == FM_MODE_SHAREWRITE ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ,
-                           create ? CREATE_ALWAYS : OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) {
-    if (temp) DeleteFileA(target.name);
+  os::FileHandle file;
+  if (openByName(&target, forWrite ? os::Access::kReadWrite : os::Access::kRead,
+                 mode == FM_MODE_SHAREWRITE ? os::Sharing::kReadWrite : os::Sharing::kRead,
+                 create ? os::Disposition::kCreateAlways : os::Disposition::kExisting, &file)) {
+    if (temp) os::deleteFile(target.name);
     return temp ? VME_TEMP : create ? VME_CREATE : VME_OPEN;
   }
   if (temp) memcpy(spec->name, target.name, sizeof spec->name);
@@ -305,36 +270,36 @@ VMError commitAndReopen(FileSpec *spec) {
   DosDateTime stamp;
   VMError status = FMTime(spec, &stamp);
   if (status) return status;
-  FILETIME utc;
-  if (!dosDateTimeToUniversal(stamp, &utc) || !SetFileTime(handleOf(spec), nullptr, nullptr, &utc)) {
-    return mapOsError();
-  }
+  os::FileTime utc;
+  status = dosDateTimeToUniversal(stamp, &utc);
+  if (status == 0) status = os::setLastWrite(spec->osHandle, utc);
+  if (status) return status;
 
   // No critical-error boxes while the file is closed and reopened; the
   // host's own error mode comes back afterwards.
-  UINT savedMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-  if (!CloseHandle(handleOf(spec))) {
+  const unsigned savedMode = os::quietErrorMode();
+  if (os::closeFile(spec->osHandle)) {
     spec->osHandle = 0;
     spec->flags &= ~FSF_OPEN;
     status = VME_ACCESS;
   } else if (spec->flags & FSF_OPEN) {
-    HANDLE file = openByName(spec, GENERIC_READ | GENERIC_WRITE, sharingOf(spec), OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE) {
-      status = mapOsError();
+    os::FileHandle file;
+    status = openByName(spec, os::Access::kReadWrite, sharingOf(spec), os::Disposition::kExisting, &file);
+    if (status) {
       spec->osHandle = 0;
       spec->flags &= ~FSF_OPEN;
     } else {
       holdHandle(spec, file);
       status = seekTo(file, spec->curPos);
       if (status) {
-        CloseHandle(file);
+        os::closeFile(file);
         spec->osHandle = 0;
       }
     }
   } else {
     spec->osHandle = 0;
   }
-  SetErrorMode(savedMode);
+  os::restoreErrorMode(savedMode);
   return status;
 }
 

@@ -3,16 +3,13 @@
 // temporary files.
 #pragma once
 
-#include <windows.h>
-
+#include "fm/os.h"
 #include "qelvm32.h"
 
 namespace qelvm::fm {
 
-// The operating-system handle held in osHandle (0 = none).
-inline HANDLE handleOf(const FileSpec *spec) {
-  return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(spec->osHandle));
-}
+using os::FileFacts;
+using os::FileIdentity;
 
 // Closes osHandle if held; a detached file also records its last-write
 // stamp in savedStamp.  FSF_OPEN is not touched.
@@ -23,17 +20,18 @@ void releaseHandle(FileSpec *spec);
 // release (VME_CHANGED).  On failure the file counts as closed.
 VMError acquireHandle(FileSpec *spec);
 
-// The platform calls on a native FileSpec's name (CreateFileA with
-// normal attributes, FindFirstFileA).  A name without its terminator inside
-// the field names no file: the call fails as the platform fails an
-// over-long path (ERROR_FILENAME_EXCED_RANGE).
-HANDLE openByName(const FileSpec *spec, DWORD access, DWORD share, DWORD disposition);
-HANDLE findByName(const FileSpec *spec, WIN32_FIND_DATAA *entry);
+// The platform's open and directory search on a native FileSpec's name
+// (os::openFile, os::findFirst).  A name without its terminator inside the
+// field names no file: the call fails as the platform fails an over-long
+// path (kErrorFilenameExcedRange, mapped).
+VMError openByName(const FileSpec *spec, os::Access access, os::Sharing sharing,
+                   os::Disposition disposition, os::FileHandle *file);
+VMError findByName(const FileSpec *spec, FileFacts *entry);
 
 // Moves the file pointer to pos from the start: 0, the mapped error (also
 // for pos at or above 2^31, which the platform's signed distance cannot
 // reach), or VME_TRANSFER when the pointer lands elsewhere.
-VMError seekTo(HANDLE file, VMDWord pos);
+VMError seekTo(os::FileHandle file, VMDWord pos);
 
 // Native positions and lengths stay below 2^31 (kNativeLimit), where the
 // platform's signed distance stops.  A longer file gives the status of a
@@ -41,14 +39,10 @@ VMError seekTo(HANDLE file, VMDWord pos);
 inline constexpr unsigned long long kNativeLimit = 0x80000000ull;
 VMError tooLongStatus();
 
-// What a file says of itself: its length and last-write time.  Not what
-// its directory entry says: NTFS brings an entry up to date lazily while
-// the file is open, so a search can report an old size and time.
-struct FileFacts {
-  FILETIME lastWrite;        // universal time
-  unsigned long long length; // bytes, all 64 bits
-};
-
+// What a file says of itself (FileFacts): its length and last-write time.
+// Not what its directory entry says: NTFS brings an entry up to date
+// lazily while the file is open, so a search can report an old size and
+// time.
 // The facts of a native FileSpec's file, from its handle when it holds
 // one, else from a short open of its name for attributes only, shared for
 // reading, writing and deleting: such an open takes no data access, so the
@@ -57,25 +51,17 @@ struct FileFacts {
 // with wildcard characters (the first match), for a directory (which
 // reports its own time), and wherever the short open is refused (a file
 // denied even attribute access): what the search finds today is still
-// found.  False, with the search's last error, when nothing is found.
-bool factsOf(const FileSpec *spec, FileFacts &facts);
+// found.  0, or the search's status when nothing is found.
+VMError factsOf(const FileSpec *spec, FileFacts &facts);
 
 // Which file a name leads to: its volume's serial number and its index on
 // that volume, through the same short open.  False when the open is
 // refused or the file system gives files no index (0).
-struct FileIdentity {
-  DWORD volume;
-  unsigned long long index;
-};
 bool identityOf(const char *name, FileIdentity &identity);
-
-// The platform's temporary directory into dir (MAX_PATH bytes); false when
-// it gives none, or a path of 260 characters or more.
-bool tempDirectory(char *dir);
 
 // Has the platform make a new, empty file with a unique name in dir, named
 // after the prefix in tag (its bytes up to the first zero, of which the
-// platform uses at most three); its full path goes to made (MAX_PATH
+// platform uses at most three); its full path goes to made (kPathRoom
 // bytes).  False when the platform refuses, or names a file it did not
 // make.
 bool makeTempFileIn(const char *dir, VMDWord tag, char *made);

@@ -5,16 +5,15 @@
 //   2. Free space
 //   3. Physical size
 //   4. Temporary names
-#include <windows.h>
 #include <string.h>
 
 #include "fm/buffer.h"
 #include "fm/names.h"
 #include "fm/native.h"
+#include "fm/os.h"
 #include "fm/pathcore.h"
 #include "fm/registry.h"
 #include "fm/sizecore.h"
-#include "frame/oserror.h"
 #include "qelvm32.h"
 
 using namespace qelvm::fm;
@@ -25,22 +24,22 @@ namespace {
 
 bool hasWildcards(const char *name) { return strpbrk(name, "*?") != nullptr; }
 
-// Whether a name without wildcards exists, by its attributes.  This answers
-// where the directory search cannot: FindFirstFileA finds no entry for a
-// drive root ("C:\") or for a directory written with its trailing
-// backslash, on Windows as under Wine, and fails with 2 (file not found).
-// Where the attributes are refused for a file that is there (on Windows
-// a file the system holds open, such as pagefile.sys, gives a sharing
-// violation; a file in a directory that may be listed but not opened,
-// access denied) the directory search, which reads only the directory,
-// answers instead: *answered is false then.  When it answers that the name
-// is not there, the last error says why (2 or 3).
-bool existsByAttributes(const char *name, bool *answered) {
+// Whether a name without wildcards exists, by its attributes: 0 when it
+// does, else the status of the refusal.  This answers where the directory
+// search cannot: the search finds no entry for a drive root ("C:\") or
+// for a directory written with its trailing backslash, and fails with 2
+// (file not found).  Where the attributes are refused for a file that is
+// there (on Windows a file the system holds open, such as pagefile.sys,
+// gives a sharing violation; a file in a directory that may be listed but
+// not opened, access denied) the directory search, which reads only the
+// directory, answers instead: *answered is false then.  When it answers
+// that the name is not there, the status says why (2 or 3).
+VMError existsByAttributes(const char *name, bool *answered) {
   *answered = true;
-  if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) return true;
-  DWORD error = GetLastError();
-  *answered = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-  return false;
+  VMDWord attributes;
+  const VMError status = os::attributesOf(name, &attributes);
+  *answered = status == 0 || status == os::kErrorFileNotFound || status == os::kErrorPathNotFound;
+  return status;
 }
 
 }  // namespace
@@ -57,21 +56,18 @@ extern "C" VMBool QELVMAPI FMFileExists(FileSpec *spec, VMError *status) {
   if (!spec) {
     result = VME_NOSPEC;
   } else if (spec->name[0] == 0) {
-    result = ERROR_FILE_NOT_FOUND;
+    result = os::kErrorFileNotFound;
   } else {
     bool answered = false;
     if (nameTerminated(*spec) && !hasWildcards(spec->name)) {
-      if (existsByAttributes(spec->name, &answered)) return 1;
+      result = existsByAttributes(spec->name, &answered);
+      if (result == 0) return 1;
     }
     if (!answered) {
-      WIN32_FIND_DATAA entry;
-      HANDLE find = findByName(spec, &entry);
-      if (find != INVALID_HANDLE_VALUE) {
-        FindClose(find);
-        return 1;
-      }
+      FileFacts entry;
+      result = findByName(spec, &entry);
+      if (result == 0) return 1;
     }
-    result = qelvm::mapOsError();
   }
   if (status) *status = result;
   return 0;
@@ -81,29 +77,20 @@ extern "C" VMBool QELVMAPI FMFileExists(FileSpec *spec, VMError *status) {
 
 namespace {
 
-struct DiskGeometry {
-  DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
-};
-
-bool askDisk(const char *root, DiskGeometry &g) {
-  return GetDiskFreeSpaceA(root, &g.sectorsPerCluster, &g.bytesPerSector, &g.freeClusters,
-                           &g.totalClusters) != FALSE;
-}
-
 // Measures `remote` through the first free drive letter from a to y,
 // connected for this call only.  The connection is forced away afterwards
 // whatever the measurement gave.
-bool askThroughDrive(const char *remote, DiskGeometry &g) {
-  DWORD used = GetLogicalDrives();
+bool askThroughDrive(const char *remote, os::DiskGeometry &g) {
+  VMDWord used = os::drivesInUse();
   int letter = 0;
   while (letter < 25 && (used & (1u << letter))) ++letter;
   if (letter == 25) return false;
   char local[3] = {'a', ':', 0};
   local[0] = (char)(local[0] + letter);
-  if (WNetAddConnectionA(remote, nullptr, local) != NO_ERROR) return false;
+  if (!os::connectDrive(remote, local)) return false;
   char root[4] = {local[0], ':', '\\', 0};
-  bool ok = askDisk(root, g);
-  WNetCancelConnectionA(local, TRUE);
+  bool ok = os::diskGeometry(root, &g);
+  os::disconnectDrive(local);
   return ok;
 }
 
@@ -117,8 +104,8 @@ extern "C" VMBool QELVMAPI FMGetDiskFreeSpace(const char *path, VMDWord *sectors
                                               VMDWord *totalClusters) {
   char root[kPathRoom] = "";
   if (path) rootPathName(path, root, sizeof root);
-  DiskGeometry g;
-  if (!askDisk(path ? root : nullptr, g)) {
+  os::DiskGeometry g;
+  if (!os::diskGeometry(path ? root : nullptr, &g)) {
     // The platform cannot measure it directly (a share on some platforms):
     // connect it to a drive letter for the moment of the query.  The share
     // root is named without its closing backslash, as connections take it.
@@ -127,9 +114,8 @@ extern "C" VMBool QELVMAPI FMGetDiskFreeSpace(const char *path, VMDWord *sectors
       strcpy(remote, root);
       size_t n = strlen(remote);
       if (n > 3 && remote[n - 1] == '\\') remote[n - 1] = 0;
-    } else {
-      DWORD n = GetCurrentDirectoryA(sizeof remote, remote);
-      if (n == 0 || n >= sizeof remote) return 0;
+    } else if (!os::currentDirectory(remote)) {
+      return 0;
     }
     if (!askThroughDrive(remote, g)) return 0;
   }
@@ -157,7 +143,7 @@ extern "C" VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec) {
   if (spec->fsId == 0) {
     char full[kPathRoom];
     if (!nameTerminated(*spec)) return 0;
-    if (!fullPathOf(spec->name, full)) return 0;
+    if (!os::fullPath(spec->name, full)) return 0;
     VMDWord sectorsPerCluster, bytesPerSector;
     if (!FMGetDiskFreeSpace(full, &sectorsPerCluster, &bytesPerSector, nullptr, nullptr)) return 0;
     unsigned long long unit = (unsigned long long)sectorsPerCluster * bytesPerSector;
@@ -165,7 +151,7 @@ extern "C" VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec) {
     // lags behind a file open elsewhere; all of it, so that a file beyond
     // the native limit gives 0 rather than the size of its low 32 bits.
     FileFacts facts;
-    if (!factsOf(spec, facts) || facts.length >= kNativeLimit) return 0;
+    if (factsOf(spec, facts) || facts.length >= kNativeLimit) return 0;
     return unit > 0xFFFFFFFFull ? 0 : roundToUnits((VMDWord)facts.length, (VMDWord)unit);
   }
   bool wasOpen = (spec->flags & FSF_OPEN) != 0;
@@ -202,18 +188,17 @@ void directoryOf(const char *path, char *dir) {
 extern "C" VMError QELVMAPI FMCreateTempName(FileSpec *spec) {
   if (!spec) return VME_NOSPEC;
   if (!(spec->flags & FSF_TEMP)) return VME_FAILED;
-  char dir[MAX_PATH], made[MAX_PATH];
+  char dir[kPathRoom], made[kPathRoom];
   if (spec->name[0] != 0) {
     if (!nameTerminated(*spec)) return VME_TEMP;
     directoryOf(spec->name, dir);
   } else {
-    if (!tempDirectory(dir)) return VME_TEMP;
+    if (!os::tempDirectory(dir)) return VME_TEMP;
   }
   if (!makeTempFileIn(dir, spec->tag, made)) {
     // Once more beside the host's executable.
     char module[kPathRoom];
-    DWORD n = GetModuleFileNameA(nullptr, module, sizeof module);
-    if (n == 0 || n >= sizeof module) return VME_TEMP;
+    if (!os::modulePath(module)) return VME_TEMP;
     directoryOf(module, dir);
     if (!makeTempFileIn(dir, spec->tag, made)) return VME_TEMP;
   }

@@ -11,11 +11,10 @@
 //   5. FMCreateSpec
 #include "fm/registry.h"
 
-#include <windows.h>
-
 #include <stdarg.h>
 #include <string.h>
 
+#include "fm/os.h"
 #include "fm/pathcore.h"
 
 namespace qelvm::fm {
@@ -44,7 +43,7 @@ constexpr VMShort kNone = -1;
 constexpr VMShort kNoFileSystem = -1;
 
 struct Registry {
-  HGLOBAL table = nullptr;         // held exactly while count > 0
+  os::Block table = nullptr;       // held exactly while count > 0
   VMWord count = 0;                // entries, in use or free
   VMShort reservedIndex = kNone;   // entry serving FS_RESERVED
   VMShort storageIndex = kNone;    // entry serving FS_STORAGE
@@ -67,9 +66,9 @@ int indexOf(VMShort fsId) {
 // Locks the table for one scope; entries() is null when the lock failed.
 class TableLock {
  public:
-  TableLock() : block_(g.table), entries_(block_ ? static_cast<Entry *>(GlobalLock(block_)) : nullptr) {}
+  TableLock() : block_(g.table), entries_(block_ ? static_cast<Entry *>(os::lockBlock(block_)) : nullptr) {}
   ~TableLock() {
-    if (entries_) GlobalUnlock(block_);
+    if (entries_) os::unlockBlock(block_);
   }
   TableLock(const TableLock &) = delete;
   TableLock &operator=(const TableLock &) = delete;
@@ -77,7 +76,7 @@ class TableLock {
   Entry *entries() const { return entries_; }
 
  private:
-  HGLOBAL block_;
+  os::Block block_;
   Entry *entries_;
 };
 
@@ -188,13 +187,13 @@ FMBufFSParms *borrowBufRecord(VMShort fsId) {
   int index = indexOf(fsId);  // -1 gives fsId - 1 = -2: no record
   if (index < 0) return nullptr;
   // Stays locked until returnBufRecord.
-  Entry *entries = static_cast<Entry *>(GlobalLock(g.table));
+  Entry *entries = static_cast<Entry *>(os::lockBlock(g.table));
   return entries ? &entries[index].buffer : nullptr;
 }
 
 void returnBufRecord(VMShort fsId) {
   if (fsId == FS_NATIVE || fsId == FS_RESERVED) return;
-  if (indexOf(fsId) >= 0) GlobalUnlock(g.table);
+  if (indexOf(fsId) >= 0) os::unlockBlock(g.table);
 }
 
 }  // namespace qelvm::fm
@@ -213,7 +212,7 @@ extern "C" VMError QELVMAPI FMInstall(const SFMProcs *procs, VMShort *fsId) {
   int index = -1;
   bool added = true;
   if (g.count == 0) {
-    g.table = GlobalAlloc(GMEM_MOVEABLE, sizeof(Entry));
+    g.table = os::allocBlock(sizeof(Entry));
     if (!g.table) return VME_NOMEM;
     index = 0;
     g.count = 1;
@@ -232,7 +231,7 @@ extern "C" VMError QELVMAPI FMInstall(const SFMProcs *procs, VMShort *fsId) {
       added = false;
     } else {
       if (g.count >= kMaxEntries) return VME_NORESIZE;
-      VMError status = MMResizeHandle(&g.table, (g.count + 1u) * sizeof(Entry));
+      VMError status = os::resizeBlock(&g.table, (g.count + 1u) * sizeof(Entry));
       if (status) return status;
       index = g.count++;
     }
@@ -244,7 +243,7 @@ extern "C" VMError QELVMAPI FMInstall(const SFMProcs *procs, VMShort *fsId) {
       // The new entry holds nothing yet: give it back (the block keeps its
       // size; the next growth asks for the same).
       if (added && --g.count == 0) {
-        GlobalFree(g.table);
+        os::freeBlock(g.table);
         g.table = nullptr;
       }
       return VME_NOLOCK;
@@ -292,11 +291,11 @@ extern "C" void QELVMAPI FMUninstall(VMShort fsId) {
   }
   if (!trimmed) return;
   if (g.count == 0) {
-    GlobalFree(g.table);
+    os::freeBlock(g.table);
     g.table = nullptr;
   } else {
     // A table that cannot shrink just stays larger than count entries.
-    MMResizeHandle(&g.table, g.count * sizeof(Entry));
+    os::resizeBlock(&g.table, g.count * sizeof(Entry));
   }
 }
 

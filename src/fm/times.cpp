@@ -9,19 +9,19 @@
 #include "fm/times.h"
 
 #include "fm/native.h"
-#include "frame/oserror.h"
 
 namespace qelvm::fm {
 
 // ---- 1. DosDateTime conversions ---------------------------------------------
 
-VMError dosDateTimeToFileTime(DosDateTime value, FILETIME *out) {
-  return DosDateTimeToFileTime(HIWORD(value), LOWORD(value), out) ? 0 : VME_FAILED;
+VMError dosDateTimeToFileTime(DosDateTime value, os::FileTime *out) {
+  return os::dosToFileTime(value, out) ? VME_FAILED : 0;
 }
 
-bool dosDateTimeToUniversal(DosDateTime value, FILETIME *utc) {
-  FILETIME local;
-  return dosDateTimeToFileTime(value, &local) == 0 && LocalFileTimeToFileTime(&local, utc);
+VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc) {
+  os::FileTime local;
+  if (VMError status = os::dosToFileTime(value, &local)) return status;
+  return os::localToUniversal(local, utc);
 }
 
 namespace {
@@ -37,23 +37,22 @@ constexpr DosDateTime kLatest = (127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 
 // end so that a stamp is always had (the write-access check and detached
 // files depend on one).  The range is checked here: not every platform's
 // conversion refuses a year past 2107 (some wrap it).
-DosDateTime packTime(const FILETIME &local) {
-  SYSTEMTIME parts;
+DosDateTime packTime(os::FileTime local) {
+  os::Calendar parts;
   // Only a time beyond the year 30,000 has no calendar form.
-  if (!FileTimeToSystemTime(&local, &parts) || parts.wYear > 2107) return kLatest;
-  if (parts.wYear < 1980) return kEarliest;
-  WORD date = 0;
-  WORD time = 0;
-  if (!FileTimeToDosDateTime(&local, &date, &time)) return kEarliest;
-  return static_cast<DosDateTime>(date) << 16 | time;
+  if (!os::calendarOf(local, &parts) || parts.year > 2107) return kLatest;
+  if (parts.year < 1980) return kEarliest;
+  DosDateTime stamp;
+  return os::fileTimeToDos(local, &stamp) ? stamp : kEarliest;
 }
 
-// A file's last-write time as the local stamp FMTime gives.
-bool localStamp(const FILETIME &utc, DosDateTime &stamp) {
-  FILETIME local;
-  if (!FileTimeToLocalFileTime(&utc, &local)) return false;
+// A file's last-write time as the local stamp FMTime gives: 0, or the
+// mapped error of the conversion.
+VMError localStamp(os::FileTime utc, DosDateTime &stamp) {
+  os::FileTime local;
+  if (VMError status = os::universalToLocal(utc, &local)) return status;
   stamp = packTime(local);
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -91,22 +90,22 @@ StampNote &noteSlot(unsigned long long name, DosDateTime local) {
 
 }  // namespace
 
-DosDateTime releaseStamp(const FileSpec *spec, const FILETIME &lastWrite) {
+DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite) {
   DosDateTime local = 0;
-  if (!localStamp(lastWrite, local)) return 0;
+  if (localStamp(lastWrite, local)) return 0;
   const unsigned long long name = nameHash(spec);
   noteSlot(name, local) = {name, local, packTime(lastWrite)};
   return local;
 }
 
-VMError changeSince(const FileSpec *spec, const FILETIME &now) {
+VMError changeSince(const FileSpec *spec, os::FileTime now) {
   const unsigned long long name = nameHash(spec);
   const StampNote &note = noteSlot(name, spec->savedStamp);
   if (note.name == name && note.local == spec->savedStamp) {
     return note.universal < packTime(now) ? VME_CHANGED : 0;
   }
   DosDateTime local;
-  if (!localStamp(now, local)) return mapOsError();
+  if (VMError status = localStamp(now, local)) return status;
   return spec->savedStamp < local ? VME_CHANGED : 0;
 }
 
@@ -128,22 +127,19 @@ extern "C" VMError QELVMAPI FMTime(FileSpec *spec, DosDateTime *out) {
   *out = 0;
   if (!spec) return VME_NOSPEC;
   if (spec->fsId != FS_NATIVE && spec->fsId != FS_STORAGE) return 0;
-  if (!spec->name[0]) return ERROR_FILE_NOT_FOUND;
+  if (!spec->name[0]) return os::kErrorFileNotFound;
 
   // The file need not be open.
   FileFacts facts;
-  if (!factsOf(spec, facts) || !localStamp(facts.lastWrite, *out)) return mapOsError();
-  return 0;
+  if (VMError status = factsOf(spec, facts)) return status;
+  return localStamp(facts.lastWrite, *out);
 }
 
 /* ===== FMSysTime (QELVM32.@24) ===== */
 extern "C" void QELVMAPI FMSysTime(DosDateTime *out) {
   if (!out) return;
-  SYSTEMTIME now;
-  GetSystemTime(&now);
-  FILETIME utc;
-  FILETIME local;
-  if (!SystemTimeToFileTime(&now, &utc) || !FileTimeToLocalFileTime(&utc, &local)) {
+  os::FileTime utc, local;
+  if (!os::now(&utc) || os::universalToLocal(utc, &local)) {
     *out = 0;
     return;
   }
@@ -159,18 +155,16 @@ extern "C" void QELVMAPI FMSysTime(DosDateTime *out) {
 // date alone, with no room for the date (or a value that is no date) it is
 // empty.
 extern "C" VMError QELVMAPI FormatDateTime(const DosDateTime *value, char *out, VMLong size) {
-  // The user's own patterns: LOCALE_USER_DEFAULT (0x0400).  The system
-  // default (0x0800) would ignore what the user set for dates and times.
-  constexpr LCID kUserDefault = LOCALE_USER_DEFAULT;
+  // In the user's own patterns (os::dateText, os::timeText).
   if (!out || size <= 0) return 0;
   out[0] = 0;
-  FILETIME file;
-  SYSTEMTIME parts;
-  if (!value || dosDateTimeToFileTime(*value, &file) || !FileTimeToSystemTime(&file, &parts)) return 0;
+  os::FileTime file;
+  os::Calendar parts;
+  if (!value || dosDateTimeToFileTime(*value, &file) || !os::calendarOf(file, &parts)) return 0;
 
   // n counts the date's terminator, so ", " goes at n - 1 and the time at
   // n + 1.
-  int n = GetDateFormatA(kUserDefault, DATE_SHORTDATE, &parts, nullptr, out, size);
+  int n = os::dateText(parts, out, size);
   if (n <= 0) {
     out[0] = 0;
     return 0;
@@ -178,7 +172,7 @@ extern "C" VMError QELVMAPI FormatDateTime(const DosDateTime *value, char *out, 
   if (n + 1 >= size) return 0;
   out[n - 1] = ',';
   out[n] = ' ';
-  if (GetTimeFormatA(kUserDefault, TIME_NOSECONDS, &parts, nullptr, out + n + 1, size - n - 1) <= 0) {
+  if (os::timeText(parts, out + n + 1, size - n - 1) <= 0) {
     out[n - 1] = 0;
   }
   return 0;

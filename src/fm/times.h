@@ -1,21 +1,19 @@
 // DosDateTime conversions shared by the file manager.
 #pragma once
 
-#include <windows.h>
-
-#include "fm/native.h"
+#include "fm/os.h"
 #include "qelvm32.h"
 
 namespace qelvm::fm {
 
-// DosDateTime (local time, no time-zone change here) to a FILETIME:
+// DosDateTime (local time, no time-zone change here) to a file time:
 // 0, or 0xFFFF when the platform rejects the value.
-VMError dosDateTimeToFileTime(DosDateTime value, FILETIME *out);
+VMError dosDateTimeToFileTime(DosDateTime value, os::FileTime *out);
 
 // The same value, taken as local time, as universal file time (the form
-// SetFileTime wants).  False when it does not convert; the platform's last
-// error then says why.
-bool dosDateTimeToUniversal(DosDateTime value, FILETIME *utc);
+// a file's last-write time is set in).  0, or the mapped error of the
+// conversion that failed.
+VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
 
 // The detached mode's stamps.  savedStamp holds local time, converted with
 // the bias of the moment of the release, and the take-back converts the
@@ -31,7 +29,7 @@ bool dosDateTimeToUniversal(DosDateTime value, FILETIME *utc);
 // time does not convert), noted as above.  changeSince: 0 when the file,
 // now last written at `now`, is not newer than the spec's savedStamp,
 // VME_CHANGED when it is, the mapped error when its time does not convert.
-DosDateTime releaseStamp(const FileSpec *spec, const FILETIME &lastWrite);
-VMError changeSince(const FileSpec *spec, const FILETIME &now);
+DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite);
+VMError changeSince(const FileSpec *spec, os::FileTime now);
 
 }  // namespace qelvm::fm

@@ -13,7 +13,6 @@
 #include "fm/buffer.h"
 #include "fm/native.h"
 #include "fm/registry.h"
-#include "frame/oserror.h"
 
 namespace qelvm::fm {
 
@@ -40,18 +39,14 @@ void endNative(FileSpec *spec) {
 VMError readNative(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
   VMError status = holdNative(spec);
   if (status) return status;
-  status = seekTo(handleOf(spec), pos);
+  VMDWord got = 0;
+  status = seekTo(spec->osHandle, pos);
+  if (status == 0) status = os::read(spec->osHandle, buffer, count, &got);
   if (status == 0) {
-    DWORD got = 0;
-    if (!ReadFile(handleOf(spec), buffer, count, &got, nullptr)) {
-      status = mapOsError();
-    } else if (got == 0) {
-      status = VME_TRANSFER;
-    } else {
-      // Short reads keep what they delivered and report it.
-      status = got == count ? 0 : VME_TRANSFER;
-      spec->curPos = pos + got;
-    }
+    // Short reads keep what they delivered and report it; a read of
+    // nothing (also of 0 bytes) is a failure and leaves curPos.
+    status = got != 0 && got == count ? 0 : VME_TRANSFER;
+    if (got) spec->curPos = pos + got;
   }
   endNative(spec);
   return status;
@@ -60,7 +55,7 @@ VMError readNative(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
 VMError writeNative(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
   VMError status = holdNative(spec);
   if (status) return status;
-  status = seekTo(handleOf(spec), pos);
+  status = seekTo(spec->osHandle, pos);
   if (status == 0) {
     // A write that the platform reports done but short (some pass a short
     // write of the file system underneath through, e.g. as a disk fills)
@@ -68,13 +63,13 @@ VMError writeNative(FileSpec *spec, VMDWord pos, VMDWord count, const void *buff
     // disk reports 99 instead of a short transfer.  Each round moves at
     // least one byte.
     const char *bytes = static_cast<const char *>(buffer);
-    DWORD total = 0;
+    VMDWord total = 0;
     bool failed = false;
     while (total < count) {
-      DWORD put = 0;
-      if (!WriteFile(handleOf(spec), bytes + total, count - total, &put, nullptr)) {
-        status = mapOsError();  // a full disk gives 99
-        failed = true;
+      VMDWord put = 0;
+      status = os::write(spec->osHandle, bytes + total, count - total, &put);
+      if (status) {
+        failed = true;  // a full disk gives 99
         break;
       }
       if (put == 0) break;
@@ -154,18 +149,14 @@ VMError fileLength(FileSpec *spec, VMDWord &length) {
     if (!spec->osHandle) {
       if (VMError taken = acquireHandle(spec)) return taken;
     }
-    // With the high word: without it Windows refuses an end beyond 4 GiB
-    // and Wine gives its low 32 bits, a length that is not the file's.  A
-    // file beyond the native limit has no length here (its status).
-    LONG high = 0;
-    SetLastError(NO_ERROR);
-    DWORD end = SetFilePointer(handleOf(spec), 0, &high, FILE_END);
-    if (end == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
-      status = mapOsError();
-    } else if (high != 0 || end >= kNativeLimit) {
+    // All 64 bits of it: a file beyond the native limit has no length
+    // here (its status), never the length of its low bits.
+    unsigned long long end = 0;
+    status = os::seekEnd(spec->osHandle, &end);
+    if (status == 0 && end >= kNativeLimit) {
       status = tooLongStatus();
-    } else {
-      length = end;
+    } else if (status == 0) {
+      length = static_cast<VMDWord>(end);
     }
     if (!(spec->flags & FSF_OPEN) || (spec->flags & FSF_DETACHED)) releaseHandle(spec);
   }
@@ -273,8 +264,8 @@ VMError setLength(FileSpec *spec, VMDWord newLength, NativeGrowth growth) {
     if (current > newLength || (current < newLength && growth == NativeGrowth::kReserve)) {
       status = holdNative(spec);
       if (status) return status;
-      status = seekTo(handleOf(spec), newLength);
-      if (status == 0 && !SetEndOfFile(handleOf(spec))) status = mapOsError();
+      status = seekTo(spec->osHandle, newLength);
+      if (status == 0) status = os::setEnd(spec->osHandle);
       endNative(spec);
     } else if (current < newLength) {
       static const char kFill = ' ';

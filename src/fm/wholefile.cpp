@@ -6,19 +6,18 @@
 //   3. Delete
 //   4. Copy
 //   5. Rename (moving onto a taken name without losing it)
-#include <windows.h>
-#include <objbase.h>
 #include <string.h>
 
 #include "fm/buffer.h"
 #include "fm/names.h"
 #include "fm/native.h"
+#include "fm/os.h"
 #include "fm/pathcore.h"
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "fm/transfer.h"
 #include "fm/wholefile.h"
-#include "frame/oserror.h"
+#include "frame/status.h"
 #include "qelvm32.h"
 
 using namespace qelvm::fm;
@@ -36,46 +35,26 @@ constexpr unsigned kSyncWriteAndDrop = kBufSyncWrite | kBufSyncDropReads;
 
 namespace qelvm::fm {
 
-namespace {
-
-// Two paths equal ignoring case, character by character in the ANSI code
-// page (each character upper-cased on its own, as file systems compare
-// names).  Not a linguistic comparison such as lstrcmpiA, which takes
-// distinct names for one (straße and strasse, a name with a soft hyphen
-// and one without, æ and ae) and answers by the user's locale.
-bool sameName(const char *a, const char *b) {
-  WCHAR wideA[kPathRoom], wideB[kPathRoom];
-  int na = MultiByteToWideChar(CP_ACP, 0, a, -1, wideA, kPathRoom);
-  int nb = MultiByteToWideChar(CP_ACP, 0, b, -1, wideB, kPathRoom);
-  if (na == 0 || na != nb) return false;
-  CharUpperBuffW(wideA, na);
-  CharUpperBuffW(wideB, nb);
-  return memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
-}
-
-}  // namespace
-
 bool sameNativeFile(const char *a, const char *b) {
+  // Names are compared character by character ignoring case (os::sameName),
+  // as file systems compare them, not by the locale's linguistic rules.
   char fullA[kPathRoom], fullB[kPathRoom];
-  if (!fullPathOf(a, fullA) || !fullPathOf(b, fullB)) return false;
-  if (sameName(fullA, fullB)) return true;
+  if (!os::fullPath(a, fullA) || !os::fullPath(b, fullB)) return false;
+  if (os::sameName(fullA, fullB)) return true;
   // A file that is not there is another file only by its name.  Two that
   // are there are one when they have one volume and index, whatever their
   // names: another letter case, a short name (which volumes without 8.3
   // names lack), a second hard link, a substituted drive.
-  if (GetFileAttributesA(fullA) == INVALID_FILE_ATTRIBUTES ||
-      GetFileAttributesA(fullB) == INVALID_FILE_ATTRIBUTES) {
-    return false;
-  }
+  VMDWord attributes;
+  if (os::attributesOf(fullA, &attributes) || os::attributesOf(fullB, &attributes)) return false;
   FileIdentity idA, idB;
   if (identityOf(fullA, idA) && identityOf(fullB, idB)) return idA.volume == idB.volume && idA.index == idB.index;
   // No identity (a file system without file indexes, a refused open): the
   // short forms.
   char shortA[kPathRoom], shortB[kPathRoom];
-  DWORD na = GetShortPathNameA(fullA, shortA, kPathRoom);
-  DWORD nb = GetShortPathNameA(fullB, shortB, kPathRoom);
-  if (na == 0 || na >= kPathRoom || nb == 0 || nb >= kPathRoom) return false;
-  return sameName(shortA, shortB);
+  const bool hasA = os::shortPath(fullA, shortA);
+  const bool hasB = os::shortPath(fullB, shortB);
+  return hasA && hasB && os::sameName(shortA, shortB);
 }
 
 }  // namespace qelvm::fm
@@ -104,14 +83,14 @@ namespace {
 // An open native file: 0 or 0xFFFF.  A detached file that holds no handle
 // takes it back for the moment of the call.
 VMError setNativeTime(FileSpec *spec, DosDateTime value) {
-  FILETIME utc;
-  if (!dosDateTimeToUniversal(value, &utc)) return VME_FAILED;
+  os::FileTime utc;
+  if (dosDateTimeToUniversal(value, &utc)) return VME_FAILED;
   bool borrowed = spec->osHandle == 0;
   if (borrowed) {
     VMError status = acquireHandle(spec);
     if (status) return status;
   }
-  VMError status = SetFileTime(handleOf(spec), nullptr, nullptr, &utc) ? 0 : VME_FAILED;
+  VMError status = os::setLastWrite(spec->osHandle, utc) ? VME_FAILED : 0;
   if (borrowed && (spec->flags & FSF_DETACHED)) releaseHandle(spec);
   return status;
 }
@@ -119,11 +98,9 @@ VMError setNativeTime(FileSpec *spec, DosDateTime value) {
 // A compound file named by path: 0 when the storage service set the time,
 // else 0xFFFF.
 VMError setStorageTime(FileSpec *spec, DosDateTime value) {
-  FILETIME utc;
-  if (!dosDateTimeToUniversal(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;
-  WCHAR wide[kPathRoom];
-  if (!MultiByteToWideChar(CP_ACP, 0, spec->name, -1, wide, kPathRoom)) return VME_FAILED;
-  return StgSetTimes(wide, nullptr, nullptr, &utc) == S_OK ? 0 : VME_FAILED;
+  os::FileTime utc;
+  if (dosDateTimeToUniversal(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;
+  return os::setStorageTime(spec->name, utc) ? 0 : VME_FAILED;
 }
 
 }  // namespace
@@ -159,7 +136,7 @@ extern "C" void QELVMAPI FMDelete(FileSpec *spec) {
   if (spec->fsId != 0) {
     dispatch(kOpRemove, spec);
   } else if (nameTerminated(*spec)) {
-    DeleteFileA(spec->name);
+    os::deleteFile(spec->name);
   }
 }
 
@@ -179,7 +156,7 @@ namespace {
 constexpr VMDWord kSpanSteps = 8;
 
 struct CopyBuffer {
-  HGLOBAL block = nullptr;
+  os::Block block = nullptr;
   void *bytes = nullptr;
   VMDWord step = 0;  // bytes per step
   VMDWord span = 0;  // bytes per platform transfer: a whole number of steps
@@ -188,19 +165,19 @@ struct CopyBuffer {
 // 0, VME_NOMEM (no block at all) or VME_NOLOCK (the block freed again).
 VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
   VMWord size = 0;
-  buffer.block = MMAllocLargest(&size);
+  buffer.block = os::allocLargestBlock(&size);
   if (!buffer.block) return VME_NOMEM;
   buffer.step = buffer.span = size;
   if (spans) {
-    if (HGLOBAL large = GlobalAlloc(GMEM_MOVEABLE, kSpanSteps * size)) {
-      GlobalFree(buffer.block);
+    if (os::Block large = os::allocBlock(kSpanSteps * size)) {
+      os::freeBlock(buffer.block);
       buffer.block = large;
       buffer.span = kSpanSteps * size;
     }
   }
-  buffer.bytes = GlobalLock(buffer.block);
+  buffer.bytes = os::lockBlock(buffer.block);
   if (!buffer.bytes) {
-    GlobalFree(buffer.block);
+    os::freeBlock(buffer.block);
     return VME_NOLOCK;
   }
   return 0;
@@ -246,8 +223,8 @@ VMError copySteps(FileSpec *src, FileSpec *dst, VMDWord len, FMCopyProgress prog
     }
   }
   if (progress) progress(user, len, len);
-  GlobalUnlock(buffer.block);
-  GlobalFree(buffer.block);
+  os::unlockBlock(buffer.block);
+  os::freeBlock(buffer.block);
   return status;
 }
 
@@ -342,49 +319,11 @@ void directoryPart(const char *path, char *dir) {
   *(slash ? slash + 1 : dir) = 0;
 }
 
-// Gives a file a fresh name "qvmXXXX.tmp" in dir: make(name) moves or
-// copies it there without replacing anything, and a name that is taken
-// (ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS) is passed over for the next
-// number, up to kFreshTries of them.  The name goes to made (kPathRoom
-// bytes).  0, or the mapped error of the first other failure (a copy that
-// failed half-way is removed).
-// Numbers for fresh names, started somewhere else in each process so
-// that two processes seldom try the same names.
-unsigned g_freshNext = 0;
-
-unsigned freshNumber() {
-  if (g_freshNext == 0) g_freshNext = (GetTickCount() ^ GetCurrentProcessId() * 2654435761u) | 1;
-  return g_freshNext++ & 0xFFFF;
-}
-
-template <class Make>
-VMError underFreshName(const char *dir, char *made, Make make) {
-  constexpr int kFreshTries = 100;
-  if (strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return mapOsError();
-  }
-  for (int tries = 0; tries < kFreshTries; ++tries) {
-    wsprintfA(made, "%sqvm%04X.tmp", dir, freshNumber());
-    if (make(made)) return 0;
-    DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
-    // A failed copy may leave what it made; the name was fresh, so it is
-    // the copy's.
-    SetFileAttributesA(made, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(made);
-    SetLastError(error);
-    return mapOsError();
-  }
-  SetLastError(ERROR_ALREADY_EXISTS);
-  return mapOsError();
-}
-
 // Removes a copy of the rename's own, also when it took the source's
 // read-only attribute.
 void discard(const char *copy) {
-  SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(copy);
+  os::clearAttributes(copy);
+  os::deleteFile(copy);
 }
 
 // Across volumes the platform's move copies the source over the file at
@@ -404,40 +343,39 @@ void discard(const char *copy) {
 // read-only file or a directory at `to` is refused first (5), as the
 // platform's replacing move refuses it, since step 3 would pass it.
 VMError moveAcrossVolumes(const char *from, const char *to) {
-  const DWORD target = GetFileAttributesA(to);
-  const bool replacing = target != INVALID_FILE_ATTRIBUTES;
-  if (replacing && (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return mapOsError();
+  VMDWord target = 0;
+  const bool replacing = os::attributesOf(to, &target) == 0;
+  if (replacing && (target & (os::kAttributeReadOnly | os::kAttributeDirectory))) {
+    return statusFromOsError(os::kErrorAccessDenied);
   }
   char fromDir[kPathRoom], toDir[kPathRoom], copy[kPathRoom], source[kPathRoom], old[kPathRoom];
   directoryPart(from, fromDir);
   directoryPart(to, toDir);
-  VMError status = underFreshName(toDir, copy, [from](const char *name) { return CopyFileA(from, name, TRUE); });
+  VMError status = os::copyToFreshName(from, toDir, copy);
   if (status) return status;
-  status = underFreshName(fromDir, source, [from](const char *name) { return MoveFileA(from, name); });
+  status = os::moveToFreshName(from, fromDir, source);
   if (status) {
     discard(copy);
     return status;
   }
-  if (replacing) {
-    status = underFreshName(toDir, old, [to](const char *name) { return MoveFileA(to, name); });
+  if (replacing) status = os::moveToFreshName(to, toDir, old);
+  if (status == 0) {
+    status = os::moveFile(copy, to);
+    if (status && replacing) os::moveFile(old, to);
   }
-  if (status == 0 && !MoveFileA(copy, to)) {
-    status = mapOsError();
-    if (replacing) MoveFileA(old, to);
-  }
-  if (status == 0 && !DeleteFileA(source)) {
-    status = mapOsError();
-    MoveFileA(to, copy);
-    if (replacing) MoveFileA(old, to);
+  if (status == 0) {
+    status = os::deleteFile(source);
+    if (status) {
+      os::moveFile(to, copy);
+      if (replacing) os::moveFile(old, to);
+    }
   }
   if (status) {
-    MoveFileA(source, from);
+    os::moveFile(source, from);
     discard(copy);
     return status;
   }
-  if (replacing) DeleteFileA(old);
+  if (replacing) os::deleteFile(old);
   return 0;
 }
 
@@ -446,37 +384,28 @@ VMError moveAcrossVolumes(const char *from, const char *to) {
 VMError moveAside(const char *from, const char *to) {
   // The new name is free, or both names are one file (a change of case):
   // a plain move does it.
-  if (GetFileAttributesA(to) == INVALID_FILE_ATTRIBUTES || sameNativeFile(from, to)) {
-    return MoveFileA(from, to) ? 0 : mapOsError();
-  }
+  VMDWord attributes;
+  if (os::attributesOf(to, &attributes) || sameNativeFile(from, to)) return os::moveFile(from, to);
   // Park the file at the new name under a fresh name beside it, move, and
   // put it back if the move fails.
   char dir[kPathRoom], aside[kPathRoom];
   directoryPart(to, dir);
-  if (VMError status = underFreshName(dir, aside, [to](const char *name) { return MoveFileA(to, name); })) {
+  if (VMError status = os::moveToFreshName(to, dir, aside)) return status;
+  if (VMError status = os::moveFile(from, to)) {
+    os::moveFile(aside, to);
     return status;
   }
-  if (!MoveFileA(from, to)) {
-    VMError status = mapOsError();
-    MoveFileA(aside, to);
-    return status;
-  }
-  DeleteFileA(aside);
+  os::deleteFile(aside);
   return 0;
 }
 
 VMError moveReplacing(const char *from, const char *to) {
   // On one volume the platform's replacing rename happens wholly or not at
   // all.  Across volumes it is refused (no leave to copy) and done here.
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
-  switch (GetLastError()) {
-    case ERROR_NOT_SAME_DEVICE:
-      return moveAcrossVolumes(from, to);
-    case ERROR_CALL_NOT_IMPLEMENTED:
-      return moveAside(from, to);  // platforms without MoveFileExA
-    default:
-      return mapOsError();
-  }
+  const VMError status = os::moveReplacing(from, to);
+  if (status == os::kErrorNotSameDevice) return moveAcrossVolumes(from, to);
+  if (status == VME_NOPROC) return moveAside(from, to);  // platforms without a replacing move
+  return status;
 }
 
 }  // namespace qelvm::fm
