@@ -29,13 +29,16 @@ struct Entry {
   FMBufFSParms buffer;  // the file system's buffering record
 };
 #pragma pack(pop)
-static_assert(sizeof(Entry) == 70);
 
 constexpr int kSlots = 11;
 static_assert(sizeof(SFMProcs) == kSlots * sizeof(void *));
 
-// The table's byte size is a 16-bit quantity: 936 × 70 = 65,520.
-constexpr VMWord kMaxEntries = 0xFFFF / sizeof(Entry);
+// The table's byte size is a 16-bit quantity: 936 entries of 70 bytes
+// (65,520), the entry's size with 32-bit pointers (the DLL's; the logic's
+// native build has larger entries and keeps the same count).
+constexpr VMWord kEntryBytes32 = 70;
+static_assert(sizeof(void *) != 4 || sizeof(Entry) == kEntryBytes32);
+constexpr VMWord kMaxEntries = 0xFFFF / kEntryBytes32;
 
 constexpr VMShort kNone = -1;
 
@@ -339,11 +342,17 @@ extern "C" VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord 
   const Entry &entry = lock.entries()[index];
   if (!slotOf(entry, 0)) return VME_NOPROC;
   // On i386 a va_list is the address of the first variable argument slot,
-  // which is what createSpec is given.
+  // which is what createSpec is given.  (Where variable arguments have no
+  // such address, in the logic's native build for its tests, it gets null.)
   va_list args;
   va_start(args, name);
+#if defined(__i386__) || defined(_M_IX86)
   static_assert(sizeof(va_list) == sizeof(void *));
-  VMError status = entry.procs.createSpec(spec, static_cast<const void *>(args));
+  const void *slots = static_cast<const void *>(args);
+#else
+  const void *slots = nullptr;
+#endif
+  VMError status = entry.procs.createSpec(spec, slots);
   va_end(args);
   return status;
 }
