@@ -1,6 +1,6 @@
 // Names and paths: filling a native FileSpec from a path, the full
 // name as a memory block, the earlier record forms, and the path queries
-// (the byte work is in pathcore.cpp).
+// (the byte work is in util/path_core.cpp and names_core.cpp).
 //
 //   1. Native FileSpecs from paths
 //   2. The full name as a memory block
@@ -10,9 +10,12 @@
 #include <string.h>
 
 #include "fm/names.h"
-#include "fm/pathcore.h"
+#include "fm/names_core.h"
 #include "qelvm32.h"
+#include "util/path.h"
+#include "util/path_core.h"
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 namespace qelvm::fm {
@@ -27,9 +30,6 @@ bool fullPathOf(const char *path, char *out) {
 }  // namespace qelvm::fm
 
 namespace {
-
-// Lead bytes of the system's ANSI code page.
-bool leadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
 // What fills the name of a path that does not fit: a character no Windows
 // file name may hold and no wildcard, so that a host that reads the field
@@ -82,7 +82,7 @@ extern "C" VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle 
   *out = block;
   memcpy(text, spec->name, n);
   text[n] = 0;
-  if (dirOnly) cutToDirectory(text);
+  if (dirOnly) cutToDirectory(text, ansiLeadByte);
   GlobalUnlock(block);
   return 0;
 }
@@ -122,7 +122,7 @@ extern "C" VMBool QELVMAPI FMFileHasExt(const char *path, const char *ext) {
 
 /* ===== FMExtractDirectory (QELVM32.@149) ===== */
 extern "C" char *QELVMAPI FMExtractDirectory(const char *path, char *out) {
-  return extractDirectory(path, out, leadByte);
+  return extractDirectory(path, out, ansiLeadByte);
 }
 
 /* ===== FMGetRootPathName (QELVM32.@154) ===== */

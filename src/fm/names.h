@@ -3,11 +3,9 @@
 #pragma once
 
 #include "qelvm32.h"
+#include "util/path_core.h"
 
 namespace qelvm::fm {
-
-// Room of a native path with its zero.
-inline constexpr unsigned kPathRoom = 260;
 
 // The full form of path, resolved against the current directory, into out
 // (kPathRoom bytes).  False when the platform cannot form it or it does not

@@ -13,7 +13,7 @@
 #include <string.h>
 
 #include "fm/buffer.h"
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "frame/oserror.h"

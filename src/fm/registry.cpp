@@ -16,7 +16,7 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 
 namespace qelvm::fm {
 namespace {
@@ -199,6 +199,7 @@ void returnBufRecord(VMShort fsId) {
 
 }  // namespace qelvm::fm
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 // ---- 4. FMInstall, FMUninstall ------------------------------------------------

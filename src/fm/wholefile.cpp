@@ -13,7 +13,7 @@
 #include "fm/buffer.h"
 #include "fm/names.h"
 #include "fm/native.h"
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "fm/transfer.h"
@@ -21,6 +21,7 @@
 #include "frame/oserror.h"
 #include "qelvm32.h"
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 namespace {

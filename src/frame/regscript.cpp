@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "frame/regscript_core.h"
+#include "util/path.h"
+#include "util/path_core.h"
 
 namespace qelvm {
 
@@ -95,13 +97,14 @@ void importStartupRegScript() {
   path[length] = 0;
 
   // HOST.EXE -> HOSTreg.txt: the extension starts at the last '.' of the
-  // file name (a '.' in a directory name is no extension).
-  char *slash = std::strrchr(path, '\\');
-  char *dot = std::strrchr(slash ? slash : path, '.');
+  // file name (a '.' in a directory name is no extension).  The host's
+  // directory is the path up to, not including, its last backslash.
+  const std::size_t dirEnd = directoryLength(path, ansiLeadByte, Separators::kBackslash);
+  char *dot = std::strrchr(path + dirEnd, '.');
   if (!dot || static_cast<DWORD>(dot - path) + sizeof kScriptSuffix > kPathBuffer) return;
 
   char hostDir[kPathBuffer];
-  const std::size_t dirLength = slash ? static_cast<std::size_t>(slash - path) : 0;
+  const std::size_t dirLength = dirEnd > 0 ? dirEnd - 1 : 0;
   std::memcpy(hostDir, path, dirLength);
   hostDir[dirLength] = 0;
   char windowsDir[MAX_PATH];

@@ -15,7 +15,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 #include "lang/langmod.h"
 #include "lang/resource.h"
 
@@ -168,7 +168,7 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
 
   FileSpec spec;
   FMWInitFS(&spec, candidate, 0);
-  if (!qelvm::fm::nameTerminated(spec)) return 3;  // its full form does not fit either
+  if (!qelvm::nameTerminated(spec)) return 3;  // its full form does not fit either
   VMError status = VME_OK;
   if (!FMFileExists(&spec, &status)) return status;
 

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 
 namespace qelvm::lang {
 namespace {
@@ -34,7 +34,7 @@ bool appendRegistryLanguage(char *out, size_t size, size_t dirStored, const char
   if (dirStored + 1 + langStored >= size) return false;
   // The values end at their first zero, which lies within the stored
   // lengths (the edge checks the terminators).
-  append(out, fm::boundedLength(out, dirStored - 1), lang, fm::boundedLength(lang, langStored - 1));
+  append(out, boundedLength(out, dirStored - 1), lang, boundedLength(lang, langStored - 1));
   return true;
 }
 

@@ -13,7 +13,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 #include "lang/langmod.h"
 #include "lang/resource.h"
 #include "lang/transcore.h"
@@ -114,7 +114,7 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   if (spec == nullptr) return VME_NOSPEC;
 
   char scratch[kNameRoom];
-  size_t length = qelvm::fm::boundedLength(spec->name, kNameRoom);
+  size_t length = qelvm::boundedLength(spec->name, kNameRoom);
   translateBytes(g_table, spec->name, scratch, length);
   char name[kTransNameMax + 1];
   size_t nameLength = keepNameBytes(scratch, length, name, kTransNameMax);
@@ -130,7 +130,7 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   // unterminated) with its file-name part replaced.  tmpl may be spec.
   char path[kNameRoom] = "";
   if (tmpl != nullptr) {
-    size_t tmplLength = qelvm::fm::boundedLength(tmpl->name, kNameRoom - 1);
+    size_t tmplLength = qelvm::boundedLength(tmpl->name, kNameRoom - 1);
     memcpy(path, tmpl->name, tmplLength);
     path[tmplLength] = '\0';
   }

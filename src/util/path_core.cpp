@@ -1,13 +1,12 @@
-// Path strings and FileSpec records as plain bytes.
+// Path strings as plain bytes.
 //
 //   1. Bounded lengths
 //   2. Taking paths apart
-//   3. Record conversions
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 
 #include <string.h>
 
-namespace qelvm::fm {
+namespace qelvm {
 
 // ---- 1. Bounded lengths ---------------------------------------------------
 
@@ -24,7 +23,23 @@ namespace {
 // for zero first keeps the test inside an empty string.
 bool hasDrive(const char *path) { return path[0] != 0 && path[1] == ':'; }
 
+// Bytes of the character at p: 2 for a lead byte with its trail byte, else 1.
+size_t characterBytes(const char *p, LeadBytePredicate isLead) {
+  return isLead && isLead((unsigned char)p[0]) && p[1] != 0 ? 2 : 1;
+}
+
 }  // namespace
+
+size_t directoryLength(const char *path, LeadBytePredicate isLead, Separators separators) {
+  const bool slashToo = separators == Separators::kBackslashOrSlash;
+  size_t end = 0;
+  for (size_t i = 0; path[i] != 0;) {
+    size_t step = characterBytes(path + i, isLead);
+    if (step == 1 && (path[i] == '\\' || (slashToo && path[i] == '/'))) end = i + 1;
+    i += step;
+  }
+  return end;
+}
 
 const char *locateName(const char *path) {
   if (!path) return nullptr;
@@ -47,19 +62,16 @@ char *extractDirectory(const char *path, char *out, LeadBytePredicate isLead) {
 
   size_t drive = hasDrive(path) ? 2 : 0;
   const char *dir = path + drive;
-
-  // End of the directory part: one past the last separator, found by
-  // stepping over whole characters so that a trail byte equal to '\' or
-  // '/' is never taken for one.  `cut` is the longest prefix of whole
-  // characters that fits in kDirectoryPartMax bytes.
-  size_t end = 0, cut = 0, i = 0;
-  while (dir[i] != 0) {
-    size_t step = (isLead && isLead((unsigned char)dir[i]) && dir[i + 1] != 0) ? 2 : 1;
-    if (step == 1 && (dir[i] == '\\' || dir[i] == '/')) end = i + 1;
-    i += step;
-    if (i <= kDirectoryPartMax) cut = i;
+  size_t end = directoryLength(dir, isLead, Separators::kBackslashOrSlash);
+  if (end > kDirectoryPartMax) {
+    // The longest prefix of whole characters within kDirectoryPartMax bytes.
+    size_t cut = 0;
+    for (size_t i = 0; i < end;) {
+      i += characterBytes(dir + i, isLead);
+      if (i <= kDirectoryPartMax) cut = i;
+    }
+    end = cut;
   }
-  if (end > cut) end = cut;
 
   memcpy(out, path, drive);
   memcpy(out + drive, dir, end);
@@ -86,29 +98,10 @@ void rootPathName(const char *path, char *out, size_t size) {
   out[length] = 0;
 }
 
-void cutToDirectory(char *path) {
+void cutToDirectory(char *path, LeadBytePredicate isLead) {
   size_t n = strlen(path);
-  while (n > 0 && path[n - 1] != '\\') path[--n] = 0;
+  size_t end = directoryLength(path, isLead, Separators::kBackslash);
+  memset(path + end, 0, n - end);
 }
 
-// ---- 3. Record conversions -------------------------------------------------
-
-namespace {
-constexpr VMByte kOldFlagBits = FSF_DETACHED | FSF_WRITE | FSF_TEMP;
-}  // namespace
-
-void newToOld(const FileSpec &spec, OldFileSpec &old) {
-  memset(&old, 0, sizeof old);
-  old.flags = spec.flags & kOldFlagBits;
-  old.tag = spec.tag;
-  // The earlier record holds 127 characters; a longer name is cut there.
-  size_t n = boundedLength(spec.name, sizeof old.path - 1);
-  memcpy(old.path, spec.name, n);
-}
-
-void fileSpec5to6(const FileSpec5 &old5, FileSpec &spec) {
-  memset(&spec, 0, sizeof spec);
-  memcpy(&spec, &old5, sizeof old5);
-}
-
-}  // namespace qelvm::fm
+}  // namespace qelvm

@@ -1,14 +1,13 @@
-// The byte-wise path helpers and record conversions, on plain buffers.
+// The path helpers, on plain buffers.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
 #include <string>
 
-#include "fm/pathcore.h"
-#include "fm/sizecore.h"
+#include "util/path_core.h"
 
-using namespace qelvm::fm;
+using namespace qelvm;
 
 namespace {
 
@@ -130,6 +129,27 @@ TEST(RootPathName, WritesNothingBelowFourBytesOrForNull) {
   for (unsigned char b : out) EXPECT_EQ(b, 0xa5);
 }
 
+// The one rule of every directory part: up to and including the last
+// separator that is a character of its own, 0 without one.
+TEST(DirectoryLength, EndsAfterTheLastSeparatorCharacter) {
+  struct Case { const char *path; Separators separators; size_t length; } cases[] = {
+      {"", Separators::kBackslash, 0},
+      {"name", Separators::kBackslash, 0},
+      {"C:name", Separators::kBackslash, 0},            // a colon ends no directory
+      {"C:\\", Separators::kBackslash, 3},
+      {"C:\\a\\b.txt", Separators::kBackslash, 5},
+      {"a\\b/c", Separators::kBackslash, 2},
+      {"a\\b/c", Separators::kBackslashOrSlash, 4},
+      {"a/b", Separators::kBackslash, 0},
+      {"d\\\x81\\", Separators::kBackslash, 2},         // 0x81 0x5C is one character
+      {"d\\\x81\\x\\f", Separators::kBackslash, 6},
+      {"d\\\x81/", Separators::kBackslashOrSlash, 2},
+      {"d\\\x81", Separators::kBackslash, 2},             // lead byte at the very end
+  };
+  for (const Case &c : cases) EXPECT_EQ(directoryLength(c.path, sjisLead, c.separators), c.length) << c.path;
+  EXPECT_EQ(directoryLength("d\\\x81\\", nullptr, Separators::kBackslash), 4u);  // single-byte page
+}
+
 TEST(CutToDirectory, KeepsTheLastBackslash) {
   struct Case { const char *path; const char *dir; } cases[] = {
       {"C:\\a\\b.txt", "C:\\a\\"},
@@ -140,59 +160,14 @@ TEST(CutToDirectory, KeepsTheLastBackslash) {
   for (const Case &c : cases) {
     char buf[32];
     strcpy(buf, c.path);
-    cutToDirectory(buf);
+    cutToDirectory(buf, nullptr);
     EXPECT_STREQ(buf, c.dir);
   }
-}
-
-TEST(NewToOld, KeepsThreeFlagBitsTagAndACut127CharacterPath) {
-  FileSpec spec;
-  memset(&spec, 0xa5, sizeof spec);
-  spec.flags = 0xFF;
-  spec.tag = 0x11223344;
-  memset(spec.name, 'n', 200);
-  spec.name[200] = 0;
-  OldFileSpec old;
-  memset(&old, 0xa5, sizeof old);
-  newToOld(spec, old);
-  EXPECT_EQ(old.flags, 0x0007);
-  VMDWord tag = old.tag;  // a packed field: read by value
-  EXPECT_EQ(tag, 0x11223344u);
-  EXPECT_EQ(old.zero, 0);
-  EXPECT_EQ(strlen(old.path), 127u);
-  EXPECT_EQ(old.path[127], 0);
-
-  // A short name: every byte after its zero is cleared, unterminated
-  // input never read past the field.
-  memset(spec.name, 'x', sizeof spec.name);
-  spec.name[3] = 0;
-  newToOld(spec, old);
-  EXPECT_STREQ(old.path, "xxx");
-  for (size_t i = 3; i < sizeof old.path; ++i) ASSERT_EQ(old.path[i], 0) << i;
-  memset(spec.name, 'y', sizeof spec.name);
-  newToOld(spec, old);
-  EXPECT_EQ(strlen(old.path), 127u);
-}
-
-TEST(FileSpec5to6, CopiesTheFirst142BytesOverAClearedRecord) {
-  FileSpec5 old5;
-  for (size_t i = 0; i < sizeof old5; ++i) ((unsigned char *)&old5)[i] = (unsigned char)(i + 1);
-  FileSpec spec;
-  memset(&spec, 0xa5, sizeof spec);
-  fileSpec5to6(old5, spec);
-  EXPECT_EQ(memcmp(&spec, &old5, sizeof old5), 0);
-  const unsigned char *bytes = (const unsigned char *)&spec;
-  for (size_t i = sizeof old5; i < sizeof spec; ++i) ASSERT_EQ(bytes[i], 0) << i;
-}
-
-TEST(RoundToUnits, RoundsUpToWholeAllocationUnits) {
-  struct Case { VMDWord size, unit, bytes; } cases[] = {
-      {0, 4096, 0},        {1, 4096, 4096},       {4096, 4096, 4096},
-      {4097, 4096, 8192},  {100000, 512, 100352}, {5, 0, 0},
-      {0xFFFFF001u, 4096, 0},  // would need 4 GiB: cannot be had
-      {0xFFFFF000u, 4096, 0xFFFFF000u},
-  };
-  for (const Case &c : cases) EXPECT_EQ(roundToUnits(c.size, c.unit), c.bytes) << c.size << "/" << c.unit;
+  // Every byte behind the directory part is cleared; a trail byte 0x5C of
+  // the name is no separator.
+  char buf[] = "C:\\a\\\x81\\b";
+  cutToDirectory(buf, sjisLead);
+  EXPECT_EQ(std::string(buf, sizeof buf), std::string("C:\\a\\\0\0\0\0\0", sizeof buf));
 }
 
 }  // namespace
