@@ -19,7 +19,7 @@ using namespace qelvm::lang;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;
-  const size_t pathRoom = 260;
+  const size_t pathRoom = qelvm::kPathRoom;
   const char *in = reinterpret_cast<const char *>(data + 1);
   size_t rest = size - 1;
   size_t tmplLength = qelvm::boundedLength(in, rest < pathRoom - 1 ? rest : pathRoom - 1);

@@ -24,8 +24,9 @@ namespace {
 
 // ---- 1. State ---------------------------------------------------------
 
-constexpr size_t kPathRoom = 260;   // language directory and load paths
-constexpr size_t kNameRoom = 256;   // a cached module name: 255 + zero
+// A cached module name: 255 characters and the zero.  Smaller than a path
+// (kPathRoom): a name is joined to the language directory within one.
+constexpr size_t kNameRoom = 256;
 constexpr int kCacheEntries = 8;
 constexpr size_t kLangModuleLength = sizeof kLangModule - 1;  // 12
 
@@ -121,6 +122,7 @@ VMWord LoadLanguageText(VMWord id, char *out, VMWord size) {
 
 }  // namespace qelvm::lang
 
+using namespace qelvm;
 using namespace qelvm::lang;
 
 extern "C" {

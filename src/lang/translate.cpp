@@ -26,7 +26,6 @@ namespace {
 constexpr VMWord kTableId = 130;
 constexpr VMWord kDefaultNameId = 10000;
 constexpr char kUntitled[] = "Untitled";
-constexpr size_t kNameRoom = sizeof(FileSpec::name);  // 260
 
 unsigned char g_tableCopy[kTableSize];
 const unsigned char *g_table;  // g_tableCopy while a table is loaded, else null
@@ -113,8 +112,8 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   if (!translating()) return VME_NOTRANS;
   if (spec == nullptr) return VME_NOSPEC;
 
-  char scratch[kNameRoom];
-  size_t length = qelvm::boundedLength(spec->name, kNameRoom);
+  char scratch[qelvm::kPathRoom];
+  size_t length = qelvm::boundedLength(spec->name, qelvm::kPathRoom);
   translateBytes(g_table, spec->name, scratch, length);
   char name[kTransNameMax + 1];
   size_t nameLength = keepNameBytes(scratch, length, name, kTransNameMax);
@@ -128,14 +127,14 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
 
   // The template's path (cut to 259 characters if the host left it
   // unterminated) with its file-name part replaced.  tmpl may be spec.
-  char path[kNameRoom] = "";
+  char path[qelvm::kPathRoom] = "";
   if (tmpl != nullptr) {
-    size_t tmplLength = qelvm::boundedLength(tmpl->name, kNameRoom - 1);
+    size_t tmplLength = qelvm::boundedLength(tmpl->name, qelvm::kPathRoom - 1);
     memcpy(path, tmpl->name, tmplLength);
     path[tmplLength] = '\0';
   }
   size_t at = static_cast<size_t>(FMLocateName(path) - path);
-  size_t written = placeName(path, kNameRoom, at, name, nameLength);
+  size_t written = placeName(path, qelvm::kPathRoom, at, name, nameLength);
   memcpy(spec->name, path, at + written + 1);
 
   spec->fsId = FS_NATIVE;
