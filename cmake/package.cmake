@@ -40,8 +40,17 @@ install(TARGETS QELVM32
         ARCHIVE DESTINATION lib)
 install(FILES ${QELVM_MSVC_IMPLIB} DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/include/qelvm32.h DESTINATION include)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/docs/host-guide.md
-        DESTINATION doc)
+# The reference as installed: docs/api.md with its ordinal table made from
+# the .def (cmake/exports.cmake).
+set(QELVM_REFERENCE ${CMAKE_BINARY_DIR}/doc/api.md)
+add_custom_command(OUTPUT ${QELVM_REFERENCE}
+  COMMAND ${CMAKE_COMMAND} -DMODE=reference -DDEF=${QELVM_DEF}
+          -DIN=${PROJECT_SOURCE_DIR}/docs/api.md -DOUT=${QELVM_REFERENCE}
+          -P ${PROJECT_SOURCE_DIR}/cmake/exports.cmake
+  DEPENDS ${QELVM_DEF} ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/cmake/exports.cmake
+  VERBATIM)
+add_custom_target(QELVM32_reference ALL DEPENDS ${QELVM_REFERENCE})
+install(FILES ${QELVM_REFERENCE} ${PROJECT_SOURCE_DIR}/docs/host-guide.md DESTINATION doc)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/hostfs.c DESTINATION doc/examples)
 if(TARGET qelvm)
   install(TARGETS qelvm RUNTIME DESTINATION bin)
