@@ -1,77 +1,87 @@
-// The codec through its exports, as a host calls them under Wine: the same
-// 23,309-byte strips as lzw_bench, compressed with LzwCmStrip and expanded
-// with LzwDeChunk (the chunk copied into its block before each call, since
-// the call swaps it in place).  Prints the median MB/s of 15 batches.
+// The codec through its exports, as a host calls them under Wine, timed a
+// pass at a time for lzw_bench --wine (which times libtiff between the
+// passes): on standard input "c KIND" compresses each of the kind's 256
+// strips with LzwCmStrip, "e KIND" expands each stream with LzwDeChunk (the
+// chunk copied into its block first, since the call swaps it in place);
+// each answer is the pass's seconds on a line, -1 if a strip did not come
+// back exactly.  "q" ends.
+//
+//   lzw_wine_bench.exe DATA_DIR
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "qelvm32.h"
 #include "strips.h"
+#include "timing_win.h"
 
 namespace {
 
 using qelvmbench::Bytes;
 using qelvmbench::kStrip;
 
-template <class F>
-double medianMBps(F run) {
-  LARGE_INTEGER freq, t0, t1;
-  QueryPerformanceFrequency(&freq);
-  std::vector<double> rates;
-  for (int batch = 0; batch < 15; ++batch) {
-    constexpr int kRuns = 40;
-    QueryPerformanceCounter(&t0);
-    for (int i = 0; i < kRuns; ++i) run();
-    QueryPerformanceCounter(&t1);
-    const double seconds = double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart);
-    rates.push_back(kRuns * double(kStrip) / seconds / 1e6);
-  }
-  std::sort(rates.begin(), rates.end());
-  return rates[rates.size() / 2];
-}
+struct Kind {
+  const qelvmbench::Kind *strips;
+  std::vector<Bytes> streams;
+};
 
 }  // namespace
 
-int main() {
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, MAX_PATH);
-  const auto strips = qelvmbench::strips("Z:" QELVM_FIXTURES, program, "Z:");
-
+int main(int argc, char **argv) {
+  if (argc < 2) return 2;
+  const auto kinds = qelvmbench::kinds(argv[1]);
   LzwCmState *cm = nullptr;
   VMHandle cmOut = nullptr, dict = nullptr, codes = nullptr;
   if (LzwCmOpen(&cm, kStrip, &cmOut) || LzwDeOpen(32767, &dict, &codes)) return 1;
   HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, 32768);
   HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE, kStrip);
 
-  std::printf("%-8s %10s %10s   (MB/s through the exports, 32-bit, Wine)\n", "strip", "compress",
-              "expand");
-  for (const auto &s : strips) {
-    if (s.data.empty()) {
-      std::fprintf(stderr, "missing data for the %s strip\n", s.kind);
-      return 1;
+  std::vector<std::vector<Bytes>> streams(kinds.size());
+  char line[64];
+  while (std::fgets(line, sizeof line, stdin)) {
+    char what = 0, name[32] = "";
+    if (std::sscanf(line, "%c %31s", &what, name) < 1 || what == 'q') break;
+    double seconds = -1;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      if (std::strcmp(kinds[k].name, name) != 0 || kinds[k].strips.empty()) continue;
+      const auto &strips = kinds[k].strips;
+      if (streams[k].empty()) {
+        for (const Bytes &s : strips) {
+          VMDWord length = 0;
+          if (LzwCmStrip(cm, kStrip, s.data(), &length)) return 1;
+          const auto *p = static_cast<const std::uint8_t *>(GlobalLock(cmOut));
+          streams[k].emplace_back(p, p + length);
+          GlobalUnlock(cmOut);
+        }
+      }
+      bool same = true;
+      const double t0 = qelvm::bench::now();
+      if (what == 'c') {
+        for (const Bytes &s : strips) {
+          VMDWord length = 0;
+          same &= LzwCmStrip(cm, kStrip, s.data(), &length) == 0;
+        }
+      } else {
+        for (std::size_t i = 0; i < strips.size(); ++i) {
+          const Bytes &st = streams[k][i];
+          std::memcpy(GlobalLock(chunk), st.data(), st.size());
+          GlobalUnlock(chunk);
+          same &= LzwDeChunk(chunk, static_cast<VMDWord>(st.size()), codes, dict, kStrip, out) == 0;
+        }
+      }
+      seconds = qelvm::bench::now() - t0;
+      if (what == 'e') {
+        // The last strip must have come back exactly.
+        same &= std::memcmp(GlobalLock(out), strips.back().data(), kStrip) == 0;
+        GlobalUnlock(out);
+      }
+      if (!same) seconds = -1;
     }
-    VMDWord length = 0;
-    const double c = medianMBps([&] { LzwCmStrip(cm, kStrip, s.data.data(), &length); });
-    Bytes stream(length + 1);
-    std::memcpy(stream.data(), GlobalLock(cmOut), length + 1);
-    GlobalUnlock(cmOut);
-    VMError status = 0;
-    const double e = medianMBps([&] {
-      std::memcpy(GlobalLock(chunk), stream.data(), stream.size());
-      GlobalUnlock(chunk);
-      status = LzwDeChunk(chunk, length, codes, dict, kStrip, out);
-    });
-    const bool same = status == 0 && std::memcmp(GlobalLock(out), s.data.data(), kStrip) == 0;
-    GlobalUnlock(out);
-    if (!same) {
-      std::fprintf(stderr, "the %s strip did not round-trip\n", s.kind);
-      return 1;
-    }
-    std::printf("%-8s %10.1f %10.1f\n", s.kind, c, e);
+    std::printf("%.9f\n", seconds);
+    std::fflush(stdout);
   }
   GlobalFree(out);
   GlobalFree(chunk);

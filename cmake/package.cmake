@@ -1,11 +1,12 @@
 # Packaging for hosts (win32 only): what `cmake --install` lays out, the
 # import library for the Microsoft toolchain, the CMake package config and
-# the release archive made by `cpack`.
+# the two archives made by `cpack`, the release and the test kit.
 #
 #   1. Import library for the Microsoft toolchain (lib/QELVM32.lib)
-#   2. Install layout
+#   2. Install layout (component "release")
 #   3. CMake package: QELVM32Config.cmake, its version file
-#   4. Release archive: QELVM32-<version>-win32.zip
+#   4. Archives: QELVM32-<version>-win32.zip (release) and
+#      QELVM32-<version>-win32-tests.zip (component "tests", tests/kit)
 #
 # Installed tree:
 #   bin/QELVM32.dll  bin/qelvm.exe  bin/lang/<language>/QELVMR32.RSL
@@ -13,6 +14,8 @@
 #   lib/libQELVM32.dll.a (mingw-w64)  lib/QELVM32.lib (Microsoft toolchain)
 #   lib/cmake/QELVM32/  QELVM32Config.cmake  QELVM32ConfigVersion.cmake
 #   doc/api.md  doc/host-guide.md  doc/examples/hostfs.c
+# The test kit is installed only when asked for by name
+# (`cmake --install <build> --component tests`); it lays out tests/.
 
 include(CMakePackageConfigHelpers)
 
@@ -36,10 +39,10 @@ add_custom_target(QELVM32_msvc_implib ALL DEPENDS ${QELVM_MSVC_IMPLIB})
 
 # --- 2. Install layout ----------------------------------------------------
 install(TARGETS QELVM32
-        RUNTIME DESTINATION bin
-        ARCHIVE DESTINATION lib)
-install(FILES ${QELVM_MSVC_IMPLIB} DESTINATION lib)
-install(FILES ${PROJECT_SOURCE_DIR}/include/qelvm32.h DESTINATION include)
+        RUNTIME DESTINATION bin COMPONENT release
+        ARCHIVE DESTINATION lib COMPONENT release)
+install(FILES ${QELVM_MSVC_IMPLIB} DESTINATION lib COMPONENT release)
+install(FILES ${PROJECT_SOURCE_DIR}/include/qelvm32.h DESTINATION include COMPONENT release)
 # The reference as installed: docs/api.md with its ordinal table made from
 # the .def (cmake/exports.cmake).
 set(QELVM_REFERENCE ${CMAKE_BINARY_DIR}/doc/api.md)
@@ -50,17 +53,22 @@ add_custom_command(OUTPUT ${QELVM_REFERENCE}
   DEPENDS ${QELVM_DEF} ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/cmake/exports.cmake
   VERBATIM)
 add_custom_target(QELVM32_reference ALL DEPENDS ${QELVM_REFERENCE})
-install(FILES ${QELVM_REFERENCE} ${PROJECT_SOURCE_DIR}/docs/host-guide.md DESTINATION doc)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/hostfs.c DESTINATION doc/examples)
+install(FILES ${QELVM_REFERENCE} ${PROJECT_SOURCE_DIR}/docs/host-guide.md
+        DESTINATION doc COMPONENT release)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/hostfs.c DESTINATION doc/examples
+        COMPONENT release)
 if(TARGET qelvm)
-  install(TARGETS qelvm RUNTIME DESTINATION bin)
+  install(TARGETS qelvm RUNTIME DESTINATION bin COMPONENT release)
 endif()
 # Language directories beside the DLL, as the host tool expects them: every
-# module target lang_<language> of lang/.
+# module target lang_<language> of lang/ (the test kit takes them too).
+set(QELVM_LANG_TARGETS)
 get_property(_lang_targets DIRECTORY ${PROJECT_SOURCE_DIR}/lang PROPERTY BUILDSYSTEM_TARGETS)
 foreach(target IN LISTS _lang_targets)
   if(target MATCHES "^lang_(.+)$")
-    install(FILES $<TARGET_FILE:${target}> DESTINATION bin/lang/${CMAKE_MATCH_1})
+    install(FILES $<TARGET_FILE:${target}> DESTINATION bin/lang/${CMAKE_MATCH_1}
+            COMPONENT release)
+    list(APPEND QELVM_LANG_TARGETS ${target})
   endif()
 endforeach()
 
@@ -77,13 +85,21 @@ write_basic_package_version_file(
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/package/QELVM32Config.cmake
               ${CMAKE_BINARY_DIR}/package/QELVM32ConfigVersion.cmake
-        DESTINATION ${QELVM_CONFIG_DIR})
+        DESTINATION ${QELVM_CONFIG_DIR} COMPONENT release)
 
-# --- 4. Release archive ---------------------------------------------------
+# --- 4. Archives -----------------------------------------------------------
+# One archive per component, each with the top directory
+# QELVM32-<version>-win32: unpacked in one place, the kit adds its tests/
+# beside the release's folders.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME QELVM32)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME QELVM32-${PROJECT_VERSION}-win32)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_COMPONENTS_ALL release tests)
+set(CPACK_ARCHIVE_RELEASE_FILE_NAME QELVM32-${PROJECT_VERSION}-win32)
+set(CPACK_ARCHIVE_TESTS_FILE_NAME QELVM32-${PROJECT_VERSION}-win32-tests)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "QELVM32.dll: one portable layer between a 32-bit Windows host and the system")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/dist)

@@ -9,6 +9,11 @@
 # a test folder adds its programs with qelvm_test().
 
 set(QELVM_DLL_FLAGS -fno-exceptions -fno-rtti)
+# The DLL's instruction set: i686 with SSE2 (src/frame/entry.cpp refuses
+# the load on a processor without it).
+if(QELVM_WIN32)
+  list(APPEND QELVM_DLL_FLAGS -msse2 -mfpmath=sse)
+endif()
 
 add_library(qelvm_core OBJECT)
 target_include_directories(qelvm_core PUBLIC ${PROJECT_SOURCE_DIR}/include
@@ -35,11 +40,18 @@ if(QELVM_WIN32)
   set(QELVM_DEF ${PROJECT_SOURCE_DIR}/src/frame/QELVM32.def)
   add_library(QELVM32 SHARED
               $<TARGET_OBJECTS:qelvm_core> $<TARGET_OBJECTS:qelvm32_edge>
+              ${PROJECT_SOURCE_DIR}/src/frame/entry.cpp
               ${PROJECT_SOURCE_DIR}/src/frame/version.rc)
+  # The entry point checks for SSE2 before anything built with it runs; it
+  # belongs to the DLL alone (test programs that link the edges have their
+  # own start-up).
+  target_include_directories(QELVM32 PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/entry.cpp PROPERTIES
+                              COMPILE_OPTIONS "-mno-sse;-mno-sse2;-mfpmath=387")
   set_target_properties(QELVM32 PROPERTIES PREFIX "" OUTPUT_NAME QELVM32
                         LINK_DEPENDS ${QELVM_DEF})
   target_include_directories(QELVM32 PUBLIC ${PROJECT_SOURCE_DIR}/include)
-  target_link_options(QELVM32 PRIVATE ${QELVM_DEF} -Wl,--kill-at
+  target_link_options(QELVM32 PRIVATE ${QELVM_DEF} -Wl,--entry=_QelvmDllEntry@12 -Wl,--kill-at
                       -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
   target_link_libraries(QELVM32 PRIVATE ${QELVM_SYSTEM_LIBS})
   # The linker's own import library would name the undecorated exports; a
@@ -67,7 +79,7 @@ endif()
 include(GoogleTest)
 
 # qelvm_test(<name> SOURCES ... [CORE | HOST | INTERNAL] [LIBS ...]
-#            [PROPERTIES <test property> <value> ...])
+#            [PROPERTIES <test property> <value> ...] [NOT_IN_KIT <reason>])
 #   CORE      tests of platform-free cores: built in both presets, linked
 #             with the core objects.
 #   HOST      win32 only: linked with QELVM32.dll through its import
@@ -77,8 +89,14 @@ include(GoogleTest)
 # Each GoogleTest case becomes its own CTest entry and process.  PROPERTIES
 # go to every one of them (RESOURCE_LOCK for tests that share a registry
 # key or a file outside their scratch directory).
+#
+# Every test program of the win32 build goes into the test kit (tests/kit),
+# with the programs and modules it depends on (add_dependencies), at the
+# same place beside it as in bin/.  A program that needs what only the
+# build machine has stays out: NOT_IN_KIT says what, and one that requires
+# a CTest fixture (FIXTURES_REQUIRED: a set-up step run here) stays out too.
 function(qelvm_test name)
-  cmake_parse_arguments(T "CORE;HOST;INTERNAL" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "CORE;HOST;INTERNAL" "NOT_IN_KIT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT QELVM_WIN32 AND NOT T_CORE)
     return()
   endif()
@@ -86,7 +104,7 @@ function(qelvm_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include
                              ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${QELVM_WARNINGS})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main ${T_LIBS})
+  target_link_libraries(${name} PRIVATE qelvm_test_main ${T_LIBS})
   if(T_CORE)
     target_link_libraries(${name} PRIVATE qelvm_core)
   endif()
@@ -107,6 +125,20 @@ function(qelvm_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin ${props})
+
+  if(QELVM_WIN32)
+    if(NOT T_NOT_IN_KIT AND "FIXTURES_REQUIRED" IN_LIST T_PROPERTIES)
+      list(FIND T_PROPERTIES FIXTURES_REQUIRED at)
+      math(EXPR at "${at} + 1")
+      list(GET T_PROPERTIES ${at} fixture)
+      set(T_NOT_IN_KIT "needs the set-up step ${fixture} of the build machine")
+    endif()
+    if(T_NOT_IN_KIT)
+      set_property(GLOBAL APPEND PROPERTY QELVM_KIT_LEFT_OUT "${name}: ${T_NOT_IN_KIT}")
+    else()
+      set_property(GLOBAL APPEND PROPERTY QELVM_KIT_PROGRAMS ${name})
+    endif()
+  endif()
 endfunction()
 
 # qelvm_resource_module(<target> RC <script.rc> DIRECTORY <dir> [DEPENDS <file>...])

@@ -1,6 +1,8 @@
 // Fuzz target: the decompressor on any bytes, any chunk length, any
 // capacity and any code room.  The chunk, codes and output lie in heap
 // blocks of exactly their size, so any read or write past them is caught.
+// The list reader (the checks that need no dictionary) must agree with the
+// expansion on every chunk it refuses.
 //
 // Input: 4 bytes capacity (low 20 bits, or low 12 bits with mode bit 2, so
 // that it often ends inside the expansion), 2 bytes code room (0: the
@@ -33,16 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<DeEntry> dict(kDeEntries);
   initDictionary(dict.data());
   const std::uint32_t room = codeRoom ? codeRoom : static_cast<std::uint32_t>(length) + 1;
-  std::vector<std::uint16_t> codes(room);
   std::vector<std::uint8_t> out(capacity);
 
+  // The one-pass expansion, and the list reader on a second copy: every
+  // chunk the list reader refuses, the expansion refuses too; a chunk it
+  // accepts expands or fails with VME_LZWDATA.
+  std::vector<std::uint8_t> copy = chunk;
+  std::uint32_t n = 0, swapped = 0;
+  VMError status = swapChunk(chunk.data(), chunkBytes, static_cast<std::uint32_t>(chunk.size()),
+                             &n, &swapped);
+  if (status == 0)
+    status = expandChunk(dict.data(), chunk.data(), n, swapped, room, out.data(), capacity);
+  std::vector<std::uint16_t> codes(room);
   std::uint32_t count = 0;
-  VMError status = unpackCodes(chunk.data(), chunkBytes, static_cast<std::uint32_t>(chunk.size()),
-                               codes.data(), room, &count);
-  if (status == 0) {
-    if (count == 0 || count > room || codes[count - 1] != 257) std::abort();
-    status = expandCodes(dict.data(), codes.data(), count, out.data(), capacity);
-  }
+  const VMError listed = unpackCodes(copy.data(), chunkBytes,
+                                     static_cast<std::uint32_t>(copy.size()), codes.data(), room,
+                                     &count);
+  if (copy != chunk) std::abort();  // both left the block swapped alike
+  if (listed != 0 && status != listed) std::abort();
+  if (listed == 0 && (count == 0 || count > room || codes[count - 1] != 257)) std::abort();
   if (status != 0 && status != VME_LZWDATA && status != VME_LZWHEADER) std::abort();
   return 0;
 }

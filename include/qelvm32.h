@@ -13,6 +13,10 @@
  *   4. Exports, by family, each with its results
  *   5. Layout checks
  *
+ * Instruction set: the DLL is built for i686 with SSE2; on a processor
+ * without SSE2 it refuses to load (its entry point returns FALSE, and
+ * LoadLibrary fails with ERROR_DLL_INIT_FAILED).
+ *
  * Conventions at the boundary:
  *   - Every export with a fixed argument list is __stdcall (QELVMAPI); the
  *     three variadic exports FMCreateSpec, lsprintf and DBPrintf are __cdecl
@@ -28,6 +32,15 @@
  */
 #ifndef QELVM32_H
 #define QELVM32_H
+
+/* QELVM32.dll is a 32-bit DLL: every record, handle and pointer at its
+ * boundary is 32-bit, and a 64-bit process cannot load it.  Off Windows the
+ * header serves only the library's platform-free cores (tests, fuzzing),
+ * whose records hold no pointers. */
+#if defined(_WIN64) || \
+    (defined(_WIN32) && defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ != 4)
+#  error "qelvm32.h: QELVM32.dll is a 32-bit DLL; build the host as 32-bit x86 (i686-w64-mingw32, or MSVC for x86)"
+#endif
 
 /* ---------------------------------------------------------------------- */
 /* 1. Calling conventions and basic types                                 */
@@ -423,11 +436,26 @@ QELVMEXTERN void    QELVMAPI MFUninstallSFM(void);
 /* The block of a memory file (the host's to keep and free after FMClose;
  * FMDelete frees it and the record forgets it), else null. */
 QELVMEXTERN VMHandle QELVMAPI MFHandle(FileSpec *spec);
+/* Clipboard files open the clipboard when they are opened or created and
+ * keep it open until FMClose.  Another program may hold it for a moment
+ * (clipboard history, remote desktop, clipboard managers), so the open is
+ * tried up to QELVM_CLIPBOARD_TRIES times, QELVM_CLIPBOARD_PAUSE_MS apart:
+ * a clipboard that stays busy gives VME_CREATE or VME_OPEN after at most
+ * 4 pauses of 10 ms (each as long as the system timer makes it, up to
+ * about 16 ms with its default resolution: under 70 ms in all). */
+#define QELVM_CLIPBOARD_TRIES 5
+#define QELVM_CLIPBOARD_PAUSE_MS 10
 QELVMEXTERN VMError QELVMAPI CFInstallSFM(VMShort *idOut);
 QELVMEXTERN void    QELVMAPI CFUninstallSFM(void);
 QELVMEXTERN VMWord  QELVMAPI CFFormat(FileSpec *spec);
 
 /* --- LZW codec --------------------------------------------------------- */
+/* A null state or out-parameter (or null data with a length) is
+ * VME_NOSPEC, as for a null FileSpec: nothing allocated or written.
+ * LzwDeChunk locks every block before it measures it (VME_NOLOCK for one
+ * that cannot be locked, whatever its size) and reads the streams of other
+ * TIFF encoders as libtiff does: a generation may go on at 12 bits past
+ * entry 4093, up to 4862 codes; strings of any length. */
 QELVMEXTERN VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength, VMHandle *outputBlock);
 QELVMEXTERN VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const void *data,
                                         VMDWord *compressedLength);
@@ -472,7 +500,18 @@ QELVMEXTERN VMError QELVMAPI TransFileSpec(FileSpec *spec);
 QELVMEXTERN VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec);
 
 /* --- Formatted output -------------------------------------------------- */
-/* Number of characters stored, without the terminator (always stored). */
+/* Formats into buffer, which must hold the whole result (there is no size
+ * argument); returns the characters stored, without the terminator (always
+ * stored).  args of lvsprintf points at the first argument slot.
+ *
+ * The directives are the formatter's own, not printf's.  Above all, "%s"
+ * takes a 2-BYTE slot: the low 16 bits of the string's address, the high
+ * bits being taken from the format's address.  A C caller's variable
+ * argument is 4 bytes, so lsprintf(buf, "%s %d", name, n) reads the wrong
+ * string and shifts every later argument: pass strings with "%ls" (a 4-byte
+ * address).  "%o" prints hexadecimal; "%e", "%f", "%g" print fixed point,
+ * truncated.  Deliberately no printf format attribute: a compiler checking
+ * against printf would accept the wrong "%s" and flag the right "%ls". */
 QELVMEXTERN VMLong  QELVMAPIV lsprintf(char *buffer, const char *format, ...);
 QELVMEXTERN VMLong  QELVMAPI  lvsprintf(char *buffer, const char *format, const void *args);
 

@@ -1,23 +1,50 @@
 #!/bin/sh
-# The codec's benchmarks, in one go: the cores against libtiff in a 64-bit
-# and a 32-bit native build (Google Benchmark; medians of 5 repetitions and
-# ratios to libtiff), then the exports under Wine.  Extra arguments go to
-# the native benchmarks (e.g. --benchmark_filter=expand).
+# The benchmarks, in one go.  First the codec's against libtiff: the 64-bit
+# cores against 64-bit libtiff, then the 32-bit DLL as shipped, through its
+# exports under Wine, against 32-bit libtiff (the i386 build of lzw_bench
+# drives lzw_wine_bench.exe over a pipe and times libtiff between its
+# passes).  Both print per kind of strip the medians in MB/s, the ratios
+# and which 1.5x targets hold.  Extra arguments go to both (--rounds N).
+# Then what the progress bar of `qelvm copy` costs in a terminal (tmux)
+# against a redirected copy.
+#
+# The strips are cut from real files of the machine, gathered here into
+# build/bench-data (made once): English text (Vim's manual), 8-bit gray
+# photographs (JPEG wallpapers decoded to gray) and machine code (the code
+# section of LLVM's shared library), all installed by scripts/setup.sh.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
-for preset in bench bench32; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" --target lzw_bench >/dev/null
-  echo "== $preset"
-  "build/$preset/bin/lzw_bench" --benchmark_color=false "$@"
-done
+data=build/bench-data
+if [ ! -s "$data/code.bin" ]; then
+  mkdir -p "$data"
+  cat /usr/share/vim/vim90/doc/*.txt > "$data/text.bin"
+  : > "$data/gray.bin"
+  for photo in /usr/share/backgrounds/*_by_Aitzol_Berasategi.jpg; do
+    djpeg -grayscale -pnm "$photo" | tail -n +4 >> "$data/gray.bin"
+  done
+  objcopy -O binary --only-section=.text "$(readlink -f /usr/lib/x86_64-linux-gnu/libLLVM-14.so.1)" \
+    "$data/code.bin"
+fi
 
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs" --target lzw_wine_bench >/dev/null
-echo "== win32 (Wine)"
+jobs=$(nproc 2>/dev/null || echo 2)
+for preset in bench bench32 win32; do
+  cmake --preset "$preset" >/dev/null
+done
+cmake --build --preset bench -j "$jobs" --target lzw_bench >/dev/null
+cmake --build --preset bench32 -j "$jobs" --target lzw_bench >/dev/null
+cmake --build --preset win32 -j "$jobs" --target QELVM32 lzw_wine_bench qelvm >/dev/null
+
+build/bench/bin/lzw_bench "$data" "$@" | tee build/bench-data/64.txt
+echo
 sh scripts/wine-server.sh start build/win32
-build/win32/wine-run.sh build/win32/bin/lzw_wine_bench.exe
+build/bench32/bin/lzw_bench "$data" --label "32-bit DLL under Wine" \
+  --wine "build/win32/wine-run.sh build/win32/bin/lzw_wine_bench.exe 'Z:$PWD/$data'" "$@" |
+  tee build/bench-data/32.txt
+echo
+echo "== qelvm copy: the progress bar on a console"
+sh bench/console_copy_bench.sh build/win32
 sh scripts/wine-server.sh stop build/win32
+echo
+grep -h "^1.5x targets" build/bench-data/64.txt build/bench-data/32.txt

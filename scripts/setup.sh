@@ -4,7 +4,9 @@
 # Run as root or as a user with sudo.
 set -eu
 
-# Packages, one per line; the i386 ones need the i386 architecture.
+# Packages, one per line; the i386 ones need the i386 architecture.  The
+# last three give the LZW benchmark its real files (scripts/bench.sh):
+# English text, photographs and their JPEG decoder.
 PACKAGES="
 g++-mingw-w64-i686-posix
 wine
@@ -20,11 +22,14 @@ clang
 lld
 libtiff-dev
 libclang-rt-14-dev
-libbenchmark-dev
 gcc-multilib
 g++-multilib
 libtiff-dev:i386
-libbenchmark-dev:i386
+tmux
+binutils
+vim-runtime
+lomiri-wallpapers-16.04
+libjpeg-turbo-progs
 "
 
 missing=""

@@ -13,10 +13,11 @@
 #include <string.h>
 
 #include "fm/buffer.h"
-#include "util/path_core.h"
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "frame/oserror.h"
+#include "frame/status.h"
+#include "util/path_core.h"
 
 namespace qelvm::fm {
 
@@ -62,6 +63,49 @@ VMError seekTo(HANDLE file, VMDWord pos) {
   return landed == pos ? 0 : VME_TRANSFER;
 }
 
+VMError tooLongStatus() { return statusFromOsError(ERROR_NEGATIVE_SEEK); }
+
+namespace {
+
+bool factsOfHandle(HANDLE file, FileFacts &facts) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  facts.attributes = info.dwFileAttributes;
+  facts.lastWrite = info.ftLastWriteTime;
+  facts.length = (unsigned long long)info.nFileSizeHigh << 32 | info.nFileSizeLow;
+  facts.volume = info.dwVolumeSerialNumber;
+  facts.index = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+  return true;
+}
+
+}  // namespace
+
+bool factsOfName(const char *name, FileFacts &facts) {
+  // No data access: only attribute access, which sharing never refuses.
+  // A directory is refused here (it would need backup semantics).
+  HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool had = factsOfHandle(file, facts);
+  CloseHandle(file);
+  return had;
+}
+
+bool factsOf(const FileSpec *spec, FileFacts &facts) {
+  if (spec->fsId == FS_NATIVE && spec->osHandle && factsOfHandle(handleOf(spec), facts)) return true;
+  if (nameTerminated(*spec) && !strpbrk(spec->name, "*?") && factsOfName(spec->name, facts)) return true;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = findByName(spec, &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  facts.attributes = entry.dwFileAttributes;
+  facts.lastWrite = entry.ftLastWriteTime;
+  facts.length = (unsigned long long)entry.nFileSizeHigh << 32 | entry.nFileSizeLow;
+  facts.volume = 0;
+  facts.index = 0;
+  return true;
+}
+
 bool tempDirectory(char *dir) {
   DWORD n = GetTempPathA(MAX_PATH, dir);
   return n != 0 && n < MAX_PATH;
@@ -71,7 +115,12 @@ bool makeTempFileIn(const char *dir, VMDWord tag, char *made) {
   // The tag's bytes up to the first zero; the platform uses at most three.
   char prefix[sizeof tag + 1] = {};
   memcpy(prefix, &tag, sizeof tag);
-  return GetTempFileNameA(dir, prefix, 0, made) != 0;
+  if (GetTempFileNameA(dir, prefix, 0, made) == 0) return false;
+  // On a volume out of free directory entries the platform can give a
+  // number although it made no file: the name counts only when its file
+  // is there.
+  DWORD attributes = GetFileAttributesA(made);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // ---- 2. Giving up and taking back the handle ---------------------------------
@@ -80,11 +129,12 @@ void releaseHandle(FileSpec *spec) {
   if (!spec->osHandle) return;
   CloseHandle(handleOf(spec));
   spec->osHandle = 0;
-  // Taken after the library's own writes, so only another program's later
-  // change can make the file newer than this stamp.
+  // Taken after the library's own writes, and after the close (which can
+  // still move the time), so only another program's later change can make
+  // the file newer than this stamp.
   if (spec->flags & FSF_DETACHED) {
-    DosDateTime stamp;
-    spec->savedStamp = FMTime(spec, &stamp) == 0 ? stamp : 0;
+    FileFacts facts;
+    spec->savedStamp = factsOf(spec, facts) ? releaseStamp(facts) : 0;
   }
 }
 
@@ -99,9 +149,8 @@ VMError acquireHandle(FileSpec *spec) {
 
   VMError status = seekTo(file, spec->curPos);
   if (status == 0 && (spec->flags & FSF_DETACHED)) {
-    DosDateTime now;
-    status = FMTime(spec, &now);
-    if (status == 0 && spec->savedStamp < now) status = VME_CHANGED;
+    FileFacts now;
+    status = factsOf(spec, now) ? changeSince(spec->savedStamp, now) : mapOsError();
   }
   if (status) {
     CloseHandle(file);

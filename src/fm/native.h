@@ -35,6 +35,38 @@ HANDLE findByName(const FileSpec *spec, WIN32_FIND_DATAA *entry);
 // reach), or VME_TRANSFER when the pointer lands elsewhere.
 VMError seekTo(HANDLE file, VMDWord pos);
 
+// Native positions and lengths stay below 2^31 (kNativeLimit), where the
+// platform's signed distance stops.  A longer file gives the status of a
+// position beyond that (ERROR_NEGATIVE_SEEK, mapped), never a cut length.
+inline constexpr unsigned long long kNativeLimit = 0x80000000ull;
+VMError tooLongStatus();
+
+// What a file says of itself: length, last-write time, identity.  Not what
+// its directory entry says: NTFS brings an entry up to date lazily while
+// the file is open, so a search can report an old size and time.
+struct FileFacts {
+  DWORD attributes;
+  FILETIME lastWrite;        // universal time
+  unsigned long long length; // bytes, all 64 bits
+  DWORD volume;              // volume serial number
+  unsigned long long index;  // file index on the volume; 0 when unknown
+};
+
+// The facts of the file `name` from a short open for attributes only (see
+// factsOf); false when that open is refused.
+bool factsOfName(const char *name, FileFacts &facts);
+
+// The facts of a native FileSpec's file, from its handle when it holds
+// one, else from a short open of its name for attributes only, shared for
+// reading, writing and deleting: such an open takes no data access, so the
+// sharing of other programs' handles never refuses it and it never refuses
+// them.  The directory search stands in (its entry's values, index 0) for
+// a name with wildcard characters (the first match), for a directory
+// (which reports its own time), and wherever the short open is refused (a
+// file denied even attribute access): what the search finds today is
+// still found.  False, with the search's last error, when nothing is found.
+bool factsOf(const FileSpec *spec, FileFacts &facts);
+
 // The platform's temporary directory into dir (MAX_PATH bytes); false when
 // it gives none, or a path of 260 characters or more.
 bool tempDirectory(char *dir);
@@ -42,7 +74,8 @@ bool tempDirectory(char *dir);
 // Has the platform make a new, empty file with a unique name in dir, named
 // after the prefix in tag (its bytes up to the first zero, of which the
 // platform uses at most three); its full path goes to made (MAX_PATH
-// bytes).  False when the platform refuses.
+// bytes).  False when the platform refuses, or names a file it did not
+// make.
 bool makeTempFileIn(const char *dir, VMDWord tag, char *made);
 
 }  // namespace qelvm::fm

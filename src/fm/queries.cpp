@@ -146,7 +146,8 @@ extern "C" VMBool QELVMAPI FMGetDiskFreeSpace(const char *path, VMDWord *sectors
 
 /* ===== FMGetPhysSize (QELVM32.@30) ===== */
 // Bytes the file takes: for a native file its length rounded up to whole
-// allocation units of its disk; for an installed file system its logical
+// allocation units of its disk (0 for a file of 2^31 bytes or more, beyond
+// the native limit); for an installed file system its logical
 // length (a closed file is opened and closed again, an open one keeps its
 // position).  0 when it cannot be had, also when pending buffered data
 // cannot be written out.
@@ -162,11 +163,12 @@ extern "C" VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec) {
     VMDWord sectorsPerCluster, bytesPerSector;
     if (!FMGetDiskFreeSpace(full, &sectorsPerCluster, &bytesPerSector, nullptr, nullptr)) return 0;
     unsigned long long unit = (unsigned long long)sectorsPerCluster * bytesPerSector;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = findByName(spec, &entry);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    FindClose(find);
-    return unit > 0xFFFFFFFFull ? 0 : roundToUnits(entry.nFileSizeLow, (VMDWord)unit);
+    // The file's own length (factsOf), not its directory entry's, which
+    // lags behind a file open elsewhere; all of it, so that a file beyond
+    // the native limit gives 0 rather than the size of its low 32 bits.
+    FileFacts facts;
+    if (!factsOf(spec, facts) || facts.length >= kNativeLimit) return 0;
+    return unit > 0xFFFFFFFFull ? 0 : roundToUnits((VMDWord)facts.length, (VMDWord)unit);
   }
   bool wasOpen = (spec->flags & FSF_OPEN) != 0;
   if (!wasOpen && dispatch(kOpOpen, spec, FM_MODE_READ) != 0) return 0;

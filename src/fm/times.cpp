@@ -3,8 +3,9 @@
 // platform's file time.
 //
 //   1. DosDateTime conversions
-//   2. FMTime, FMSysTime
-//   3. FormatDateTime
+//   2. The detached mode's stamps
+//   3. FMTime, FMSysTime
+//   4. FormatDateTime
 #include "fm/times.h"
 
 #include "fm/native.h"
@@ -30,12 +31,13 @@ namespace {
 constexpr DosDateTime kEarliest = (0u << 25 | 1u << 21 | 1u << 16);
 constexpr DosDateTime kLatest = (127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u);
 
-// A local file time as a DosDateTime.  Times outside 1980..2107, which the
-// packed form cannot hold, are pinned to its nearest end so that a stamp is
-// always had (the write-access check and detached files depend on one).
-// The range is checked here: not every platform's conversion refuses a
-// year past 2107 (some wrap it).
-DosDateTime packLocal(const FILETIME &local) {
+// A file time in the packed form (local time for every stamp the host
+// sees; universal time for the detached mode's notes).  Times outside
+// 1980..2107, which the packed form cannot hold, are pinned to its nearest
+// end so that a stamp is always had (the write-access check and detached
+// files depend on one).  The range is checked here: not every platform's
+// conversion refuses a year past 2107 (some wrap it).
+DosDateTime packTime(const FILETIME &local) {
   SYSTEMTIME parts;
   // Only a time beyond the year 30,000 has no calendar form.
   if (!FileTimeToSystemTime(&local, &parts) || parts.wYear > 2107) return kLatest;
@@ -46,18 +48,74 @@ DosDateTime packLocal(const FILETIME &local) {
   return static_cast<DosDateTime>(date) << 16 | time;
 }
 
+// A file's last-write time as the local stamp FMTime gives.
+bool localStamp(const FILETIME &utc, DosDateTime &stamp) {
+  FILETIME local;
+  if (!FileTimeToLocalFileTime(&utc, &local)) return false;
+  stamp = packTime(local);
+  return true;
+}
+
 }  // namespace
+
+// ---- 2. The detached mode's stamps --------------------------------------------
+
+namespace {
+
+// The notes: a small table of the last releases, by file identity and
+// local stamp, each holding the same stamp in universal time.  A note can
+// be overwritten by a later release that hashes to its slot; without its
+// note a take-back compares local stamps, as FMTime gives them.
+struct StampNote {
+  unsigned long long index;  // 0: no note
+  DWORD volume;
+  DosDateTime local;
+  DosDateTime universal;
+};
+constexpr unsigned kNotes = 256;
+StampNote g_notes[kNotes];
+
+StampNote &noteSlot(DWORD volume, unsigned long long index, DosDateTime local) {
+  unsigned long long h = (index * 0x9E3779B97F4A7C15ull) ^ volume ^ (unsigned long long)local << 17;
+  return g_notes[(h ^ h >> 29) % kNotes];
+}
+
+}  // namespace
+
+DosDateTime releaseStamp(const FileFacts &facts) {
+  DosDateTime local = 0;
+  if (!localStamp(facts.lastWrite, local)) return 0;
+  if (facts.index != 0) {
+    noteSlot(facts.volume, facts.index, local) = {facts.index, facts.volume, local, packTime(facts.lastWrite)};
+  }
+  return local;
+}
+
+VMError changeSince(DosDateTime saved, const FileFacts &now) {
+  if (now.index != 0) {
+    const StampNote &note = noteSlot(now.volume, now.index, saved);
+    if (note.index == now.index && note.volume == now.volume && note.local == saved) {
+      return note.universal < packTime(now.lastWrite) ? VME_CHANGED : 0;
+    }
+  }
+  DosDateTime local;
+  if (!localStamp(now.lastWrite, local)) return mapOsError();
+  return saved < local ? VME_CHANGED : 0;
+}
+
 }  // namespace qelvm::fm
 
 using namespace qelvm;
 using namespace qelvm::fm;
 
-// ---- 2. FMTime, FMSysTime -----------------------------------------------------
+// ---- 3. FMTime, FMSysTime -----------------------------------------------------
 
 /* ===== FMTime (QELVM32.@23) ===== */
 // 0 (also for file systems without file times, *out 0), 2 for an empty
-// name, the mapped error of the directory search, VME_NOSPEC for a null
-// argument.
+// name, the mapped error of the look-up, VME_NOSPEC for a null argument.
+// The time is the file's own (see factsOf): its handle's, or a short
+// open's; the directory search only for wildcards, directories and files
+// the short open is refused for.
 extern "C" VMError QELVMAPI FMTime(FileSpec *spec, DosDateTime *out) {
   if (!out) return VME_NOSPEC;
   *out = 0;
@@ -65,14 +123,9 @@ extern "C" VMError QELVMAPI FMTime(FileSpec *spec, DosDateTime *out) {
   if (spec->fsId != FS_NATIVE && spec->fsId != FS_STORAGE) return 0;
   if (!spec->name[0]) return ERROR_FILE_NOT_FOUND;
 
-  // The file need not be open: its directory entry holds the stamp.
-  WIN32_FIND_DATAA entry;
-  HANDLE find = findByName(spec, &entry);
-  if (find == INVALID_HANDLE_VALUE) return mapOsError();
-  FindClose(find);
-  FILETIME local;
-  if (!FileTimeToLocalFileTime(&entry.ftLastWriteTime, &local)) return mapOsError();
-  *out = packLocal(local);
+  // The file need not be open.
+  FileFacts facts;
+  if (!factsOf(spec, facts) || !localStamp(facts.lastWrite, *out)) return mapOsError();
   return 0;
 }
 
@@ -87,10 +140,10 @@ extern "C" void QELVMAPI FMSysTime(DosDateTime *out) {
     *out = 0;
     return;
   }
-  *out = packLocal(local);
+  *out = packTime(local);
 }
 
-// ---- 3. FormatDateTime --------------------------------------------------------
+// ---- 4. FormatDateTime --------------------------------------------------------
 
 /* ===== FormatDateTime (QELVM32.@153) ===== */
 // Writes "<short date>, <time without seconds>" in the user's locale into

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "fm/native.h"
 #include "qelvm32.h"
 
 namespace qelvm::fm {
@@ -15,5 +16,22 @@ VMError dosDateTimeToFileTime(DosDateTime value, FILETIME *out);
 // SetFileTime wants).  False when it does not convert; the platform's last
 // error then says why.
 bool dosDateTimeToUniversal(DosDateTime value, FILETIME *utc);
+
+// The detached mode's stamps.  savedStamp holds local time, converted with
+// the bias of the moment of the release, and the take-back converts the
+// file's time with the bias of its own moment: across a change to or from
+// daylight saving time the two differ by the change, so that an unchanged
+// file looks changed, or a change within the hour looks old.  A release
+// therefore also notes the stamp in universal time, by the file's identity
+// and the local stamp it gave, and the take-back compares universal stamps
+// where it finds that note (the record keeps only the local stamp, which is
+// what the host reads there).
+//
+// releaseStamp: the local stamp for savedStamp (0 when the time does not
+// convert), noted as above.  changeSince: 0 when the file is not newer than
+// `saved`, VME_CHANGED when it is, the mapped error when its time does not
+// convert.
+DosDateTime releaseStamp(const FileFacts &facts);
+VMError changeSince(DosDateTime saved, const FileFacts &now);
 
 }  // namespace qelvm::fm

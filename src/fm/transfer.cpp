@@ -154,12 +154,18 @@ VMError fileLength(FileSpec *spec, VMDWord &length) {
     if (!spec->osHandle) {
       if (VMError taken = acquireHandle(spec)) return taken;
     }
+    // With the high word: without it Windows refuses an end beyond 4 GiB
+    // and Wine gives its low 32 bits, a length that is not the file's.  A
+    // file beyond the native limit has no length here (its status).
+    LONG high = 0;
     SetLastError(NO_ERROR);
-    DWORD end = SetFilePointer(handleOf(spec), 0, nullptr, FILE_END);
-    if (end != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) {
-      length = end;
-    } else {
+    DWORD end = SetFilePointer(handleOf(spec), 0, &high, FILE_END);
+    if (end == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
       status = mapOsError();
+    } else if (high != 0 || end >= kNativeLimit) {
+      status = tooLongStatus();
+    } else {
+      length = end;
     }
     if (!(spec->flags & FSF_OPEN) || (spec->flags & FSF_DETACHED)) releaseHandle(spec);
   }
@@ -249,12 +255,9 @@ extern "C" VMDWord QELVMAPI FMGetEOF(FileSpec *spec) {
   return length;
 }
 
-/* ===== FMSetEOF (QELVM32.@20) ===== */
-// Cuts or extends the file to newLength bytes (an extension ends in a
-// space, 0x20).  0 (curPos then newLength), the mapped error, VME_CHANGED
-// or the file system's status.
-extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
-  if (!spec) return VME_NOSPEC;
+namespace qelvm::fm {
+
+VMError setLength(FileSpec *spec, VMDWord newLength, NativeGrowth growth) {
   // Pending data reaching past the new end go out first; their failed
   // write-out ends the call.
   VMError status = spec->bufSlot ? FMBufOnSetEOF(spec, newLength) : 0;
@@ -267,7 +270,7 @@ extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
     VMDWord current;
     status = fileLength(spec, current);
     if (status) return status;
-    if (current > newLength) {
+    if (current > newLength || (current < newLength && growth == NativeGrowth::kReserve)) {
       status = holdNative(spec);
       if (status) return status;
       status = seekTo(handleOf(spec), newLength);
@@ -280,6 +283,17 @@ extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
   }
   if (status == 0) spec->curPos = newLength;
   return status;
+}
+
+}  // namespace qelvm::fm
+
+/* ===== FMSetEOF (QELVM32.@20) ===== */
+// Cuts or extends the file to newLength bytes (an extension ends in a
+// space, 0x20).  0 (curPos then newLength), the mapped error, VME_CHANGED
+// or the file system's status.
+extern "C" VMError QELVMAPI FMSetEOF(FileSpec *spec, VMDWord newLength) {
+  if (!spec) return VME_NOSPEC;
+  return setLength(spec, newLength, NativeGrowth::kLastByte);
 }
 
 /* ===== FMFlush (QELVM32.@9) ===== */

@@ -18,9 +18,22 @@ VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer,
 // that act on the length must not take one for the other.  On 0 curPos is
 // the length.  A native file whose handle cannot be taken back gives
 // acquireHandle's status (curPos untouched); a failed end query the mapped
-// error (curPos 0); a file system no longer installed VME_BADFS or
-// VME_NOPROC, as its reads get (curPos untouched).  length is 0 on
-// failure.
+// error, a file of 2^31 bytes or more tooLongStatus() (curPos 0 for both);
+// a file system no longer installed VME_BADFS or VME_NOPROC, as its reads
+// get (curPos untouched).  length is 0 on failure.
 VMError fileLength(FileSpec *spec, VMDWord &length);
+
+// How a native file grows in setLength: by a space written at its new last
+// byte (FMSetEOF, as hosts see it), or by reserving the space with
+// SetEndOfFile, which writes nothing (a full disk still shows at once).  A
+// write beyond what was written makes NTFS write zeros over the gap first,
+// so a caller that writes every byte of the new length anyway (the copy)
+// reserves, or its file would be written twice.
+enum class NativeGrowth { kLastByte, kReserve };
+
+// FMSetEOF's work (the buffering step first; installed file systems
+// through their setEOF), with the native growth chosen.  0 with curPos at
+// newLength, or the status of the step that failed.
+VMError setLength(FileSpec *spec, VMDWord newLength, NativeGrowth growth);
 
 }  // namespace qelvm::fm

@@ -13,13 +13,14 @@
 #include "fm/buffer.h"
 #include "fm/names.h"
 #include "fm/native.h"
-#include "util/path_core.h"
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "fm/transfer.h"
 #include "fm/wholefile.h"
 #include "frame/oserror.h"
 #include "qelvm32.h"
+#include "util/path.h"
+#include "util/path_core.h"
 
 using namespace qelvm;
 using namespace qelvm::fm;
@@ -37,25 +38,54 @@ constexpr unsigned kSyncWriteAndDrop = kBufSyncWrite | kBufSyncDropReads;
 
 namespace qelvm::fm {
 
+namespace {
+
+// Two paths equal ignoring case, character by character in the ANSI code
+// page (each character upper-cased on its own, as file systems compare
+// names).  Not a linguistic comparison such as lstrcmpiA, which takes
+// distinct names for one (straße and strasse, a name with a soft hyphen
+// and one without, æ and ae) and answers by the user's locale.
+bool sameName(const char *a, const char *b) {
+  WCHAR wideA[kPathRoom], wideB[kPathRoom];
+  int na = MultiByteToWideChar(CP_ACP, 0, a, -1, wideA, kPathRoom);
+  int nb = MultiByteToWideChar(CP_ACP, 0, b, -1, wideB, kPathRoom);
+  if (na == 0 || na != nb) return false;
+  CharUpperBuffW(wideA, na);
+  CharUpperBuffW(wideB, nb);
+  return memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
+}
+
+}  // namespace
+
 bool sameNativeFile(const char *a, const char *b) {
   char fullA[kPathRoom], fullB[kPathRoom];
   if (!fullPathOf(a, fullA) || !fullPathOf(b, fullB)) return false;
-  if (vstrcmpi(fullA, fullB) == 0) return true;
-  // Another spelling of the same file (a short name for a long one) shows
-  // in the short forms, which exist only for files that exist.
+  // Two files that can be opened are one when they have one volume and
+  // index, whatever their names: another letter case, a short name (which
+  // volumes without 8.3 names lack), a hard link, a substituted drive.
+  // An index of 0 is a file system that gives none: names decide then.
+  FileFacts factsA, factsB;
+  if (factsOfName(fullA, factsA) && factsOfName(fullB, factsB) && factsA.index && factsB.index) {
+    return factsA.volume == factsB.volume && factsA.index == factsB.index;
+  }
+  // Otherwise by name: a file that does not exist (yet) is the same as
+  // another only by its name, or by a short form where both have one.
+  if (sameName(fullA, fullB)) return true;
   char shortA[kPathRoom], shortB[kPathRoom];
   DWORD na = GetShortPathNameA(fullA, shortA, kPathRoom);
   DWORD nb = GetShortPathNameA(fullB, shortB, kPathRoom);
   if (na == 0 || na >= kPathRoom || nb == 0 || nb >= kPathRoom) return false;
-  return vstrcmpi(shortA, shortB) == 0;
+  return sameName(shortA, shortB);
 }
 
 }  // namespace qelvm::fm
 
 /* ===== FMSameFile (QELVM32.@16) ===== */
-// Nonzero when both name the same file: native names by their full, then
-// short, paths ignoring case; installed file systems by their own sameFile
-// (0 when they have none).  FileSpecs of two file systems never match.
+// Nonzero when both name the same file: native files by volume and file
+// index where both can be opened, else by their full, then short, paths
+// ignoring case character by character; installed file systems by their
+// own sameFile (0 when they have none).  FileSpecs of two file systems
+// never match.
 extern "C" VMBool QELVMAPI FMSameFile(FileSpec *a, FileSpec *b) {
   if (!a || !b || a->fsId != b->fsId) return 0;
   if (a->fsId != 0) {
@@ -192,9 +222,11 @@ VMError copyContents(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDW
     // was open and longer ends up as empty as the source.
     // A length that cannot be had fails the copy: taken for 0 it would
     // leave an empty copy reported as a good one.
+    // The destination's space is reserved, not filled: the copy writes
+    // every byte of it.
     VMDWord len = 0;
     status = fileLength(src, len);
-    if (status == 0) status = FMSetEOF(dst, len);
+    if (status == 0) status = setLength(dst, len, NativeGrowth::kReserve);
     if (status == 0 && len > 0) status = copySteps(src, dst, len, progress, user);
   }
   if (openedSrc) FMClose(src);
@@ -250,25 +282,130 @@ extern "C" VMError QELVMAPI FMCopy(FileSpec *src, FileSpec *dst) {
 
 namespace qelvm::fm {
 
+namespace {
+
+// The directory part of a path, up to and including its last backslash,
+// into dir (kPathRoom bytes); "" (the current directory) when it has none.
+void directoryPart(const char *path, char *dir) {
+  size_t end = directoryLength(path, ansiLeadByte, Separators::kBackslash);
+  memcpy(dir, path, end);
+  dir[end] = 0;
+}
+
+// Gives a file a fresh name "qvmXXXX.tmp" in dir: make(name) moves or
+// copies it there without replacing anything, and a name that is taken
+// (ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS) is passed over for the next
+// number, up to kFreshTries of them.  The name goes to made (kPathRoom
+// bytes).  0, or the mapped error of the first other failure (a copy that
+// failed half-way is removed).
+// Numbers for fresh names, started somewhere else in each process so
+// that two processes seldom try the same names.
+unsigned g_freshNext = 0;
+
+unsigned freshNumber() {
+  if (g_freshNext == 0) g_freshNext = (GetTickCount() ^ GetCurrentProcessId() * 2654435761u) | 1;
+  return g_freshNext++ & 0xFFFF;
+}
+
+template <class Make>
+VMError underFreshName(const char *dir, char *made, Make make) {
+  constexpr int kFreshTries = 100;
+  if (strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return mapOsError();
+  }
+  for (int tries = 0; tries < kFreshTries; ++tries) {
+    wsprintfA(made, "%sqvm%04X.tmp", dir, freshNumber());
+    if (make(made)) return 0;
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+    // A failed copy may leave what it made; the name was fresh, so it is
+    // the copy's.
+    SetFileAttributesA(made, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(made);
+    SetLastError(error);
+    return mapOsError();
+  }
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return mapOsError();
+}
+
+// Removes a copy of the rename's own, also when it took the source's
+// read-only attribute.
+void discard(const char *copy) {
+  SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(copy);
+}
+
+// Across volumes the platform's move copies the source over the file at
+// `to` in place and removes the source afterwards, so that a copy that
+// runs out of room, or a source that then cannot be removed (read-only,
+// held open), fails the call with `to` already holding part or all of the
+// source.  Here every step can be undone until the rename has happened:
+//   1. the source is copied beside `to` under a fresh name (a disk that
+//      fills fails here: the copy is removed);
+//   2. the source is moved aside on its own volume, which proves it can go
+//      (a file held open without delete sharing cannot be moved);
+//   3. the file at `to` is moved aside on its volume, and the copy takes
+//      its name;
+//   4. the source is deleted (a read-only file cannot be);
+//   5. the old file at `to` is deleted.
+// A failure at steps 1 to 4 puts everything back and is the result.  A
+// read-only file or a directory at `to` is refused first (5), as the
+// platform's replacing move refuses it, since step 3 would pass it.
+VMError moveAcrossVolumes(const char *from, const char *to) {
+  const DWORD target = GetFileAttributesA(to);
+  const bool replacing = target != INVALID_FILE_ATTRIBUTES;
+  if (replacing && (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return mapOsError();
+  }
+  char fromDir[kPathRoom], toDir[kPathRoom], copy[kPathRoom], source[kPathRoom], old[kPathRoom];
+  directoryPart(from, fromDir);
+  directoryPart(to, toDir);
+  VMError status = underFreshName(toDir, copy, [from](const char *name) { return CopyFileA(from, name, TRUE); });
+  if (status) return status;
+  status = underFreshName(fromDir, source, [from](const char *name) { return MoveFileA(from, name); });
+  if (status) {
+    discard(copy);
+    return status;
+  }
+  if (replacing) {
+    status = underFreshName(toDir, old, [to](const char *name) { return MoveFileA(to, name); });
+  }
+  if (status == 0 && !MoveFileA(copy, to)) {
+    status = mapOsError();
+    if (replacing) MoveFileA(old, to);
+  }
+  if (status == 0 && !DeleteFileA(source)) {
+    status = mapOsError();
+    MoveFileA(to, copy);
+    if (replacing) MoveFileA(old, to);
+  }
+  if (status) {
+    MoveFileA(source, from);
+    discard(copy);
+    return status;
+  }
+  if (replacing) DeleteFileA(old);
+  return 0;
+}
+
+}  // namespace
+
 VMError moveAside(const char *from, const char *to) {
   // The new name is free, or both names are one file (a change of case):
   // a plain move does it.
   if (GetFileAttributesA(to) == INVALID_FILE_ATTRIBUTES || sameNativeFile(from, to)) {
     return MoveFileA(from, to) ? 0 : mapOsError();
   }
-  // Park the file at the new name under a unique name beside it, move,
-  // and put it back if the move fails.
-  char dir[kPathRoom], aside[MAX_PATH];
-  strcpy(dir, to);
-  char *slash = strrchr(dir, '\\');
-  if (slash) {
-    slash[1] = 0;
-  } else {
-    strcpy(dir, ".");
+  // Park the file at the new name under a fresh name beside it, move, and
+  // put it back if the move fails.
+  char dir[kPathRoom], aside[kPathRoom];
+  directoryPart(to, dir);
+  if (VMError status = underFreshName(dir, aside, [to](const char *name) { return MoveFileA(to, name); })) {
+    return status;
   }
-  if (!GetTempFileNameA(dir, "qvm", 0, aside)) return mapOsError();
-  DeleteFileA(aside);
-  if (!MoveFileA(to, aside)) return mapOsError();
   if (!MoveFileA(from, to)) {
     VMError status = mapOsError();
     MoveFileA(aside, to);
@@ -279,9 +416,17 @@ VMError moveAside(const char *from, const char *to) {
 }
 
 VMError moveReplacing(const char *from, const char *to) {
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return 0;
-  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return mapOsError();
-  return moveAside(from, to);  // platforms without MoveFileExA
+  // On one volume the platform's replacing rename happens wholly or not at
+  // all.  Across volumes it is refused (no leave to copy) and done here.
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+  switch (GetLastError()) {
+    case ERROR_NOT_SAME_DEVICE:
+      return moveAcrossVolumes(from, to);
+    case ERROR_CALL_NOT_IMPLEMENTED:
+      return moveAside(from, to);  // platforms without MoveFileExA
+    default:
+      return mapOsError();
+  }
 }
 
 }  // namespace qelvm::fm

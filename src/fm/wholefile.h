@@ -5,14 +5,16 @@
 
 namespace qelvm::fm {
 
-// Whether two native paths name one file: equal full paths ignoring case,
-// else equal short paths (which only existing files have).
+// Whether two native paths name one file: one volume and file index where
+// both files can be opened, else equal full paths ignoring case (character
+// by character), else equal short paths (which only existing files have).
 bool sameNativeFile(const char *a, const char *b);
 
 // Moves the file `from` to the name `to`, replacing a file there only when
 // the move succeeds: 0 or the mapped error, both files as they were after
-// a failure.  Uses the platform's replacing move; where the platform has
-// none, moveAside.
+// a failure.  Uses the platform's replacing rename on one volume; across
+// volumes a copy beside `to` that takes its name only once the source is
+// known to go; where the platform has no replacing move, moveAside.
 VMError moveReplacing(const char *from, const char *to);
 
 // The same with plain moves only: a file at `to` is parked under a unique

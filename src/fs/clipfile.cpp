@@ -29,6 +29,19 @@ HWND ownerOf(const FileSpec *spec) {
   return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(CF_FIELDS(spec)->clipOwner));
 }
 
+// Opens the clipboard for the file.  Clipboard history, remote desktop and
+// clipboard managers hold the clipboard for a moment, so that an open on a
+// real desktop fails now and then (ERROR_ACCESS_DENIED): it is tried again,
+// a bounded number of times a short pause apart (qelvm32.h states the
+// bound).
+bool openClipboard(const FileSpec *spec) {
+  for (int tries = 1;; ++tries) {
+    if (OpenClipboard(ownerOf(spec))) return true;
+    if (tries == QELVM_CLIPBOARD_TRIES) return false;
+    Sleep(QELVM_CLIPBOARD_PAUSE_MS);
+  }
+}
+
 // ---- 2. Entry points --------------------------------------------------------
 
 // Further arguments of FMCreateSpec: the format (u32, low 16 bits serve)
@@ -51,7 +64,7 @@ VMError QELVMCALLBACK cfCreateSpec(FileSpec *spec, const void *args) {
 // again.
 VMError QELVMCALLBACK cfOpenCreate(FileSpec *spec) {
   if (CF_FIELDS(spec)->clipFormat == 0) return VME_CREATE;
-  if (!OpenClipboard(ownerOf(spec))) return VME_CREATE;
+  if (!openClipboard(spec)) return VME_CREATE;
   VMError status = mfOpenCreate(spec);
   if (status != VME_OK) CloseClipboard();
   return status;
@@ -63,10 +76,13 @@ VMError QELVMCALLBACK cfOpenCreate(FileSpec *spec) {
 // (1, 300) was asked for: clipboard data cannot be written.  The clipboard
 // is closed again on every failure.
 VMError QELVMCALLBACK cfOpen(FileSpec *spec, VMDWord mode) {
-  if (!OpenClipboard(ownerOf(spec))) return VME_OPEN;
+  if (!openClipboard(spec)) return VME_OPEN;
   CFSpecFields *f = CF_FIELDS(spec);
   HANDLE data = GetClipboardData(f->clipFormat);
   f->memHandle = static_cast<VMDWord>(reinterpret_cast<ULONG_PTR>(data));
+  // The clipboard's data has no length but its block's size: a length
+  // this record kept from an earlier file is not this data's.
+  f->memLength = 0;
   VMError status = data == nullptr ? VME_OPEN : mfOpen(spec, mode);
   if (status == VME_OK && (spec->flags & FSF_WRITE)) status = VME_OPEN;
   if (status != VME_OK) {

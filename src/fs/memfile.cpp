@@ -5,8 +5,8 @@
 // installation; the exports.
 //
 // The file's block is movable global memory allocated GMEM_MOVEABLE only
-// (not zeroed, not shared), locked for the span of one copy; its size is
-// the file's length.  The system installs under an ordinary identifier and
+// (not zeroed, not shared), locked for the span of one copy; the library
+// sizes it to the file's length, which the record keeps (memLength).  The system installs under an ordinary identifier and
 // gives itself a 512-byte write-behind buffer by default.
 #include "fs/memfile.h"
 
@@ -88,14 +88,21 @@ VMError QELVMCALLBACK mfOpenCreate(FileSpec *spec) {
 }
 
 // A discarded block (which an empty movable block counts as) cannot be
-// opened; the length is the platform's size of the block.
+// opened.  The length is the one the record holds for the block, which the
+// library set exactly (openCreate, setEOF) or took at an earlier opening,
+// as long as the block still holds that many bytes; a record with no
+// length (a block just given through createSpec) takes the platform's
+// size of the block.  That size is only a bound: Windows may report more
+// than was asked for (seen for a block grown from length 0), which as a
+// length would add bytes the file never had.
 VMError QELVMCALLBACK mfOpen(FileSpec *spec, VMDWord mode) {
   MFSpecFields *fields = MF_FIELDS(spec);
   HGLOBAL block = blockOf(fields);
   if (block && (GlobalFlags(block) & GMEM_DISCARDED)) return VME_OPEN;
   if (mode == FM_MODE_WRITE || mode == FM_MODE_SHAREWRITE) spec->flags |= FSF_WRITE;
   else spec->flags &= ~FSF_WRITE;
-  fields->memLength = block ? static_cast<VMDWord>(GlobalSize(block)) : 0;
+  const SIZE_T size = block ? GlobalSize(block) : 0;
+  if (fields->memLength == 0 || fields->memLength > size) fields->memLength = static_cast<VMDWord>(size);
   return 0;
 }
 

@@ -1,5 +1,8 @@
 // LZW compressor exports: the state record, its three movable blocks and the
-// locks around the two passes of the core (compress_core.h).
+// locks around the core (compress_core.h).
+//
+// A null state or out-parameter is the null record of the file manager's
+// policy: VME_NOSPEC, checked before anything is allocated or written.
 //
 //   1. State record
 //   2. LzwCmOpen, LzwCmStrip, LzwCmClose
@@ -18,9 +21,10 @@ using namespace qelvm::lzw;
 // From the general heap; the host only holds the pointer.  All blocks are
 // unlocked between calls.
 struct LzwCmState {
-  HGLOBAL dictionary;  // kDictNodes DictNode (32768 bytes)
-  HGLOBAL output;      // capacity + 2 bytes: whole 16-bit words of a stream
-  HGLOBAL codes;       // capacity 16-bit codes
+  HGLOBAL dictionary;  // kDictSlots DictSlot (32768 bytes)
+  HGLOBAL output;      // capacity + 2 bytes: a stream and the 0 byte after it
+  HGLOBAL codes;       // capacity 16-bit codes: room the host was promised
+                       // for a strip's codes; the one-pass core needs none
   VMWord capacity;     // E(maxLength), 2 .. 32767
   VMDWord maxLength;   // the longest strip LzwCmStrip accepts
 };
@@ -40,10 +44,12 @@ void freeState(LzwCmState *state) {
 // 2. Exports
 
 /* ===== LzwCmOpen (QELVM32.@35) ===== */
-// VME_NOMEM (record or block), VME_LZWLIMIT (maxLength above 23309); on any
-// failure nothing stays allocated and the out-parameters are untouched.
+// VME_NOSPEC (null state or outputBlock), VME_NOMEM (record or block),
+// VME_LZWLIMIT (maxLength above 23309); on any failure nothing stays
+// allocated and the out-parameters are untouched.
 extern "C" VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength,
                                       VMHandle *outputBlock) {
+  if (!state || !outputBlock) return VME_NOSPEC;
   LzwCmState *s = static_cast<LzwCmState *>(std::calloc(1, sizeof(LzwCmState)));
   if (!s) return VME_NOMEM;
   const std::uint64_t e = estimate(maxLength);
@@ -66,36 +72,26 @@ extern "C" VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength,
 }
 
 /* ===== LzwCmStrip (QELVM32.@36) ===== */
-// VME_LZWLIMIT for a strip longer than the state's maximum (nothing
-// written) or a limit of the core; VME_NOLOCK if a block cannot be locked
-// (or there is no state).  compressedLength is written only on success.
+// VME_NOSPEC for a null state or compressedLength, or null data with a
+// length; VME_LZWLIMIT for a strip longer than the state's maximum (nothing
+// written) or a limit of the core; VME_NOLOCK if a block cannot be locked.
+// compressedLength is written only on success.
 extern "C" VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const void *data,
                                        VMDWord *compressedLength) {
-  if (!state) return VME_NOLOCK;
+  if (!state || !compressedLength || (!data && length != 0)) return VME_NOSPEC;
   if (length > state->maxLength) return VME_LZWLIMIT;
 
-  auto *codes = static_cast<std::uint16_t *>(GlobalLock(state->codes));
-  if (!codes) return VME_NOLOCK;
-  std::uint32_t count = 0;
-  VMError status;
-  if (auto *dict = static_cast<DictNode *>(GlobalLock(state->dictionary))) {
-    status = makeCodes(dict, static_cast<const std::uint8_t *>(data), length, codes,
-                       state->capacity, &count);
-    GlobalUnlock(state->dictionary);
-  } else {
-    status = VME_NOLOCK;
+  auto *dict = static_cast<DictSlot *>(GlobalLock(state->dictionary));
+  if (!dict) return VME_NOLOCK;
+  VMError status = VME_NOLOCK;
+  if (auto *out = static_cast<std::uint8_t *>(GlobalLock(state->output))) {
+    std::uint32_t streamLength = 0;
+    status = compressStrip(dict, static_cast<const std::uint8_t *>(data), length, out,
+                           state->capacity + 2u, &streamLength);
+    GlobalUnlock(state->output);
+    if (status == 0) *compressedLength = streamLength;
   }
-  if (status == 0) {
-    if (auto *out = static_cast<std::uint8_t *>(GlobalLock(state->output))) {
-      std::uint32_t streamLength = 0;
-      status = packCodes(codes, count, out, state->capacity + 2u, &streamLength);
-      GlobalUnlock(state->output);
-      if (status == 0) *compressedLength = streamLength;
-    } else {
-      status = VME_NOLOCK;
-    }
-  }
-  GlobalUnlock(state->codes);
+  GlobalUnlock(state->dictionary);
   return status;
 }
 

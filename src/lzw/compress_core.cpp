@@ -1,17 +1,16 @@
 // LZW compressor core.
 //
 //   1. Size estimate
-//   2. Pass 1: the dictionary and the codes
-//   3. Pass 2: packing
+//   2. The stream writer: codes packed at the widths of the format
+//   3. The dictionary and the longest-match search
+//   4. The three entry points
 #include "lzw/compress_core.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "lzw/stream.h"
-#include "util/byteorder.h"
 
 namespace qelvm::lzw {
 
@@ -52,182 +51,187 @@ std::uint64_t maxCodes(std::uint32_t length) {
 }
 
 // ---------------------------------------------------------------------------
-// 2. Pass 1
+// 2. The stream writer
 
 namespace {
 
-// A node read at once, as the host's words suit best: one little-endian
-// 8-byte value on 64-bit hosts (byte in bits 0-7, child 16-31, lower 32-47,
-// higher 48-63), two 4-byte halves on 32-bit ones, where 64-bit shifts are
-// dear.  Which link a search step takes is a coin toss on most data, so
-// link() chooses without a branch: a mispredicted branch per step costs
-// more than the whole step.
-static_assert(std::endian::native == std::endian::little);
-static_assert(offsetof(DictNode, child) == 2 && offsetof(DictNode, lower) == 4 &&
-              offsetof(DictNode, higher) == 6);
+// Codes go into an accumulator of the host's word size and leave it half a
+// word at a time, as big-endian bytes straight into the stream: 4 bytes on
+// 64-bit hosts, 2 on 32-bit ones (where a 64-bit shift is dear).  Each store
+// holds only finished bytes, so nothing is written past the stream; every
+// store checks the room.
+class StreamWriter {
+ public:
+  StreamWriter(std::uint8_t *out, std::uint32_t room) : start_(out), at_(out), end_(out + room) {}
 
+  // A code other than the clear and end codes, at the width in force.
+  void put(unsigned code) {
+    putBits(code);
+    if (!width_.count()) failed_ = true;  // a 13-bit code: only from a list
+  }
+  void clear() {
+    putBits(kClearCode);
+    width_.clear();
+  }
+  // The end code, the last bits zero-filled, and the 0 byte after a stream
+  // of odd length.  False if the room or 65535 bytes were passed.
+  bool finish(std::uint32_t *streamLength) {
+    putBits(kEndCode);
+    while (bits_ > 0) {
+      const unsigned shift = bits_ >= 8 ? bits_ - 8 : 0;
+      const std::uint8_t byte = static_cast<std::uint8_t>(bits_ >= 8 ? acc_ >> shift
+                                                                     : acc_ << (8 - bits_));
+      bits_ = shift;
+      if (!putByte(byte)) return false;
+    }
+    const std::uint32_t length = static_cast<std::uint32_t>(at_ - start_);
+    if ((length & 1) && !putByte(0)) return false;
+    if (failed_ || length > 65535) return false;
+    *streamLength = length;
+    return true;
+  }
+
+ private:
 #if UINTPTR_MAX > 0xFFFFFFFFu
-struct NodeBits {
-  std::uint64_t v;
-  explicit NodeBits(const DictNode *n = nullptr) : v(0) {
-    if (n) std::memcpy(&v, n, 8);
-  }
-  unsigned byte() const { return v & 0xFF; }
-  unsigned child() const { return (v >> 16) & 0xFFFF; }
-  // By mask: compilers for 64-bit hosts make a branch of a conditional here.
-  unsigned link(bool higher) const {
-    const unsigned mask = 0u - static_cast<unsigned>(higher);
-    const unsigned lower = (v >> 32) & 0xFFFF, upper = static_cast<unsigned>(v >> 48);
-    return (lower & ~mask) | (upper & mask);
-  }
-};
+  using Acc = std::uint64_t;
 #else
-struct NodeBits {
-  std::uint32_t head = 0, links = 0;  // byte | child << 16, lower | higher << 16
-  explicit NodeBits(const DictNode *n = nullptr) {
-    if (n) {
-      std::memcpy(&head, n, 4);
-      std::memcpy(&links, &n->lower, 4);
-    }
-  }
-  unsigned byte() const { return head & 0xFF; }
-  unsigned child() const { return head >> 16; }
-  // A conditional move here.
-  unsigned link(bool higher) const { return higher ? links >> 16 : links & 0xFFFF; }
-};
+  using Acc = std::uint32_t;
 #endif
+  static constexpr unsigned kUnitBits = 4 * sizeof(Acc);  // half the accumulator
 
-// The child of `parent` (its node loaded as parentNode) for byte c, with its
-// node in *found; or 0, with *link at the zero link where that child would
-// hang.  The search starts at the first child and follows the lower or
-// higher link by the comparison.  Siblings have distinct bytes, so it
-// follows at most 255 links: the limit of 1000 is never reached.
-inline unsigned findChild(DictNode *dict, unsigned parent, NodeBits parentNode, unsigned c,
-                          NodeBits *found, std::uint16_t **link) {
-  unsigned at = parentNode.child();
-  if (at == 0) {
-    *link = &dict[parent].child;
-    return 0;
+  void putBits(unsigned code) {
+    acc_ = (acc_ << width_.width) | code;
+    bits_ += width_.width;
+    if (bits_ >= kUnitBits) spill();
   }
-  for (;;) {
-    const NodeBits node(&dict[at]);
-    const unsigned byte = node.byte();
-    if (byte == c) {
-      *found = node;
-      return at;
+  // Stores the oldest kUnitBits bits.
+  void spill() {
+    bits_ -= kUnitBits;
+    Acc unit = acc_ >> bits_;
+    if (static_cast<std::size_t>(end_ - at_) < kUnitBits / 8) {
+      failed_ = true;
+      return;
     }
-    const bool higher = c > byte;
-    const unsigned to = node.link(higher);
-    if (to == 0) {
-      *link = higher ? &dict[at].higher : &dict[at].lower;
-      return 0;
+    for (unsigned i = kUnitBits / 8; i-- > 0;) {
+      at_[i] = static_cast<std::uint8_t>(unit);
+      unit >>= 8;
     }
-    at = to;
+    at_ += kUnitBits / 8;
   }
-}
+  bool putByte(std::uint8_t byte) {
+    if (at_ == end_) return false;
+    *at_++ = byte;
+    return true;
+  }
 
-void resetDictionary(DictNode *dict) {
-  std::memset(dict, 0, kDictBytes);
-  for (unsigned i = 0; i < 256; ++i) dict[i].byte = static_cast<std::uint8_t>(i);
+  std::uint8_t *const start_;
+  std::uint8_t *at_;
+  std::uint8_t *const end_;
+  Acc acc_ = 0;         // the low bits_ bits are not yet stored
+  unsigned bits_ = 0;
+  bool failed_ = false;
+  WidthCounter width_;
+};
+
+// The same codes as a list.
+struct CodeList {
+  std::uint16_t *at;
+  void put(unsigned code) { *at++ = static_cast<std::uint16_t>(code); }
+  void clear() { put(kClearCode); }
+};
+
+// ---------------------------------------------------------------------------
+// 3. The dictionary and the search
+
+constexpr unsigned kSlotMask = kDictSlots - 1;
+
+// A slot's key: the prefix code and the byte, plus 1 so that no key is 0,
+// the empty slot.  Prefix codes stay below 4094, so a key fits 20 bits.
+inline std::uint32_t keyOf(unsigned prefix, unsigned byte) { return (prefix << 8 | byte) + 1; }
+// The byte spread over the top bits, the prefix code in the low ones: one
+// operation on the chain from one input byte to the next.  Codes are made
+// in sequence, so neighbouring slots fill together; a collision therefore
+// probes on in steps that depend on the byte (odd, so that every slot is
+// reached), not to the next slot.
+inline unsigned slotOf(unsigned prefix, unsigned byte) { return (((prefix << 8 | byte) * 0x9E3779B1u) >> 19); }
+inline unsigned stepOf(unsigned byte) { return 2 * byte + 1; }
+
+void resetDictionary(DictSlot *dict) { std::memset(dict, 0, kDictBytes); }
+
+// The greedy longest match: the current string grows by each input byte
+// while the dictionary holds the longer string; otherwise its code is
+// written and the string followed by that byte becomes entry `next`.  Once
+// entry 4093 is defined the generation ends with the byte that was not
+// matched and a clear code, and the following byte starts a fresh string.
+template <class Sink>
+void findCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink &sink) {
+  resetDictionary(dict);
+  sink.clear();
+  const std::uint8_t *const end = data + length;
+  if (data == end) return;
+  unsigned next = kFirstEntry;
+  unsigned current = *data++;
+  while (data != end) {
+    const unsigned c = *data++;
+    const std::uint32_t key = keyOf(current, c);
+    unsigned slot = slotOf(current, c);
+    for (;;) {
+      const DictSlot s = dict[slot];
+      if ((s >> 12) == key) {
+        current = s & 0xFFF;
+        goto matched;
+      }
+      if (s == 0) break;
+      slot = (slot + stepOf(c)) & kSlotMask;
+    }
+    dict[slot] = key << 12 | next;
+    sink.put(current);
+    current = c;
+    if (++next == kLastEntry + 1) {
+      sink.put(current);
+      resetDictionary(dict);
+      sink.clear();
+      next = kFirstEntry;
+      if (data == end) return;
+      current = *data++;
+    }
+  matched:;
+  }
+  sink.put(current);
 }
 
 }  // namespace
 
-VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length,
+// ---------------------------------------------------------------------------
+// 4. Entry points
+
+VMError compressStrip(DictSlot *dict, const std::uint8_t *data, std::uint32_t length,
+                      std::uint8_t *out, std::uint32_t outRoom, std::uint32_t *streamLength) {
+  StreamWriter writer(out, outRoom);
+  findCodes(dict, data, length, writer);
+  return writer.finish(streamLength) ? 0 : VME_LZWLIMIT;
+}
+
+VMError makeCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length,
                   std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
   if (maxCodes(length) > codeRoom) return VME_LZWLIMIT;
-
-  std::uint16_t *out = codes;
-  resetDictionary(dict);
-  *out++ = kClearCode;
-  unsigned next = kFirstEntry;
-  const std::uint8_t *end = data + length;
-
-  // The current string's node is kept loaded, so that extending it costs
-  // one node read per node visited.
-  while (data != end) {
-    // No current string: the next byte starts one.
-    unsigned current = *data++;
-    NodeBits currentNode(&dict[current]);
-    for (;;) {
-      if (data == end) {
-        *out++ = static_cast<std::uint16_t>(current);
-        break;
-      }
-      const std::uint8_t c = *data++;
-      std::uint16_t *link;
-      NodeBits node;
-      if (const unsigned at = findChild(dict, current, currentNode, c, &node, &link)) {
-        current = at;
-        currentNode = node;
-        continue;
-      }
-      *link = static_cast<std::uint16_t>(next);
-      dict[next].byte = c;
-      *out++ = static_cast<std::uint16_t>(current);
-      current = c;
-      currentNode = NodeBits(&dict[c]);
-      if (++next == kLastEntry + 1) {
-        // Entry 4093 is defined: end the generation with the unmatched byte
-        // and start afresh; the following byte begins a new string.
-        *out++ = static_cast<std::uint16_t>(current);
-        resetDictionary(dict);
-        *out++ = kClearCode;
-        next = kFirstEntry;
-        break;
-      }
-    }
-  }
-  *out++ = kEndCode;
-  *count = static_cast<std::uint32_t>(out - codes);
+  CodeList list{codes};
+  findCodes(dict, data, length, list);
+  list.put(kEndCode);
+  *count = static_cast<std::uint32_t>(list.at - codes);
   return 0;
 }
 
-// ---------------------------------------------------------------------------
-// 3. Pass 2
-
 VMError packCodes(const std::uint16_t *codes, std::uint32_t count, std::uint8_t *out,
                   std::uint32_t outRoom, std::uint32_t *streamLength) {
-  // acc holds `pending` (< 16) bits not yet stored, in its low bits; each
-  // word takes the 16 oldest bits.  Words are stored in host order with the
-  // earlier bits in their high byte and reversed at the end.
-  std::uint32_t acc = 0;
-  unsigned pending = 0;
-  std::uint32_t words = 0;
-  const std::uint32_t wordRoom = outRoom / 2;
-  WidthCounter width;
-
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const unsigned code = codes[i];
-    acc = (acc << width.width) | code;
-    pending += width.width;
-    if (pending >= 16) {
-      if (words == wordRoom) return VME_LZWLIMIT;
-      pending -= 16;
-      const std::uint16_t word = static_cast<std::uint16_t>(acc >> pending);
-      std::memcpy(out + 2 * words++, &word, 2);
-    }
-    if (code == kClearCode) {
-      width.clear();
-    } else if (code == kEndCode) {
-      break;  // nothing follows the end code, so its count cannot widen
-    } else if (!width.count()) {
-      return VME_LZWLIMIT;
-    }
+  StreamWriter writer(out, outRoom);
+  for (std::uint32_t i = 0; i < count && codes[i] != kEndCode; ++i) {
+    if (codes[i] == kClearCode)
+      writer.clear();
+    else
+      writer.put(codes[i]);
   }
-
-  std::uint32_t length = 2 * words;
-  if (pending != 0) {
-    if (words == wordRoom) return VME_LZWLIMIT;
-    const std::uint16_t word = static_cast<std::uint16_t>(acc << (16 - pending));
-    std::memcpy(out + 2 * words++, &word, 2);
-    length += pending <= 8 ? 1 : 2;
-  }
-  const std::uint32_t rounded = 2 * words;  // the length rounded up to even
-  if (rounded > 65535) return VME_LZWLIMIT;
-  swapBytes16(out, out, rounded);
-  *streamLength = length;
-  return 0;
+  return writer.finish(streamLength) ? 0 : VME_LZWLIMIT;
 }
 
 }  // namespace qelvm::lzw

@@ -2,9 +2,10 @@
 // Platform-free (plain pointers and lengths); the exported edge in
 // compress.cpp owns the memory blocks and the locks.
 //
-//   estimate()   the size allowance E(n) for strips of up to n bytes
-//   makeCodes()  pass 1: the strip's codes, clear and end codes included
-//   packCodes()  pass 2: the codes packed into the stream's bytes
+//   estimate()       the size allowance E(n) for strips of up to n bytes
+//   compressStrip()  the strip's stream, packed as its codes are found
+//   makeCodes()      the same codes as a list (clear and end codes included)
+//   packCodes()      a list of codes packed into a stream
 #pragma once
 
 #include <cstdint>
@@ -13,20 +14,13 @@
 
 namespace qelvm::lzw {
 
-// One node per code 0-4095; the children of a node form a binary search
-// tree on their byte, reached through child and then lower/higher links.
-// Code 0 is never a child, so 0 means "no link".
-struct DictNode {
-  std::uint8_t byte;
-  std::uint8_t unused;
-  std::uint16_t child;
-  std::uint16_t lower;
-  std::uint16_t higher;
-};
-static_assert(sizeof(DictNode) == 8);
-
-constexpr unsigned kDictNodes = 4096;
-constexpr std::uint32_t kDictBytes = kDictNodes * sizeof(DictNode);  // 32768
+// The dictionary is a hash table of 8192 slots over (prefix code, byte)
+// pairs: (prefix << 8 | byte) << 12 | code, 0 for an empty slot (no entry
+// has code 0).  A generation defines at most 3836 entries, so the table is
+// never more than 47% full.
+using DictSlot = std::uint32_t;
+constexpr unsigned kDictSlots = 8192;
+constexpr std::uint32_t kDictBytes = kDictSlots * sizeof(DictSlot);  // 32768
 
 // The largest strip a state can be opened for: E(23309) = 32766 is the last
 // estimate within 32767.
@@ -41,19 +35,25 @@ std::uint64_t estimate(std::uint32_t n);
 // most E(length) for every strip within kMaxStrip).
 std::uint64_t maxCodes(std::uint32_t length);
 
-// Pass 1.  Resets dict (kDictNodes nodes), then writes the strip's codes
-// into codes[0 .. *count).  VME_LZWLIMIT if codeRoom could be too small for
-// the strip (nothing written) or a child search passes 1000 sibling links
-// (which cannot happen: a node has at most 256 children, with distinct bytes).
-VMError makeCodes(DictNode *dict, const std::uint8_t *data, std::uint32_t length,
+// The stream of a strip, written to out as it is made (dict: kDictSlots
+// slots, reset here).  A stream of odd length is followed by a 0 byte.
+// *streamLength receives the stream's length in bytes.  VME_LZWLIMIT if the
+// stream and that byte do not fit in outRoom bytes or the stream would pass
+// 65535 bytes (neither happens for a strip within kMaxStrip and an outRoom
+// of E + 2); out is then undefined and *streamLength untouched.
+VMError compressStrip(DictSlot *dict, const std::uint8_t *data, std::uint32_t length,
+                      std::uint8_t *out, std::uint32_t outRoom, std::uint32_t *streamLength);
+
+// The codes of the same stream, into codes[0 .. *count).  VME_LZWLIMIT if
+// codeRoom could be too small for the strip (nothing written).
+VMError makeCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length,
                   std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count);
 
-// Pass 2.  Packs codes[0 .. count) into out as 16-bit words, then reverses
-// the bytes of every word so that out holds the stream in its byte order; a
-// stream of odd length is followed by a 0 byte.  *streamLength receives the
-// stream's length in bytes.  VME_LZWLIMIT if a code would need more than 12
-// bits, the words do not fit in outRoom bytes or the stream would pass
-// 65535 bytes; out is then undefined.
+// Packs codes[0 .. count), up to the end code (written in any case), into
+// out at the widths of the format; a stream of odd length is followed by a
+// 0 byte.  VME_LZWLIMIT if a code would need
+// more than 12 bits, the bytes do not fit in outRoom or the stream would
+// pass 65535 bytes; out is then undefined.
 VMError packCodes(const std::uint16_t *codes, std::uint32_t count, std::uint8_t *out,
                   std::uint32_t outRoom, std::uint32_t *streamLength);
 

@@ -1,9 +1,22 @@
 // LZW decompressor exports: the dictionary and code blocks the host holds,
-// and the locks around the two passes of the core (expand_core.h).
+// and the locks around the core (expand_core.h).
 //
-// Every block is measured with GlobalSize before use, so that a chunk, code
-// block or output smaller than the call says is never read or written past
-// its end: the call then stops with VME_LZWDATA.
+// Every block is locked first, which tells a live block from a dead handle
+// (VME_NOLOCK), and only then measured with GlobalSize, so that a chunk,
+// code block or output smaller than the call says is never read or written
+// past its end, and a dictionary smaller than 16384 bytes is never used:
+// the call then stops with VME_LZWDATA.  GlobalSize is taken as a bound
+// only: on Windows it may give more than was asked for (the allocation is
+// rounded up), never less.
+//
+// The core expands in one pass while it reads the codes.  The failures the
+// chunk's codes alone show (no clear code first, no end code, too many
+// codes) still win over a dictionary that cannot be used, as when the codes
+// were read before the dictionary was taken: such a chunk is read through
+// to find them.
+//
+// A null out-parameter is the null record of the file manager's policy:
+// VME_NOSPEC, with nothing allocated.
 #include <windows.h>
 
 #include <cstdint>
@@ -14,11 +27,12 @@
 using namespace qelvm::lzw;
 
 /* ===== LzwDeOpen (QELVM32.@38) ===== */
-// The dictionary (16384 bytes, single-byte entries set) and a code block of
-// 2n + 2 bytes.  VME_NOMEM if a block cannot be had, VME_NOLOCK if the
-// dictionary cannot be locked to be set; on failure nothing stays allocated
-// and the out-parameters are untouched.
+// The dictionary (16384 bytes) and a code block of 2n + 2 bytes.
+// VME_NOSPEC if an out-parameter is null, VME_NOMEM if a block cannot be
+// had, VME_NOLOCK if the dictionary cannot be locked to be set; on failure
+// nothing stays allocated and the out-parameters are untouched.
 extern "C" VMError QELVMAPI LzwDeOpen(VMDWord n, VMHandle *dictionary, VMHandle *codes) {
+  if (!dictionary || !codes) return VME_NOSPEC;
   const std::uint64_t codeBytes = 2 * std::uint64_t{n} + 2;
   if (codeBytes > SIZE_MAX) return VME_NOMEM;
   HGLOBAL dict = GlobalAlloc(GMEM_MOVEABLE, kDeDictBytes);
@@ -43,34 +57,28 @@ extern "C" VMError QELVMAPI LzwDeOpen(VMDWord n, VMHandle *dictionary, VMHandle 
 
 namespace {
 
-// Pass 1 with the chunk and code blocks locked.
-VMError unpack(HGLOBAL chunk, VMDWord chunkBytes, HGLOBAL codes, std::uint32_t *count) {
-  auto *bytes = static_cast<std::uint8_t *>(GlobalLock(chunk));
-  if (!bytes) return VME_NOLOCK;
-  VMError status = VME_NOLOCK;
-  if (auto *codeWords = static_cast<std::uint16_t *>(GlobalLock(codes))) {
-    const SIZE_T chunkRoom = GlobalSize(chunk);
-    const SIZE_T codeRoom = GlobalSize(codes) / 2;
-    status = unpackCodes(bytes, chunkBytes, chunkRoom > 0xFFFFFFFFu ? 0xFFFFFFFFu : chunkRoom,
-                         codeWords, codeRoom > 0xFFFFFFFFu ? 0xFFFFFFFFu : codeRoom, count);
-    GlobalUnlock(codes);
-  }
-  GlobalUnlock(chunk);
-  return status;
-}
+std::uint32_t bound32(SIZE_T n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n); }
 
-// Pass 2 with the dictionary and code blocks locked.
-VMError expand(HGLOBAL dictionary, HGLOBAL codes, std::uint32_t count, std::uint8_t *out,
-               std::uint32_t capacity) {
-  if (GlobalSize(dictionary) < kDeDictBytes) return VME_LZWDATA;
+// With the output, chunk and code blocks locked: the swap, then the
+// dictionary and the expansion.
+VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
+                     std::uint16_t *codeWords, HGLOBAL codes, HGLOBAL dictionary,
+                     std::uint8_t *out, std::uint32_t capacity) {
+  std::uint32_t length = 0, swapped = 0;
+  if (const VMError status = swapChunk(bytes, chunkBytes, bound32(GlobalSize(chunk)), &length,
+                                       &swapped))
+    return status;
+  const std::uint32_t codeRoom = bound32(GlobalSize(codes) / 2);
   auto *dict = static_cast<DeEntry *>(GlobalLock(dictionary));
-  if (!dict) return VME_NOLOCK;
-  VMError status = VME_NOLOCK;
-  if (auto *codeWords = static_cast<const std::uint16_t *>(GlobalLock(codes))) {
-    status = expandCodes(dict, codeWords, count, out, capacity);
-    GlobalUnlock(codes);
+  VMError status;
+  if (dict && GlobalSize(dictionary) >= kDeDictBytes) {
+    status = expandChunk(dict, bytes, length, swapped, codeRoom, out, capacity);
+  } else {
+    std::uint32_t count = 0;
+    status = readCodes(bytes, length, swapped, codeWords, codeRoom, &count);
+    if (status == 0) status = dict ? VME_LZWDATA : VME_NOLOCK;
   }
-  GlobalUnlock(dictionary);
+  if (dict) GlobalUnlock(dictionary);
   return status;
 }
 
@@ -86,9 +94,14 @@ extern "C" VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHan
   if (!out) return VME_NOLOCK;
   const SIZE_T outRoom = GlobalSize(output);
   if (capacity > outRoom) capacity = static_cast<VMDWord>(outRoom);
-  std::uint32_t count = 0;
-  VMError status = unpack(chunk, chunkBytes, codes, &count);
-  if (status == 0) status = expand(dictionary, codes, count, out, capacity);
+  VMError status = VME_NOLOCK;
+  if (auto *bytes = static_cast<std::uint8_t *>(GlobalLock(chunk))) {
+    if (auto *codeWords = static_cast<std::uint16_t *>(GlobalLock(codes))) {
+      status = expandLocked(bytes, chunk, chunkBytes, codeWords, codes, dictionary, out, capacity);
+      GlobalUnlock(codes);
+    }
+    GlobalUnlock(chunk);
+  }
   GlobalUnlock(output);
   return status;
 }

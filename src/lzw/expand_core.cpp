@@ -1,8 +1,10 @@
 // LZW decompressor core.
 //
-//   1. Dictionary
-//   2. Pass 1: swapping and unpacking
-//   3. Pass 2: expanding
+//   1. Dictionary and swap
+//   2. Reading codes from the swapped chunk
+//   3. Writing strings into the output
+//   4. Expanding
+//   5. Unpacking into a list
 #include "lzw/expand_core.h"
 
 #include <bit>
@@ -14,271 +16,282 @@
 namespace qelvm::lzw {
 
 // ---------------------------------------------------------------------------
-// 1. Dictionary
+// 1. Dictionary and swap
 
-void initDictionary(DeEntry *dict) {
-  for (unsigned i = 0; i < 256; ++i) dict[i] = (i << 8) | 1;
+void initDictionary(DeEntry *dict) { std::memset(dict, 0, kDeDictBytes); }
+
+VMError swapChunk(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,
+                  std::uint32_t *length, std::uint32_t *swapped) {
+  std::uint32_t n = chunkBytes & 0xFFFF;
+  const std::uint32_t m = (n + (n & 1)) & 0xFFFF;
+  if (m == 0) n = 0;  // 65535 bytes round to 0 in 16 bits: no stream
+  if (n > blockBytes) return VME_LZWDATA;
+  // An odd chunk that ends at the end of its block keeps its last byte.
+  const std::uint32_t pairs = m < (blockBytes & ~1u) ? m : (blockBytes & ~1u);
+  swapBytes16(chunk, chunk, pairs);
+  *length = n;
+  *swapped = pairs;
+  return 0;
 }
 
-// ---------------------------------------------------------------------------
-// 2. Pass 1
+namespace {
 
 // The swapped pairs are read back as little-endian words.
 static_assert(std::endian::native == std::endian::little);
 
-namespace {
+// ---------------------------------------------------------------------------
+// 2. Reading codes
 
-// Stream bits of a chunk swapped in place: stream byte i lies at i ^ 1 in
-// the swapped pairs, and at i for the lone last byte of an odd chunk that
-// fills its block.
-struct SwappedBits {
-  const std::uint8_t *chunk;
-  std::uint32_t swapped;  // bytes swapped in pairs (even)
-  std::uint32_t length;   // stream bytes
+// Codes of a swapped chunk: stream byte i lies at i ^ 1 in the swapped
+// pairs, and at i for the lone last byte of an odd chunk that fills its
+// block.  Each read takes one code of the room and fails when no whole code
+// is left in the chunk's bits or the room is used up.
+class CodeReader {
+ public:
+  CodeReader(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+             std::uint32_t room)
+      : chunk_(chunk),
+        swapped_(swapped),
+        length_(length),
+        totalBits_(length * 8),
+        // Below fastBits_ a code's 4-byte window lies in the swapped pairs.
+        fastBits_(swapped >= 4 ? ((swapped - 4) / 2 + 1) * 16 : 0),
+        left_(room) {}
 
-  std::uint32_t byteAt(std::uint32_t i) const {
-    return i < swapped ? chunk[i ^ 1] : i < length ? chunk[i] : 0;
-  }
-  // The `width` bits starting at bit `pos` (pos + width within the stream).
-  unsigned read(std::uint32_t pos, unsigned width) const {
-    const std::uint32_t word = pos >> 4;
+  bool read(unsigned width, unsigned &code) {
+    if (left_ == 0) return false;
+    --left_;
     std::uint32_t window;
-    if (2 * word + 4 <= swapped) {
+    if (pos_ < fastBits_) {
       // Two swapped words are the stream's next 4 bytes, as a rotated
       // little-endian load.
       std::uint32_t raw;
-      std::memcpy(&raw, chunk + 2 * word, 4);
-      window = (raw << 16) | (raw >> 16);
+      std::memcpy(&raw, chunk_ + 2 * (pos_ >> 4), 4);
+      window = raw << 16 | raw >> 16;
     } else {
-      const std::uint32_t b = 2 * word;
+      if (totalBits_ - pos_ < width) return false;
+      const std::uint32_t b = 2 * (pos_ >> 4);
       window = byteAt(b) << 24 | byteAt(b + 1) << 16 | byteAt(b + 2) << 8 | byteAt(b + 3);
     }
-    return (window << (pos & 15)) >> (32 - width);
+    code = (window << (pos_ & 15)) >> (32 - width);
+    pos_ += width;
+    return true;
   }
+
+ private:
+  std::uint32_t byteAt(std::uint32_t i) const {
+    return i < swapped_ ? chunk_[i ^ 1] : i < length_ ? chunk_[i] : 0;
+  }
+
+  const std::uint8_t *chunk_;
+  std::uint32_t swapped_, length_, totalBits_, fastBits_;
+  std::uint32_t left_;  // codes the room still holds
+  std::uint32_t pos_ = 0;
 };
+
+// The width of the code that defines entry `next`: one bit more each time
+// the entry after the next would need it (the format's early change), never
+// more than 12.
+inline unsigned widthFor(unsigned next) {
+  return next < 511 ? 9 : next < 1023 ? 10 : next < 2047 ? 11 : 12;
+}
+
+constexpr unsigned kLastNamed = 4095;                            // the last 12-bit code
+constexpr unsigned kGenerationEnd = kFirstEntry + kMaxGeneration - 1;  // 5119
+
+// ---------------------------------------------------------------------------
+// 3. Writing strings
+
+// The output, written a whole string at a time.  A string of up to 16 bytes
+// is copied with one 16-byte move while at least 32 bytes of capacity are
+// left; the bytes the move writes past the string are overwritten by the
+// strings that follow, and those that no string overwrites (after the last
+// one) are put back from `saved_`.  Before every such move the 16 bytes
+// from the highest byte written so far, which the move may reach, are kept
+// there at their position modulo 32 (twice, so that a window that wraps
+// needs no split); only the last 15 positions are ever restored.
+class Output {
+ public:
+  Output(std::uint8_t *out, std::uint32_t capacity) : out_(out), capacity_(capacity) {}
+
+  std::uint32_t pos() const { return pos_; }
+
+  bool byte(unsigned c) {
+    if (pos_ == capacity_) return false;
+    out_[pos_++] = static_cast<std::uint8_t>(c);
+    return true;
+  }
+
+  // The string of length bytes at `from` (all of it already in the output),
+  // except that its last byte is out[last].
+  bool string(std::uint32_t from, std::uint32_t length, std::uint32_t last) {
+    const std::uint32_t room = capacity_ - pos_;
+    std::uint8_t *to = out_ + pos_;
+    const std::uint8_t end = out_[last];
+    if (length <= 16 && room >= 32) {
+      const std::uint32_t base = high_ > pos_ ? high_ : pos_;
+      std::uint8_t keep[16];
+      std::memcpy(keep, out_ + base, 16);
+      std::memcpy(saved_ + (base & 31), keep, 16);
+      std::memcpy(saved_ + (base & 31) + 32, keep, 16);
+      high_ = pos_ + 16;
+      std::uint8_t move[16];
+      std::memcpy(move, out_ + from, 16);
+      std::memcpy(to, move, 16);
+    } else {
+      if (length > room) return false;
+      copyExact(to, out_ + from, length - 1);
+    }
+    to[length - 1] = end;
+    pos_ += length;
+    return true;
+  }
+
+  // A run of length bytes of out[at]; length above 16.
+  bool fill(std::uint32_t at, std::uint32_t length) {
+    if (length > capacity_ - pos_) return false;
+    std::memset(out_ + pos_, out_[at], length);
+    pos_ += length;
+    return true;
+  }
+
+  // Puts back what the moves wrote past the last string.
+  void finish() {
+    for (std::uint32_t p = pos_; p < high_; ++p) out_[p] = saved_[32 + (p & 31)];
+  }
+
+ private:
+  // n bytes from s, at least n below d: exactly [d, d + n) is written.
+  static void copyExact(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
+    if (n < 16) {
+      for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
+      return;
+    }
+    std::uint8_t move[16];
+    for (std::uint32_t i = 0; i + 16 < n; i += 16) {
+      std::memcpy(move, s + i, 16);
+      std::memcpy(d + i, move, 16);
+    }
+    std::memcpy(move, s + n - 16, 16);
+    std::memcpy(d + n - 16, move, 16);
+  }
+
+  std::uint8_t *const out_;
+  const std::uint32_t capacity_;
+  std::uint32_t pos_ = 0;   // bytes of whole strings written
+  std::uint32_t high_ = 0;  // one past the highest byte a move wrote
+  alignas(16) std::uint8_t saved_[80];
+};
+
+// ---------------------------------------------------------------------------
+// 4. Expanding
+
+// One generation after its clear code(s): the first code, then string
+// codes until a clear code (true, *more), the end code (true) or a fault.
+VMError expand(DeEntry *dict, CodeReader &in, Output &out) {
+  for (;;) {
+    // At a clear code: skip any more of them; the next code is one byte.
+    unsigned code;
+    do {
+      if (!in.read(kMinWidth, code)) return VME_LZWDATA;
+    } while (code == kClearCode);
+    if (code == kEndCode) return 0;
+    if (code > 255) {
+      // A first code that names no entry: its low byte is written and only
+      // a clear or end code may follow.
+      if (!out.byte(code & 0xFF) || !in.read(kMinWidth, code)) return VME_LZWDATA;
+      if (code == kClearCode) continue;
+      return code == kEndCode ? 0 : VME_LZWDATA;
+    }
+    std::uint32_t prev = out.pos();  // where the previous code's string starts
+    dict[kFirstEntry - 257] = prev;  // and so entry 258
+    if (!out.byte(code)) return VME_LZWDATA;
+
+    unsigned next = kFirstEntry;  // the entry the next string code defines
+    unsigned width = kMinWidth;
+    unsigned widen = 511;         // next at which the width changes
+    bool run = true;              // the previous string is one byte repeated
+    for (;;) {
+      if (!in.read(width, code)) return VME_LZWDATA;
+      if (code - kClearCode < 2u) {
+        if (code == kEndCode) return 0;
+        break;  // a clear code
+      }
+      if (next == kGenerationEnd || code > next) return VME_LZWDATA;
+      // Entry next + 1 starts where this code's string will (its slot is
+      // the one after the last while next is 4095, and never read beyond).
+      const std::uint32_t pos = out.pos();
+      if (next < kLastNamed + 1) dict[next + 1 - 257] = pos;
+      if (code < 256) {
+        if (!out.byte(code)) return VME_LZWDATA;
+        run = true;
+      } else {
+        // A code naming the entry it defines ends in the previous string's
+        // first byte; any other string lies whole at its entry's offset.
+        // After a run that makes a longer run, which is filled (the long
+        // strings of uniform data).
+        const std::uint32_t from = dict[code - 257];
+        const std::uint32_t length = dict[code - 256] - from + 1;
+        run = run && code == next;
+        if (!(run && length > 16 ? out.fill(prev, length)
+                                 : out.string(from, length, code == next ? prev : from + length - 1)))
+          return VME_LZWDATA;
+      }
+      prev = pos;
+      if (++next == widen) {
+        width = widthFor(next);
+        widen = width < kMaxWidth ? 2 * widen + 1 : kGenerationEnd + 1;
+      }
+    }
+  }
+}
 
 }  // namespace
 
-VMError unpackCodes(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,
-                    std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
-  std::uint32_t length = chunkBytes & 0xFFFF;
-  const std::uint32_t m = (length + (length & 1)) & 0xFFFF;
-  if (m == 0) length = 0;  // 65535 bytes round to 0 in 16 bits: no stream
-  if (length > blockBytes) return VME_LZWDATA;
+VMError expandChunk(DeEntry *dict, const std::uint8_t *chunk, std::uint32_t length,
+                    std::uint32_t swapped, std::uint32_t codeRoom, std::uint8_t *out,
+                    std::uint32_t capacity) {
+  CodeReader in(chunk, length, swapped, codeRoom);
+  unsigned code;
+  if (!in.read(kMinWidth, code) || code != kClearCode) return VME_LZWHEADER;
+  Output o(out, capacity);
+  const VMError status = expand(dict, in, o);
+  o.finish();
+  return status;
+}
 
-  // Swap the pairs the block holds.  An odd chunk that ends at the end of
-  // its block keeps its last byte where it is.
-  const std::uint32_t swapped = m < (blockBytes & ~1u) ? m : (blockBytes & ~1u);
-  swapBytes16(chunk, chunk, swapped);
+// ---------------------------------------------------------------------------
+// 5. Unpacking
 
-  const SwappedBits bits{chunk, swapped, length};
-  const std::uint32_t totalBits = length * 8;
-  // Codes whose 4-byte window lies in the swapped pairs are read with one
-  // load; only the last few need the byte-wise path.
-  const std::uint32_t fastBits = swapped >= 4 ? ((swapped - 4) / 2 + 1) * 16 : 0;
-  std::uint32_t pos = 0;
-  WidthCounter width;
+VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                  std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
+  CodeReader in(chunk, length, swapped, codeRoom);
+  unsigned code;
+  if (!in.read(kMinWidth, code) || code != kClearCode) return VME_LZWHEADER;
   std::uint32_t n = 0;
-
-  if (totalBits < kMinWidth || bits.read(0, kMinWidth) != kClearCode) return VME_LZWHEADER;
+  codes[n++] = kClearCode;
+  unsigned next = 0;  // the entry the next code defines; 0 right after a clear code
   for (;;) {
-    const unsigned w = width.width;
-    // A run of codes of one width: until the width changes, the bits or the
-    // code room run out, or the fast window ends.
-    std::uint32_t run = width.limit - width.next;
-    const std::uint32_t fitBits = (totalBits - pos) / w;
-    if (run > fitBits) run = fitBits;
-    if (run > codeRoom - n) run = codeRoom - n;
-    if (pos < fastBits) {
-      const std::uint32_t fastCodes = (fastBits - pos + w - 1) / w;
-      if (run > fastCodes) run = fastCodes;
-    } else if (run > 1) {
-      run = 1;
-    }
-    if (run == 0) {
-      // No whole code left in the chunk, or no room for one.
+    if (!in.read(next == 0 ? kMinWidth : widthFor(next), code)) return VME_LZWDATA;
+    codes[n++] = static_cast<std::uint16_t>(code);
+    if (code == kEndCode) break;
+    if (code == kClearCode) {
+      next = 0;
+    } else if (next == 0) {
+      next = kFirstEntry;
+    } else if (next++ == kGenerationEnd) {
       return VME_LZWDATA;
     }
-    std::uint32_t taken = 0;
-    bool special = false;
-    if (pos < fastBits) {
-      std::uint16_t *out = codes + n;
-      const std::uint8_t *base = chunk;
-      do {
-        std::uint32_t raw;
-        std::memcpy(&raw, base + 2 * (pos >> 4), 4);
-        const std::uint32_t window = (raw << 16) | (raw >> 16);
-        const unsigned code = (window << (pos & 15)) >> (32 - w);
-        pos += w;
-        out[taken++] = static_cast<std::uint16_t>(code);
-        if (code - kClearCode < 2u) {
-          special = true;
-          break;
-        }
-      } while (taken < run);
-    } else {
-      const unsigned code = bits.read(pos, w);
-      pos += w;
-      codes[n] = static_cast<std::uint16_t>(code);
-      taken = 1;
-      special = code - kClearCode < 2u;
-    }
-    n += taken;
-    if (special) {
-      if (codes[n - 1] == kEndCode) break;
-      width.next += taken - 1;  // the codes before the clear code count
-      width.clear();
-      continue;
-    }
-    width.next += taken - 1;
-    if (!width.count()) return VME_LZWDATA;  // the 3838th code must end the generation
   }
   *count = n;
   return 0;
 }
 
-// ---------------------------------------------------------------------------
-// 3. Pass 2
-
-namespace {
-
-// Copies n bytes between ranges that do not overlap, writing exactly
-// [d, d + n): short strings with two overlapping moves of one size.
-inline void copyExact(std::uint8_t *d, const std::uint8_t *s, unsigned n) {
-  if (n >= 8) {
-    if (n <= 16) {
-      std::uint64_t a, b;
-      std::memcpy(&a, s, 8);
-      std::memcpy(&b, s + n - 8, 8);
-      std::memcpy(d, &a, 8);
-      std::memcpy(d + n - 8, &b, 8);
-    } else {
-      std::memcpy(d, s, n);
-    }
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, s + n - 4, 4);
-    std::memcpy(d, &a, 4);
-    std::memcpy(d + n - 4, &b, 4);
-  } else {
-    for (unsigned i = 0; i < n; ++i) d[i] = s[i];
-  }
-}
-
-// Copies n bytes in whole 16-byte moves, so up to 15 bytes past d + n are
-// written too.  s may run up to d itself: every move reads its 16 bytes
-// before writing them, and bytes read at or past d land only past d + n.
-// For n > 16, d - s >= 16.
-inline void copySpill(std::uint8_t *d, const std::uint8_t *s, unsigned n) {
-  std::uint64_t a, b;
-  std::memcpy(&a, s, 8);
-  std::memcpy(&b, s + 8, 8);
-  std::memcpy(d, &a, 8);
-  std::memcpy(d + 8, &b, 8);
-  for (unsigned i = 16; i < n; i += 16) {
-    std::memcpy(&a, s + i, 8);
-    std::memcpy(&b, s + i + 8, 8);
-    std::memcpy(d + i, &a, 8);
-    std::memcpy(d + i + 8, &b, 8);
-  }
-}
-
-constexpr std::uint32_t kMaxOffset = 0xFFFFFF;  // the 24 bits of an entry's offset
-constexpr unsigned kSpill = 16;
-
-}  // namespace
-
-VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t count,
-                    std::uint8_t *out, std::uint32_t capacity) {
-  if (count == 0 || codes[0] != kClearCode) return VME_LZWHEADER;
-  if (codes[count - 1] != kEndCode) return VME_LZWDATA;
-  if (capacity > kMaxOffset) capacity = kMaxOffset;  // more than a chunk can hold
-
-  // A string may spill up to 15 bytes past its end (within capacity) while
-  // at least 16 codes that each write a byte follow it: they overwrite the
-  // spill.  Clear codes
-  // write nothing, so each one moves that point.
-  std::uint32_t clears = 0;
-  for (std::uint32_t i = 1; i < count; ++i) clears += codes[i] == kClearCode;
-  const std::uint16_t *const end = codes + count;
-  const std::uint16_t *spillEnd =
-      count > kSpill + 1 + clears ? end - (kSpill + 1 + clears) : codes;
-
-  const std::uint16_t *code = codes;
-  std::uint32_t pos = 0;       // bytes written
-  unsigned next = 0;           // the entry the next string code defines
-  std::uint32_t prevPos = 0;   // where the previous code's string lies
-  unsigned prevLength = 0;     // its length; 0 when it names no entry
-
-  for (;;) {
-    const unsigned c = *code++;
-    if (c - kClearCode < 2u) {
-      if (c == kEndCode) return 0;
-      // Clear codes: the first code after them is a single byte.  One above
-      // 255 names no entry: its low byte is written, and any string code
-      // after it is refused.
-      while (*code == kClearCode) {
-        ++code;
-        ++spillEnd;
-      }
-      ++spillEnd;
-      const unsigned first = *code++;
-      if (first == kEndCode) return 0;
-      if (pos == capacity) return VME_LZWDATA;
-      out[pos] = static_cast<std::uint8_t>(first);
-      next = kFirstEntry;
-      prevPos = pos++;
-      prevLength = first < 256 ? 1 : 0;
-      continue;
-    }
-
-    // A string code: it defines entry `next` as the previous string plus
-    // its own first byte, which must be a string of 255 bytes at most.
-    if (prevLength - 1 >= 254u || next >= kDeEntries) return VME_LZWDATA;
-    if (c < 256) {
-      // A single byte: written at once (the commonest code in data that
-      // hardly compresses).
-      if (pos == capacity) return VME_LZWDATA;
-      out[pos] = static_cast<std::uint8_t>(c);
-      dict[next++] = prevPos << 8 | (prevLength + 1);
-      prevPos = pos++;
-      prevLength = 1;
-      continue;
-    }
-    // All but the last byte come from where the string already lies; the
-    // last from its own place, or for a code naming the entry it defines,
-    // the previous string's first byte.
-    const std::uint8_t *from;
-    const std::uint8_t *last;
-    unsigned length;
-    if (c < next) {
-      const DeEntry e = dict[c];
-      length = e & 0xFF;
-      from = out + (e >> 8);
-      last = from + length - 1;
-    } else if (c == next) {
-      length = prevLength + 1;
-      from = out + prevPos;
-      last = from;
-    } else {
-      return VME_LZWDATA;
-    }
-    if (length > capacity - pos) return VME_LZWDATA;
-    std::uint8_t *to = out + pos;
-    // The moves reach up to 15 bytes past the string: they must stay
-    // within capacity too.
-    if (code <= spillEnd && capacity - pos >= length + (kSpill - 1))
-      copySpill(to, from, length - 1);
-    else
-      copyExact(to, from, length - 1);
-    to[length - 1] = *last;
-
-    dict[next++] = prevPos << 8 | (prevLength + 1);
-    prevPos = pos;
-    prevLength = length;
-    pos += length;
-  }
+VMError unpackCodes(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,
+                    std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
+  std::uint32_t length, swapped;
+  const VMError status = swapChunk(chunk, chunkBytes, blockBytes, &length, &swapped);
+  return status ? status : readCodes(chunk, length, swapped, codes, codeRoom, count);
 }
 
 }  // namespace qelvm::lzw

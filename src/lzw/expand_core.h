@@ -2,14 +2,22 @@
 // its bytes out.  Platform-free; the exported edge in expand.cpp owns the
 // memory blocks and the locks.
 //
-//   initDictionary()  the single-byte entries 0-255
-//   unpackCodes()     pass 1: the chunk swapped in place and read into codes
-//   expandCodes()     pass 2: the codes expanded into the output
+//   initDictionary()  the dictionary block as LzwDeOpen leaves it
+//   swapChunk()       the chunk's bytes reversed in pairs, in place
+//   expandChunk()     the swapped chunk expanded, its codes read as it goes
+//   readCodes()       the codes alone, into a list, with the checks of
+//                     expandChunk that need no dictionary
+//   unpackCodes()     swapChunk() and readCodes()
 //
-// Both passes stop at every bound of their blocks with VME_LZWDATA (or
-// VME_LZWHEADER for a chunk that does not begin with a clear code): they
-// never read outside the chunk, the codes or the dictionary, and never write
-// outside the codes or the output, whatever the bytes.
+// Every step stops at the bounds of its blocks with VME_LZWDATA (or
+// VME_LZWHEADER for a chunk that does not begin with a clear code): none
+// reads outside the chunk, the dictionary or the output, or writes outside
+// the dictionary, the codes or the output, whatever the bytes.
+//
+// A generation may go on at 12 bits after entry 4093, as other encoders'
+// streams do: entries up to 4095 are defined and named, and, as libtiff's
+// decoder allows, up to 1023 codes more (defining entries no 12-bit code can
+// name); the next one that is not a clear or end code is malformed.
 #pragma once
 
 #include <cstdint>
@@ -18,43 +26,56 @@
 
 namespace qelvm::lzw {
 
-// A dictionary entry: where its string already lies in this chunk's output,
-// as (offset of its first byte << 8) | its length.  A string of a chunk is
-// at most 255 bytes and a chunk of 65534 bytes holds at most 58252 codes, so
-// an output offset always fits 24 bits.  Entries 0-255 hold (byte << 8) | 1.
+// A dictionary entry: where its string already lies in this chunk's output
+// (an entry's string is always the earlier string of the code before the
+// one that defined it, followed by the first byte of the string after).
+// Entry e is at slot e - 257, so that the slot after the last one (entry
+// 4096) holds where the next entry would start; a string's length is the
+// distance to the next entry's offset plus one.
 using DeEntry = std::uint32_t;
 
 constexpr unsigned kDeEntries = 4096;
 constexpr std::uint32_t kDeDictBytes = kDeEntries * sizeof(DeEntry);  // 16384
 
-// Sets entries 0-255 to their single byte.
+// The most codes a generation may hold after its clear code: 3839 up to
+// entry 4095 and 1023 more.
+constexpr unsigned kMaxGeneration = 4862;
+
+// Sets the block as LzwDeOpen leaves it (all zero: nothing is read from it
+// that a chunk did not write first).
 void initDictionary(DeEntry *dict);
 
-// Pass 1.  The chunk's bytes are chunkBytes modulo 65536; the first m of them
-// (that length rounded up to even, in 16 bits) are reversed in place in
-// pairs, so that the block holds the stream as host-order 16-bit words.
-// blockBytes is the size of the block that holds the chunk: when an odd
-// chunk fills its block to the last byte, that byte has no partner and
-// stays.  Then the codes are read into codes[0 .. *count), end code
-// included.  VME_LZWHEADER if the first code is not a clear code;
-// VME_LZWDATA if the stream ends, the chunk lies beyond blockBytes or the
-// codes fill codeRoom before the end code, or a code would need 13 bits.
+// The chunk's bytes are chunkBytes modulo 65536 (*length, 0 for 65535,
+// which rounds to 0 in 16 bits); the first m of them (that length rounded
+// up to even, in 16 bits) are reversed in place in pairs (*swapped bytes),
+// so that the block holds the stream as host-order 16-bit words.  When an
+// odd chunk fills its block to the last byte, that byte has no partner and
+// stays.  VME_LZWDATA, nothing swapped, if the chunk lies beyond blockBytes.
+VMError swapChunk(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,
+                  std::uint32_t *length, std::uint32_t *swapped);
+
+// Expands the swapped chunk (length and swapped from swapChunk) into out, at
+// most capacity bytes, holding at most codeRoom codes, end code included.
+// dict needs kDeEntries entries.  VME_LZWHEADER if the first code is not a
+// clear code (nothing written); VME_LZWDATA if the stream ends without an
+// end code, holds more than codeRoom codes or a generation holds more than
+// kMaxGeneration codes, for a code above the entry being defined, a string
+// code after a first code that names no entry, or output beyond capacity.
+// On failure out holds the whole strings written before it, never more than
+// capacity bytes; nothing past the expanded bytes is changed.
+VMError expandChunk(DeEntry *dict, const std::uint8_t *chunk, std::uint32_t length,
+                    std::uint32_t swapped, std::uint32_t codeRoom, std::uint8_t *out,
+                    std::uint32_t capacity);
+
+// The codes of the swapped chunk into codes[0 .. *count), end code included,
+// with the checks of expandChunk that need no dictionary: VME_LZWHEADER as
+// there, VME_LZWDATA for no end code within the chunk, more than codeRoom
+// codes or a generation of more than kMaxGeneration codes.
+VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                  std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count);
+
+// swapChunk(), then readCodes().
 VMError unpackCodes(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,
                     std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count);
-
-// Pass 2.  Expands codes[0 .. count) (as pass 1 left them: clear code first,
-// end code last) into out, at most capacity bytes.  dict needs kDeEntries
-// entries; those from 258 on are defined here before they are read.  Each
-// string is placed by its length and filled from an earlier occurrence in
-// the output (a code naming the entry it defines ends in its first byte).
-// VME_LZWHEADER if the first code is not a clear code (nothing written);
-// VME_LZWDATA for a code above the entry being defined, a code after a
-// first code that names no entry, a string above 255 bytes, output beyond
-// capacity, or codes that end without the end code.  On failure out holds
-// what was written before it, never more than capacity bytes; up to 15
-// bytes past the last whole string may hold bytes of a spilled copy.
-// After success nothing past the expanded bytes has been written.
-VMError expandCodes(DeEntry *dict, const std::uint16_t *codes, std::uint32_t count,
-                    std::uint8_t *out, std::uint32_t capacity);
 
 }  // namespace qelvm::lzw

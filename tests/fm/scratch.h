@@ -75,6 +75,20 @@ class Scratch : public ::testing::Test {
     CloseHandle(h);
   }
 
+  // Makes a file of `length` bytes that takes no disk space (its length
+  // set, nothing written).  False where the disk cannot hold it.
+  static bool sparseFile(const std::string &path, unsigned long long length) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    bool made = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    if (!made) DeleteFileA(path.c_str());
+    return made;
+  }
+
   static bool exists(const std::string &path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   }

@@ -174,6 +174,29 @@ TEST_F(Transfer, FlushGivesAFreshHandleOrLetsGo) {
   EXPECT_STATUS(FMFlush(nullptr), VME_NOSPEC);
 }
 
+// Files of 2 GiB and more lie beyond the native limit: every length of
+// theirs gives the status of a position the platform cannot reach (0xFFFF),
+// never a cut length (a 4 GiB + 10 byte file is not 10 bytes long).
+TEST_F(Transfer, FilesBeyondTheNativeLimitHaveNoLength) {
+  const std::string name = path("big.bin");
+  for (unsigned long long length : {0x8000000Aull, 0x10000000Aull}) {
+    if (!sparseFile(name, length)) GTEST_SKIP() << "this disk holds no sparse file of " << length;
+    FileSpec big = nativeSpec(name);
+    ASSERT_EQ(FMGetEOF(&big), 0u) << length;
+    EXPECT_EQ(FMGetPhysSize(&big), 0u) << length;
+    ASSERT_STATUS(FMOpen(&big, FM_MODE_READ), 0);
+    EXPECT_EQ(FMGetEOF(&big), 0u);
+    EXPECT_STATUS(FMSeek(&big, 5), VME_FAILED);
+    char buffer[4];
+    EXPECT_STATUS(FMSeqRead(&big, 4, buffer, nullptr), VME_FAILED);
+    FMClose(&big);
+    FileSpec copy = nativeSpec(path("copy.bin"));
+    EXPECT_STATUS(FMCopy(&big, &copy), VME_FAILED) << length;
+    EXPECT_FALSE(exists(path("copy.bin")));
+    DeleteFileA(name.c_str());
+  }
+}
+
 TEST_F(Transfer, NullSpecsAreRefused) {
   char buffer[4];
   EXPECT_STATUS(FMRead(nullptr, 0, 4, buffer), VME_NOSPEC);

@@ -157,12 +157,17 @@ TEST_F(WholeFile, CancelledCopyLeavesNoDestination) {
 
 TEST_F(WholeFile, CopyOntoTheSameFileChangesNothing) {
   fileWith("Same File.txt", "keep");
+  std::vector<std::string> others = {"Same File.txt", path("SAME FILE.TXT"), ".\\sub\\..\\same file.txt"};
+  // A short name, where the volume gives files one (many NTFS volumes have
+  // 8.3 names switched off), and a second name of the same file.
   char shortName[MAX_PATH];
-  ASSERT_GT(GetShortPathNameA(path("Same File.txt").c_str(), shortName, sizeof shortName), 0u);
-  ASSERT_STRNE(shortName, path("Same File.txt").c_str());
+  DWORD n = GetShortPathNameA(path("Same File.txt").c_str(), shortName, sizeof shortName);
+  if (n > 0 && n < sizeof shortName && path("Same File.txt") != shortName) others.push_back(shortName);
+  if (CreateHardLinkA(path("link.txt").c_str(), path("Same File.txt").c_str(), nullptr)) {
+    others.push_back(path("link.txt"));
+  }
   FileSpec src = nativeSpec(path("Same File.txt"));
-  for (std::string other : {std::string("Same File.txt"), path("SAME FILE.TXT"),
-                            std::string(".\\sub\\..\\same file.txt"), std::string(shortName)}) {
+  for (const std::string &other : others) {
     FileSpec dst;
     memset(&dst, 0xa5, sizeof dst);
     FMWInitFS(&dst, other.c_str(), 0);
@@ -190,6 +195,32 @@ TEST_F(WholeFile, SameFileTellsFilesApart) {
   };
   for (const Case &c : cases) EXPECT_EQ(FMSameFile(c.x, c.y), c.same) << c.x->name << " / " << c.y->name;
   EXPECT_EQ(FMSameFile(nullptr, &a), 0);
+}
+
+// Names that a linguistic comparison (lstrcmpiA, on Windows and Wine alike)
+// takes for one are distinct files: they are not the same file, and a copy
+// from one onto the other is made.  Letter case still does not count.
+TEST_F(WholeFile, SameFileComparesNamesCharacterByCharacter) {
+  struct Case { const char *a, *b; VMBool same; } cases[] = {
+      {"stra\xdf" "e.txt", "strasse.txt", 0},
+      {"a\xad" "b.txt", "ab.txt", 0},  // a soft hyphen
+      {"\xe6.txt", "ae.txt", 0},
+      {"\xc4rger.txt", "\xe4RGER.TXT", 1},  // Ärger, äRGER
+  };
+  for (bool bothExist : {false, true}) {
+    for (const Case &c : cases) {
+      fileWith(c.a, "from");
+      if (bothExist && !c.same) fileWith(c.b, "onto");
+      FileSpec a = nativeSpec(path(c.a)), b = nativeSpec(path(c.b));
+      EXPECT_EQ(FMSameFile(&a, &b), c.same) << c.a << " / " << c.b << (bothExist ? ", both exist" : "");
+      if (!c.same) {
+        EXPECT_STATUS(FMCopy(&a, &b), 0) << c.a;
+        EXPECT_EQ(readFile(path(c.b)), "from");
+        DeleteFileA(path(c.b).c_str());
+      }
+      DeleteFileA(path(c.a).c_str());
+    }
+  }
 }
 
 TEST_F(WholeFile, CopyOfAMissingSourceTouchesNothing) {

@@ -1,7 +1,7 @@
 // Start-up as a host meets it: the host program copied into a scratch
 // directory under a chosen name, with its registry script beside it, run in
 // a process of its own; then the registry is read back.  Also the platform
-// kind that Wine reports per program.
+// kind a host sees (which Wine lets us choose per program).
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fm/scratch.h"
+#include "support/platform.h"
 #include "support/run.h"
 
 namespace {
@@ -198,25 +199,33 @@ TEST_F(Startup, BadScriptsNeverFailTheLoad) {
   EXPECT_EQ(valueCount(HKEY_CURRENT_USER, "\\L"), 0u);
 }
 
-// Wine reports the platform per program (AppDefaults\<exe>\Version): each
-// kind comes through VMGetSystemVersion.
+// The platform kind through VMGetSystemVersion in a host of its own.  Wine
+// reports the platform per program (AppDefaults\<exe>\Version), so there
+// each kind comes through; Windows reports itself to every program, the NT
+// kind on every Windows the library runs on (XP and later).
 TEST_F(Startup, PlatformKindFollowsThePlatform) {
+  const bool wine = qelvm::test::underWine();
+  qelvm::test::expectation(wine ? "under Wine: each host has the platform its AppDefaults "
+                                  "version key names"
+                                : "on Windows: every host reports this system, kind 3 (NT)");
   struct Case { const char *version; const char *exe; const char *kind; };
   const Case cases[] = {{"win31", "KINDW31.EXE", "2"}, {"win95", "KINDW95.EXE", "4"},
                         {"winxp", "KINDWXP.EXE", "3"}};
   for (const Case &c : cases) {
     const std::string appKey = std::string("Software\\Wine\\AppDefaults\\") + c.exe;
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, appKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(c.version),
-                   static_cast<DWORD>(std::strlen(c.version) + 1));
-    RegCloseKey(key);
+    if (wine) {
+      HKEY key;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, appKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(c.version),
+                     static_cast<DWORD>(std::strlen(c.version) + 1));
+      RegCloseKey(key);
+    }
     const RunResult r = runHostAs(c.exe);
-    SHDeleteKeyA(HKEY_CURRENT_USER, appKey.c_str());
+    if (wine) SHDeleteKeyA(HKEY_CURRENT_USER, appKey.c_str());
     EXPECT_EQ(r.exitCode, 0u) << c.version;
-    EXPECT_EQ(r.output, std::string(kRevisionLine) + c.kind + "\n") << c.version;
+    EXPECT_EQ(r.output, std::string(kRevisionLine) + (wine ? c.kind : "3") + "\n") << c.version;
   }
 }
 

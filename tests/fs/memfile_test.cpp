@@ -75,7 +75,15 @@ TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
   HGLOBAL block = MFHandle(&spec);
   ASSERT_NE(block, nullptr);
   blocks.push_back(block);
-  EXPECT_EQ(contentOf(block), data);
+  // Windows may report a larger size than was asked for a block grown
+  // from length 0: the file's bytes begin it, and the file keeps its
+  // length when it is opened again.
+  const Bytes got = contentOf(block);
+  ASSERT_GE(got.size(), 20u);
+  EXPECT_EQ(Bytes(got.begin(), got.begin() + 20), data);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), 0);
+  EXPECT_EQ(FMGetEOF(&spec), 20u);
+  FMClose(&spec);
 }
 
 TEST_F(MemFiles, ReadABlockTheHostHolds) {

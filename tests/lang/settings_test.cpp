@@ -1,8 +1,8 @@
 // VMBuildLangPath from real stored settings: registry values under
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, and the initialization file's
 // section on the Win32s platform (a host program of its own that Wine runs
-// as Windows 3.1).  The tests share the settings key and win.ini, so they
-// run one at a time (RESOURCE_LOCK).
+// as Windows 3.1; on Windows those tests skip).  The tests share the
+// settings key and win.ini, so they run one at a time (RESOURCE_LOCK).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qelvm32.h"
+#include "support/platform.h"
 #include "support/run.h"
 
 namespace {
@@ -31,15 +32,15 @@ HKEY createKey(HKEY root) {
   return key;
 }
 
+// Stores value; unterminated, without its zero byte.  Then the byte after
+// the counted data is no zero either: RegSetValueExA takes a zero there in
+// as the terminator the caller forgot to count (NT does, and Wine with it).
 void setValue(HKEY key, const char *name, const std::string &value, DWORD type = REG_SZ,
               bool terminated = true) {
-  ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE *>(value.c_str()),
+  const std::string data = terminated ? value : value + '#';
+  ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE *>(data.c_str()),
                            static_cast<DWORD>(value.size() + (terminated ? 1 : 0))),
             ERROR_SUCCESS);
-}
-
-bool runningOnWine() {
-  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 // VMBuildLangPath into a buffer of exactly size bytes followed by a guard;
@@ -90,9 +91,7 @@ TEST_F(Settings, RegistryValuesUnderTheUserKey) {
       {"Dir", "Lang260", 300, "3 []"},           // longer than its 260-byte buffer
       {"Dir", "Number", 64, "3 []"},
       {"Expand", "Lang", 64, "3 []"},
-      // Stored without its terminator: refused; Wine's RegQueryValueExA
-      // adds the terminator itself, so there the value reads as usual.
-      {"Dir", "Bare", 64, runningOnWine() ? "0 [C:\\Lang\\de]" : "3 []"},
+      {"Dir", "Bare", 64, "3 []"},               // stored without its terminator
       {"Dir", "Missing", 64, "3 []"},
       {"Dir", "", 64, "3 []"},
       {"", "Lang", 64, "3 []"},
@@ -127,6 +126,10 @@ TEST_F(Settings, TheMachineKeyServesOnlyWhenTheUserKeyIsMissing) {
 }
 
 // ---- The Win32s branch ----------------------------------------------------
+//
+// Only Wine can make a program's platform Windows 3.1 (its AppDefaults
+// version key); Windows reports its own platform to every program, so
+// there the branch cannot be reached and the tests skip.
 
 const char kHost[] = "lang_settings_host.exe";
 const char kAppDefaults[] = "Software\\Wine\\AppDefaults\\lang_settings_host.exe";
@@ -152,10 +155,14 @@ std::string runHost(const char *version, const std::string &args) {
 class ProfileSettings : public Settings {
  protected:
   void SetUp() override {
+    if (!qelvm::test::underWine())
+      GTEST_SKIP() << "the Win32s branch needs a host that the platform reports as Windows 3.1, "
+                      "which only Wine does (AppDefaults\\<exe>\\Version)";
     Settings::SetUp();
     WriteProfileStringA("CORVANE", nullptr, nullptr);
   }
   void TearDown() override {
+    if (!qelvm::test::underWine()) return;  // the initialization file untouched
     WriteProfileStringA("CORVANE", nullptr, nullptr);
     Settings::TearDown();
   }

@@ -4,6 +4,7 @@
 
 #include "lzw/stream.h"
 #include "lzw_test_util.h"
+#include "reference_compressor.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST(LzwEstimate, ExamplesAndTheLimit) {
 }
 
 TEST(LzwCompress, RefusesACodeRoomThatCouldOverflow) {
-  std::vector<qelvm::lzw::DictNode> dict(qelvm::lzw::kDictNodes);
+  std::vector<qelvm::lzw::DictSlot> dict(qelvm::lzw::kDictSlots);
   Bytes strip(100, 1);
   Codes codes(101, 0xa5a5);
   std::uint32_t count = 7;
@@ -167,16 +168,18 @@ Codes withEnd(Codes c) {
   return c;
 }
 
-TEST(LzwExpand, MalformedChunksTable) {
-  // A string of 255 bytes (code 0, then 254 codes each naming the entry it
-  // defines), after which any string code would define one of 256 bytes.
-  Codes longest{256, 0};
-  for (unsigned k = 0; k < 254; ++k) longest.push_back(static_cast<std::uint16_t>(258 + k));
-  longest.push_back(0);
-  // 3838 codes after a clear code with none of them clear or end.
-  Codes wide{256};
-  for (unsigned k = 0; k < 3838; ++k) wide.push_back(65);
+// A clear code, then `k` codes 65 (each one byte: 65, then strings of it),
+// then `last`.
+Codes generation(unsigned k, std::uint16_t last) {
+  Codes c{256};
+  for (unsigned i = 0; i < k; ++i) c.push_back(65);
+  c.push_back(last);
+  return c;
+}
 
+TEST(LzwExpand, MalformedChunksTable) {
+  // The expansion runs in one pass while it reads the codes, so a chunk
+  // that fails late keeps the whole strings written before the fault.
   const struct {
     const char *name;
     Bytes chunk;
@@ -186,13 +189,13 @@ TEST(LzwExpand, MalformedChunksTable) {
       {"first code not clear", writeStream({97, 98, 257}), VME_LZWHEADER, 0},
       {"no code at all", {}, VME_LZWHEADER, 0},
       {"one byte", {0x80}, VME_LZWHEADER, 0},
-      {"no end code", writeStream({256, 97, 98, 99}), VME_LZWDATA, 0},
-      {"end code cut off", Bytes{0x80, 0x18, 0x4C, 0x46, 0x38}, VME_LZWDATA, 0},
+      {"no end code", writeStream({256, 97, 98, 99}), VME_LZWDATA, 3},
+      {"end code cut off", Bytes{0x80, 0x18, 0x4C, 0x46, 0x38}, VME_LZWDATA, 3},
       {"code above next", writeStream(withEnd({256, 97, 259})), VME_LZWDATA, 1},
       {"first code names no entry", writeStream(withEnd({256, 300, 97})), VME_LZWDATA, 1},
-      {"string above 255 bytes", writeStream(withEnd(longest)), VME_LZWDATA,
-       255 * 256 / 2},
-      {"13-bit code", writeStream(withEnd(wide)), VME_LZWDATA, 0},
+      // 4862 codes are the most a generation may hold (as in libtiff).
+      {"generation of 4863 codes", writeStream(withEnd(generation(4863, 65))), VME_LZWDATA,
+       4862},
   };
   for (const auto &c : cases) {
     Expanded r = expand(c.chunk, 40000);
@@ -204,6 +207,11 @@ TEST(LzwExpand, MalformedChunksTable) {
 }
 
 TEST(LzwExpand, AcceptedOddities) {
+  // A string of 256 bytes: code 0, then 254 codes each naming the entry it
+  // defines (strings of 2 .. 255 bytes), then the entry of 255 plus 0.
+  Codes longest{256, 0};
+  for (unsigned k = 0; k < 255; ++k) longest.push_back(static_cast<std::uint16_t>(258 + k));
+  longest.push_back(257);
   const struct {
     const char *name;
     Codes codes;
@@ -212,12 +220,38 @@ TEST(LzwExpand, AcceptedOddities) {
       {"clear codes in a row", {256, 256, 256, 97, 256, 256, 98, 257}, {97, 98}},
       {"clear then end", {256, 97, 256, 257}, {97}},
       {"first code above 255 then end", {256, 300, 257}, {44}},
+      {"first code above 255 then clear", {256, 300, 256, 98, 257}, {44, 98}},
       {"a code naming the entry it defines", {256, 97, 258, 259, 257}, {97, 97, 97, 97, 97, 97}},
+      {"a string of 256 bytes", longest, Bytes(256 * 257 / 2, 0)},
   };
   for (const auto &c : cases) {
     Expanded r = expand(writeStream(c.codes), static_cast<std::uint32_t>(c.out.size()));
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+TEST(LzwExpand, GenerationsGoOnAt12BitsAsOtherEncodersWriteThem) {
+  // A clear code after K codes: libtiff's encoder clears after 3836, ours
+  // after 3837, others after 3838 or 3839 (defining entries 4094, 4095);
+  // libtiff's decoder reads on to 4862 codes, the last defining entry 5118.
+  // Codes 1 .. 3837 are 65 (entries 258 .. 4093 all "AA"); then 4093
+  // ("AA", defining 4094), 4095 naming the entry it defines ("AAA"), and
+  // 4095 again for every code after.
+  for (unsigned k : {3836u, 3837u, 3838u, 3839u, 3840u, 4000u, 4861u, 4862u}) {
+    Codes codes{256};
+    std::size_t bytes = 0;
+    for (unsigned i = 1; i <= k; ++i) {
+      const std::uint16_t code = i <= 3837 ? 65 : i == 3838 ? 4093 : 4095;
+      codes.push_back(code);
+      bytes += code == 65 ? 1 : code == 4093 ? 2 : 3;
+    }
+    for (std::uint16_t v : {256, 66, 258, 67, 257}) codes.push_back(v);  // 9 bits again
+    Expanded r = expand(writeStream(codes), static_cast<std::uint32_t>(bytes + 4));
+    ASSERT_EQ(r.status, 0) << k;
+    Bytes expected(bytes, 65);
+    for (std::uint8_t v : {66, 66, 66, 67}) expected.push_back(v);
+    EXPECT_EQ(r.out, expected) << k;
   }
 }
 
@@ -310,9 +344,32 @@ TEST(LzwRoundTrip, EveryKindOfStripAtTheMaximumAndOddSizes) {
   }
 }
 
+TEST(LzwCompress, StreamsMatchTheSiblingTreeReferenceByteForByte) {
+  // Strips of every kind, at lengths around the widths and generations,
+  // and from many offsets of long samples.
+  const Bytes samples[] = {textBytes(60000), grayBytes(60000), randomBytes(60000, 11),
+                           Bytes(30000, 7)};
+  std::uint32_t strips = 0;
+  for (const Bytes &sample : samples) {
+    for (std::size_t n : {0, 1, 2, 3, 254, 255, 766, 767, 1790, 1791, 3836, 3837, 3838, 3839,
+                          7675, 7676, 12000, 23308, 23309}) {
+      for (std::size_t at = 0; at + n <= sample.size() && at < 30000; at += 4999) {
+        const Bytes strip(sample.begin() + static_cast<std::ptrdiff_t>(at),
+                          sample.begin() + static_cast<std::ptrdiff_t>(at + n));
+        Compressed c = compress(strip);
+        ASSERT_EQ(c.status, 0) << n << " at " << at;
+        ASSERT_EQ(c.codes, referenceCodes(strip)) << n << " at " << at;
+        ASSERT_EQ(c.stream, referenceStream(strip)) << n << " at " << at;
+        ++strips;
+      }
+    }
+  }
+  EXPECT_GT(strips, 300u);
+}
+
 TEST(LzwCompress, SameStripSameStreamWhateverCameBetween) {
   using namespace qelvm::lzw;
-  std::vector<DictNode> dict(kDictNodes);
+  std::vector<DictSlot> dict(kDictSlots);
   const std::uint32_t e = static_cast<std::uint32_t>(estimate(23309));
   auto run = [&](const Bytes &strip) {
     Codes codes(e, 0xa5a5);

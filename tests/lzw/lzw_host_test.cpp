@@ -88,7 +88,7 @@ TEST(LzwCmStrip, RefusesAStripAboveTheMaximumAndStaysUsable) {
   EXPECT_EQ(LzwCmStrip(state, 10, strip.data(), &length), 0);
   EXPECT_LE(length, 19u);  // E(10)
   LzwCmClose(state);
-  EXPECT_EQ(LzwCmStrip(nullptr, 10, strip.data(), &length), VME_NOLOCK);
+  EXPECT_EQ(LzwCmStrip(nullptr, 10, strip.data(), &length), VME_NOSPEC);
   EXPECT_EQ(LzwCmClose(nullptr), 0);
 }
 

@@ -1,6 +1,7 @@
 // The codec's cores wrapped over vectors, for the core tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,33 +11,35 @@
 
 namespace lzwtest {
 
-// Runs both passes of the compressor core on a strip.
+// The compressor core on a strip: its stream as the exports make it, and
+// its codes as a list.
 struct Compressed {
   VMError status = 0xFFFF;
   Codes codes;
-  Bytes stream;      // the packed bytes, stream length plus the padding byte
+  Bytes stream;      // the stream plus the 0 byte after an odd one
   std::uint32_t length = 0;
 };
 
 inline Compressed compress(const Bytes &strip) {
   using namespace qelvm::lzw;
   Compressed r;
-  const std::uint32_t e = static_cast<std::uint32_t>(estimate(static_cast<std::uint32_t>(strip.size())));
-  std::vector<DictNode> dict(kDictNodes, DictNode{0xa5, 0xa5, 0xa5a5, 0xa5a5, 0xa5a5});
+  const std::uint32_t n = static_cast<std::uint32_t>(strip.size());
+  const std::uint32_t e = static_cast<std::uint32_t>(estimate(n));
+  std::vector<DictSlot> dict(kDictSlots, 0xa5a5a5a5);
   r.codes.assign(e, 0xa5a5);
   std::uint32_t count = 0;
-  r.status = makeCodes(dict.data(), strip.data(), static_cast<std::uint32_t>(strip.size()),
-                       r.codes.data(), e, &count);
+  r.status = makeCodes(dict.data(), strip.data(), n, r.codes.data(), e, &count);
   if (r.status) return r;
   r.codes.resize(count);
   r.stream.assign(e + 2, 0xa5);
-  r.status = packCodes(r.codes.data(), count, r.stream.data(), e + 2, &r.length);
+  std::fill(dict.begin(), dict.end(), 0xa5a5a5a5);
+  r.status = compressStrip(dict.data(), strip.data(), n, r.stream.data(), e + 2, &r.length);
   if (r.status == 0) r.stream.resize(r.length + (r.length & 1));
   return r;
 }
 
-// Runs both passes of the decompressor core on a copy of chunk, in a block
-// of exactly chunk.size() bytes unless room says more.
+// The decompressor core on a copy of chunk, as the exports run it, in a
+// block of exactly chunk.size() bytes unless room says more.
 struct Expanded {
   VMError status = 0xFFFF;
   Bytes out;     // capacity bytes, 0xa5 where nothing was written
@@ -50,14 +53,14 @@ inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t
   r.block = chunk;
   if (room > r.block.size()) r.block.resize(room, 0);
   std::vector<DeEntry> dict(kDeEntries, 0xa5a5a5a5);
-  initDictionary(dict.data());
   if (codeRoom == 0) codeRoom = static_cast<std::uint32_t>(chunk.size()) + 1;
-  Codes codes(codeRoom, 0xa5a5);
   r.out.assign(capacity, 0xa5);
-  std::uint32_t count = 0;
-  r.status = unpackCodes(r.block.data(), chunkBytes, static_cast<std::uint32_t>(r.block.size()),
-                         codes.data(), codeRoom, &count);
-  if (r.status == 0) r.status = expandCodes(dict.data(), codes.data(), count, r.out.data(), capacity);
+  std::uint32_t length = 0, swapped = 0;
+  r.status = swapChunk(r.block.data(), chunkBytes, static_cast<std::uint32_t>(r.block.size()),
+                       &length, &swapped);
+  if (r.status == 0)
+    r.status = expandChunk(dict.data(), r.block.data(), length, swapped, codeRoom, r.out.data(),
+                           capacity);
   return r;
 }
 

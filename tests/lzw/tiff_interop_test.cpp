@@ -12,6 +12,7 @@
 #include <string>
 
 #include "lzw_test_util.h"
+#include "reference_compressor.h"
 
 namespace {
 
@@ -134,6 +135,147 @@ TEST(TiffInterop, OurStreamsDecodeWithLibtiff) {
             << src.name << " strip " << s << " of " << n;
       }
       TIFFClose(in);
+    }
+  }
+}
+
+// The streams of another encoder: greedy LZW as ours, but its clear code
+// comes after `k` codes of a generation.  Entries are defined while a
+// 12-bit code can name them (up to 4095); codes after that define none.
+Bytes foreignStream(const Bytes &strip, unsigned k) {
+  struct Node {
+    std::uint8_t byte = 0;
+    std::uint16_t child = 0, lower = 0, higher = 0;
+  };
+  std::vector<Node> dict;
+  auto reset = [&] {
+    dict.assign(4096, Node{});
+    for (unsigned i = 0; i < 256; ++i) dict[i].byte = static_cast<std::uint8_t>(i);
+  };
+  Codes codes{256};
+  reset();
+  unsigned next = 258, inGeneration = 0;
+  std::size_t i = 0;
+  auto put = [&](unsigned code) {
+    codes.push_back(static_cast<std::uint16_t>(code));
+    if (++inGeneration == k) {
+      codes.push_back(256);
+      reset();
+      next = 258;
+      inGeneration = 0;
+      return true;
+    }
+    return false;
+  };
+  while (i < strip.size()) {
+    unsigned current = strip[i++];
+    for (;;) {
+      if (i == strip.size()) {
+        put(current);
+        break;
+      }
+      const std::uint8_t c = strip[i++];
+      std::uint16_t *link = &dict[current].child;
+      while (*link != 0 && dict[*link].byte != c)
+        link = c < dict[*link].byte ? &dict[*link].lower : &dict[*link].higher;
+      if (*link != 0) {
+        current = *link;
+        continue;
+      }
+      if (next <= 4095) {
+        *link = static_cast<std::uint16_t>(next);
+        dict[next].byte = c;
+      }
+      ++next;
+      const bool cleared = put(current);
+      current = c;
+      if (cleared) {
+        --i;  // the byte starts the new generation
+        break;
+      }
+    }
+  }
+  codes.push_back(257);
+  return writeStream(codes);
+}
+
+// libtiff's decoder on a raw strip: the bytes, or nothing if it fails.
+bool libtiffDecodes(const Scratch &scratch, const Bytes &stream, std::uint32_t n, Bytes *plain) {
+  const std::string path = scratch.file("foreign.tif");
+  TIFF *out = openStrips(path, n, 1);
+  Bytes raw = stream;
+  EXPECT_EQ(TIFFWriteRawStrip(out, 0, raw.data(), static_cast<tmsize_t>(raw.size())),
+            static_cast<tmsize_t>(raw.size()));
+  TIFFClose(out);
+  TIFF *in = TIFFOpen(path.c_str(), "r");
+  plain->assign(n, 0xa5);
+  const tmsize_t got = TIFFReadEncodedStrip(in, 0, plain->data(), n);
+  TIFFClose(in);
+  return got == static_cast<tmsize_t>(n);
+}
+
+TEST(TiffInterop, ForeignGenerationsDecodeExactlyWhereLibtiffDecodesThem) {
+  // Clear codes after K codes: libtiff's encoder (3836), ours (3837), other
+  // encoders (3838, 3839), and past entry 4095, up to where libtiff's
+  // decoder stops reading (4862 codes; 4863 is refused).
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  Scratch scratch;
+  const Bytes zeros(23309, 0);
+  for (const Source &src : realFiles()) {
+    for (unsigned k : {3836u, 3837u, 3838u, 3839u, 3840u, 4000u, 4861u, 4862u, 4863u, 4864u}) {
+      for (std::size_t at : {std::size_t{0}, std::size_t{23309}}) {
+        const std::uint32_t n = 23309;
+        if (src.data.size() < at + n) continue;
+        const Bytes strip(src.data.begin() + static_cast<std::ptrdiff_t>(at),
+                          src.data.begin() + static_cast<std::ptrdiff_t>(at + n));
+        const Bytes stream = foreignStream(strip, k);
+        Bytes theirs;
+        const bool ok = libtiffDecodes(scratch, stream, n, &theirs);
+        Expanded ours = expand(stream, n);
+        EXPECT_EQ(ours.status == 0, ok) << src.name << " K=" << k << " status " << ours.status;
+        // Every strip here is long enough to hold a whole generation of K.
+        EXPECT_EQ(ok, k <= 4862) << src.name << " K=" << k;
+        if (ok) {
+          EXPECT_EQ(theirs, strip) << src.name << " K=" << k;
+          EXPECT_EQ(ours.out, strip) << src.name << " K=" << k;
+        } else {
+          EXPECT_EQ(ours.status, VME_LZWDATA) << src.name << " K=" << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(TiffInterop, LongRunsOfLibtiffStripsAboveTheLargestOfOurs) {
+  // libtiff writes strings of over 255 bytes for a strip of 40,000 equal
+  // bytes; its strips of any size up to 65,534 stream bytes expand.
+  TIFFSetWarningHandler(nullptr);
+  Scratch scratch;
+  for (std::uint32_t n : {40000u, 65536u, 200000u}) {
+    const Bytes strip(n, 0x11);
+    const std::string path = scratch.file("runs.tif");
+    TIFF *out = openStrips(path, n, 1);
+    Bytes in = strip;
+    ASSERT_GE(TIFFWriteEncodedStrip(out, 0, in.data(), n), 0);
+    TIFFClose(out);
+    TIFF *tif = TIFFOpen(path.c_str(), "r");
+    Bytes raw(static_cast<std::size_t>(TIFFRawStripSize(tif, 0)));
+    ASSERT_EQ(TIFFReadRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size())),
+              static_cast<tmsize_t>(raw.size()));
+    TIFFClose(tif);
+    Expanded e = expand(raw, n, static_cast<std::uint32_t>(raw.size()));
+    ASSERT_EQ(e.status, 0) << n;
+    EXPECT_EQ(e.out, strip) << n;
+  }
+}
+
+TEST(TiffInterop, OurStreamsOfRealFilesMatchTheReferenceCompressor) {
+  for (const Source &src : realFiles()) {
+    for (std::size_t at = 0; at + 23309 <= src.data.size() && at < 200000; at += 7919) {
+      const Bytes strip(src.data.begin() + static_cast<std::ptrdiff_t>(at),
+                        src.data.begin() + static_cast<std::ptrdiff_t>(at + 23309));
+      ASSERT_EQ(compress(strip).stream, referenceStream(strip)) << src.name << " at " << at;
     }
   }
 }

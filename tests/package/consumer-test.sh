@@ -2,7 +2,8 @@
 # consumer-test.sh BUILD SOURCE: installs the build into a scratch prefix,
 # checks the installed tree, then configures and builds the consumer
 # project against it with find_package(QELVM32 CONFIG REQUIRED), and runs
-# the consumer under Wine.
+# the consumer under Wine; the same with a toolchain that finds packages
+# only under its root, through QELVM32_DIR.
 set -eu
 BUILD=$1 SOURCE=$2
 . "$SOURCE/scripts/wine-scratch.sh"
@@ -33,6 +34,19 @@ case $out in
   *"revision 0x0207FFFF"*) ;;
   *) fail "unexpected consumer output: $out" ;;
 esac
+
+# A cross toolchain that finds packages only under its root does not search
+# CMAKE_PREFIX_PATH as given; QELVM32_DIR names the package directly.
+cat >"$SCRATCH/rooted.cmake" <<TOOLCHAIN
+include("$SOURCE/cmake/mingw-i686.cmake")
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+TOOLCHAIN
+cmake -S "$SOURCE/tests/package/consumer" -B "$SCRATCH/rooted" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$SCRATCH/rooted.cmake" \
+      -DQELVM32_DIR="$prefix/lib/cmake/QELVM32" >"$SCRATCH/rooted.log" 2>&1 ||
+  { cat "$SCRATCH/rooted.log"; fail "consumer configure with QELVM32_DIR"; }
+cmake --build "$SCRATCH/rooted" >>"$SCRATCH/rooted.log" 2>&1 ||
+  { cat "$SCRATCH/rooted.log"; fail "consumer build with QELVM32_DIR"; }
 
 # A 64-bit host must not pick up the 32-bit package.
 cat >"$SCRATCH/probe64.cmake" <<PROBE

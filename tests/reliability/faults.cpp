@@ -1,10 +1,11 @@
 // The hooks of the library's imports, the injection counter and the ledger
 // of held resources (see faults.h).
 //
-//   1. State: the armed injection and the ledger
-//   2. The hooks, one per import, with the failure each one reports
+//   1. State: the armed injection, the ledger, the Windows behaviours played
+//   2. The hooks, one per import, with the failure each one reports and the
+//      Windows behaviour it can play
 //   3. The hook table and its installation
-//   4. Arming, reporting, the ledger's queries
+//   4. Arming, reporting, the ledger's queries, playing
 //
 // A failed call reports what the platform reports for that kind of failure:
 // the failure value of the function and a last error chosen so that the
@@ -12,13 +13,16 @@
 // disk-full error 112, which the library must turn into status 99).
 #include "reliability/faults.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "reliability/iat.h"
 
@@ -45,6 +49,79 @@ using Key = std::pair<Kind, uintptr_t>;
 std::map<Key, std::vector<Entry>> g_held;
 std::vector<HGLOBAL> g_abandoned;  // blocks whose GlobalFree an injection refused
 bool g_recording = false;
+
+// The Windows behaviours played: calls left (kUntilStopped: no limit; 0:
+// off) and the detail some of them take.
+constexpr int kBehaviours = static_cast<int>(Windows::ClockBack) + 1;
+long g_playLeft[kBehaviours] = {};
+std::string g_otherVolume;  // MoveAcrossVolumes: full path, lower case, with '\\'
+std::map<std::string, WIN32_FIND_DATAA> g_entries;  // StaleDirectoryEntry, by full name
+using FileKey = std::tuple<DWORD, DWORD, DWORD>;     // volume serial, file index
+std::map<FileKey, unsigned long long> g_written;     // ZeroFillingWrites: bytes written so far
+unsigned long long g_diskBytes = 0;
+
+// Whether this call of the library plays `b`; counts it.
+bool playing(Windows b) {
+  long &left = g_playLeft[static_cast<int>(b)];
+  if (left == 0) return false;
+  if (left > 0) --left;
+  return true;
+}
+
+bool isPlayed(Windows b) { return g_playLeft[static_cast<int>(b)] != 0; }
+
+std::string lowerFullPath(const char *name) {
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
+  std::string s = n && n < sizeof full ? full : name;
+  for (char &c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// MoveAcrossVolumes: one name inside the other volume, the other outside.
+bool acrossVolumes(const char *from, const char *to) {
+  if (!isPlayed(Windows::MoveAcrossVolumes) || !from || !to) return false;
+  auto inside = [](const char *name) { return lowerFullPath(name).rfind(g_otherVolume, 0) == 0; };
+  return inside(from) != inside(to);
+}
+
+// ZeroFillingWrites: the file behind a handle, and the bytes written to it
+// so far (its length when first met: a file starts out written).
+unsigned long long &writtenOf(HANDLE h, bool &known) {
+  static unsigned long long none;
+  BY_HANDLE_FILE_INFORMATION info;
+  known = GetFileInformationByHandle(h, &info) != FALSE;
+  if (!known) return none;
+  FileKey key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  auto it = g_written.find(key);
+  if (it == g_written.end()) {
+    it = g_written.emplace(key, (unsigned long long)info.nFileSizeHigh << 32 | info.nFileSizeLow).first;
+  }
+  return it->second;
+}
+
+unsigned long long pointerOf(HANDLE h) {
+  LARGE_INTEGER zero = {}, at = {};
+  SetFilePointerEx(h, zero, &at, FILE_CURRENT);
+  return static_cast<unsigned long long>(at.QuadPart);
+}
+
+// An hour in FILETIME units (100 ns), for the clock changes.
+constexpr long long kHour = 36000000000LL;
+
+void shiftTime(FILETIME *t, long long by) {
+  ULARGE_INTEGER v = {{t->dwLowDateTime, t->dwHighDateTime}};
+  v.QuadPart += by;
+  t->dwLowDateTime = v.LowPart;
+  t->dwHighDateTime = v.HighPart;
+}
+
+// The clock change played, in FILETIME units added to local time.
+long long clockShift() {
+  if (playing(Windows::ClockForward)) return kHour;
+  if (playing(Windows::ClockBack)) return -kHour;
+  return 0;
+}
 
 unsigned siteOf(void *ret) {
   return static_cast<unsigned>(reinterpret_cast<uintptr_t>(ret) -
@@ -121,6 +198,14 @@ LPVOID WINAPI hGlobalLock(HGLOBAL h) {
     return nullptr;
   }
   return rGlobalLock(h);
+}
+
+// Windows: GlobalSize may report more than was asked for.
+SIZE_T(WINAPI *rGlobalSize)(HGLOBAL);
+SIZE_T WINAPI hGlobalSize(HGLOBAL h) {
+  SIZE_T n = rGlobalSize(h);
+  if (n && playing(Windows::RoundedGlobalSize)) n = (n + 15) & ~static_cast<SIZE_T>(15);
+  return n;
 }
 
 HGLOBAL(WINAPI *rGlobalFree)(HGLOBAL);
@@ -251,6 +336,22 @@ BOOL WINAPI hWriteFile(HANDLE h, LPCVOID buf, DWORD n, LPDWORD done, LPOVERLAPPE
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
+  if (!ov && playing(Windows::ZeroFillingWrites)) {
+    // Windows: a write beyond the bytes written so far has NTFS write zeros
+    // over the gap first.
+    bool known = false;
+    unsigned long long &written = writtenOf(h, known);
+    const unsigned long long at = pointerOf(h);
+    DWORD put = 0;
+    BOOL ok = rWriteFile(h, buf, n, &put, ov);
+    if (done) *done = put;
+    if (known && put) {
+      if (at > written) g_diskBytes += at - written;
+      g_diskBytes += put;
+      written = std::max(written, at + put);
+    }
+    return ok;
+  }
   return rWriteFile(h, buf, n, done, ov);
 }
 
@@ -259,6 +360,22 @@ DWORD WINAPI hSetFilePointer(HANDLE h, LONG lo, PLONG hi, DWORD method) {
   if (shouldFail("SetFilePointer", ERROR_SEEK, RET)) {
     SetLastError(ERROR_SEEK);
     return INVALID_SET_FILE_POINTER;
+  }
+  if (!hi && playing(Windows::SeekNeedsHighWord)) {
+    // Windows: without a high word, a position that does not fit in 32 bits
+    // is refused and the pointer stays.
+    long long base = 0;
+    if (method == FILE_CURRENT) {
+      base = static_cast<long long>(pointerOf(h));
+    } else if (method == FILE_END) {
+      LARGE_INTEGER size = {};
+      GetFileSizeEx(h, &size);
+      base = size.QuadPart;
+    }
+    if (base + lo > 0xFFFFFFFFLL) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_SET_FILE_POINTER;
+    }
   }
   return rSetFilePointer(h, lo, hi, method);
 }
@@ -278,6 +395,16 @@ BOOL WINAPI hSetEndOfFile(HANDLE h) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
+  if (playing(Windows::ZeroFillingWrites)) {
+    // Windows: a cut forgets what lay beyond it; a longer length is only
+    // reserved, nothing is written.
+    bool known = false;
+    unsigned long long &written = writtenOf(h, known);
+    const unsigned long long at = pointerOf(h);
+    BOOL ok = rSetEndOfFile(h);
+    if (ok && known) written = std::min(written, at);
+    return ok;
+  }
   return rSetEndOfFile(h);
 }
 
@@ -287,6 +414,12 @@ BOOL WINAPI hMoveFileA(LPCSTR from, LPCSTR to) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
+  if (acrossVolumes(from, to) && playing(Windows::MoveAcrossVolumes)) {
+    // Windows: a copy, then a source that cannot be removed.
+    if (!CopyFileA(from, to, TRUE)) return FALSE;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   return rMoveFileA(from, to);
 }
 
@@ -294,6 +427,17 @@ BOOL(WINAPI *rMoveFileExA)(LPCSTR, LPCSTR, DWORD);
 BOOL WINAPI hMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   if (shouldFail("MoveFileExA", ERROR_SHARING_VIOLATION, RET)) {
     SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (acrossVolumes(from, to) && playing(Windows::MoveAcrossVolumes)) {
+    // Windows: refused without leave to copy; with it, the source copied
+    // over the target in place, then a source that cannot be removed.
+    if (!(flags & MOVEFILE_COPY_ALLOWED)) {
+      SetLastError(ERROR_NOT_SAME_DEVICE);
+      return FALSE;
+    }
+    if (!CopyFileA(from, to, !(flags & MOVEFILE_REPLACE_EXISTING))) return FALSE;
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   return rMoveFileExA(from, to, flags);
@@ -314,6 +458,17 @@ UINT WINAPI hGetTempFileNameA(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR out)
     SetLastError(ERROR_WRITE_PROTECT);
     return 0;
   }
+  if (unique == 0 && playing(Windows::TempNameWithoutFile)) {
+    // Windows, on a volume out of free entries: a number, but no file.
+    // A given number only forms the name.
+    static UINT next = 0xB000;
+    UINT got = 0;
+    for (int tries = 0; tries < 64; ++tries) {
+      got = rGetTempFileNameA(dir, prefix, next++, out);
+      if (!got || GetFileAttributesA(out) == INVALID_FILE_ATTRIBUTES) break;
+    }
+    return got;
+  }
   return rGetTempFileNameA(dir, prefix, unique, out);
 }
 
@@ -321,6 +476,15 @@ HANDLE(WINAPI *rFindFirstFileA)(LPCSTR, LPWIN32_FIND_DATAA);
 HANDLE WINAPI hFindFirstFileA(LPCSTR name, LPWIN32_FIND_DATAA data) {
   HANDLE h = rFindFirstFileA(name, data);
   if (h != INVALID_HANDLE_VALUE) hold(Kind::FindHandle, h, "FindFirstFileA", RET);
+  if (h != INVALID_HANDLE_VALUE && data && playing(Windows::StaleDirectoryEntry)) {
+    // Windows (NTFS): the entry's size and time as it last took them.
+    auto [it, first] = g_entries.emplace(lowerFullPath(name), *data);
+    if (!first) {
+      data->nFileSizeHigh = it->second.nFileSizeHigh;
+      data->nFileSizeLow = it->second.nFileSizeLow;
+      data->ftLastWriteTime = it->second.ftLastWriteTime;
+    }
+  }
   return h;
 }
 
@@ -328,6 +492,22 @@ BOOL(WINAPI *rFindClose)(HANDLE);
 BOOL WINAPI hFindClose(HANDLE h) {
   BOOL ok = rFindClose(h);
   if (ok) release(Kind::FindHandle, h);
+  return ok;
+}
+
+// Times: the conversions to and from local time, which a clock change
+// moves.
+BOOL(WINAPI *rFileTimeToLocalFileTime)(const FILETIME *, LPFILETIME);
+BOOL WINAPI hFileTimeToLocalFileTime(const FILETIME *utc, LPFILETIME local) {
+  BOOL ok = rFileTimeToLocalFileTime(utc, local);
+  if (ok) shiftTime(local, clockShift());
+  return ok;
+}
+
+BOOL(WINAPI *rLocalFileTimeToFileTime)(const FILETIME *, LPFILETIME);
+BOOL WINAPI hLocalFileTimeToFileTime(const FILETIME *local, LPFILETIME utc) {
+  BOOL ok = rLocalFileTimeToFileTime(local, utc);
+  if (ok) shiftTime(utc, -clockShift());
   return ok;
 }
 
@@ -404,7 +584,7 @@ LONG WINAPI hRegCloseKey(HKEY key) {
 // Clipboard: held by another program; data refused.
 BOOL(WINAPI *rOpenClipboard)(HWND);
 BOOL WINAPI hOpenClipboard(HWND owner) {
-  if (shouldFail("OpenClipboard", ERROR_ACCESS_DENIED, RET)) {
+  if (shouldFail("OpenClipboard", ERROR_ACCESS_DENIED, RET) || playing(Windows::BusyClipboard)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -486,6 +666,7 @@ const Hook kHooks[] = {
     HOOK("GlobalReAlloc", hGlobalReAlloc, rGlobalReAlloc),
     HOOK("GlobalLock", hGlobalLock, rGlobalLock),
     HOOK("GlobalFree", hGlobalFree, rGlobalFree),
+    HOOK("GlobalSize", hGlobalSize, rGlobalSize),
     HOOK("HeapAlloc", hHeapAlloc, rHeapAlloc),
     HOOK("HeapReAlloc", hHeapReAlloc, rHeapReAlloc),
     HOOK("HeapFree", hHeapFree, rHeapFree),
@@ -506,6 +687,8 @@ const Hook kHooks[] = {
     HOOK("GetTempFileNameA", hGetTempFileNameA, rGetTempFileNameA),
     HOOK("FindFirstFileA", hFindFirstFileA, rFindFirstFileA),
     HOOK("FindClose", hFindClose, rFindClose),
+    HOOK("FileTimeToLocalFileTime", hFileTimeToLocalFileTime, rFileTimeToLocalFileTime),
+    HOOK("LocalFileTimeToFileTime", hLocalFileTimeToFileTime, rLocalFileTimeToFileTime),
     HOOK("fopen", hFopen, rFopen),
     HOOK("fgets", hFgets, rFgets),
     HOOK("fclose", hFclose, rFclose),
@@ -614,5 +797,30 @@ unsigned handOver(HGLOBAL block) {
   release(Kind::GlobalBlock, block);
   return GlobalFlags(block) & GMEM_LOCKCOUNT;
 }
+
+void play(Windows behaviour, long calls, const std::string &detail) {
+  g_playLeft[static_cast<int>(behaviour)] = calls;
+  switch (behaviour) {
+    case Windows::StaleDirectoryEntry:
+      g_entries.clear();
+      break;
+    case Windows::MoveAcrossVolumes:
+      g_otherVolume = lowerFullPath(detail.c_str());
+      if (g_otherVolume.empty() || g_otherVolume.back() != '\\') g_otherVolume += '\\';
+      break;
+    case Windows::ZeroFillingWrites:
+      g_written.clear();
+      g_diskBytes = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void stopPlaying() {
+  for (long &left : g_playLeft) left = 0;
+}
+
+unsigned long long diskBytesWritten() { return g_diskBytes; }
 
 }  // namespace rel

@@ -6,11 +6,13 @@
 // it; every import that hands out or takes back a resource (a global
 // block, a heap block, a file or search handle, a registry key, a module,
 // the open clipboard) keeps a ledger of what the library holds, so that a
-// scenario can be checked for leaks.
+// scenario can be checked for leaks.  The same hooks can also play a
+// behaviour of real Windows that Wine, where the tests run, does not show.
 //
 //   1. Installing the hooks
 //   2. Arming an injection
 //   3. The ledger of held resources
+//   4. Playing Windows behaviours
 #pragma once
 
 #include <windows.h>
@@ -74,5 +76,66 @@ std::vector<std::string> heldResources(bool includeCrt = true);
 // lock count as the platform reports it (a block handed over must be
 // unlocked).
 unsigned handOver(HGLOBAL block);
+
+// ---- 4. Playing Windows behaviours ---------------------------------------------
+//
+// Where real Windows behaves otherwise than Wine, a hook plays the Windows
+// behaviour to the library, so that a test shows what the library meets
+// there.  Every behaviour is off until play() switches it on for the next
+// `calls` calls of its import (kUntilStopped: until stopPlaying()).  Only
+// the library's calls are played, never the test program's own.
+
+enum class Windows {
+  // FindFirstFileA: NTFS brings a file's directory entry up to date lazily
+  // while a handle to the file is open, so a search reports the size and
+  // last-write time the entry last took.  Played: every name reports the
+  // size and time of its first search since play(), as when another
+  // program opened the file then and keeps writing to it.
+  StaleDirectoryEntry,
+  // GlobalSize: the size of a block "may be larger than the size requested"
+  // (Wine's own tests accept 10 to 16 for a 10-byte movable block grown
+  // from length 0).  Played: every size rounded up to a multiple of 16.
+  RoundedGlobalSize,
+  // MoveFileExA and MoveFileA between two volumes: without
+  // MOVEFILE_COPY_ALLOWED, ERROR_NOT_SAME_DEVICE; with it (MoveFileA always
+  // allows it) the source is copied over the target in place, and a source
+  // that then cannot be removed leaves the target holding its bytes and the
+  // call failing.  Played for names inside the directory given as `detail`
+  // (the other volume) against names outside it: the copy is made, and the
+  // removal of the source fails with ERROR_ACCESS_DENIED.
+  MoveAcrossVolumes,
+  // GetTempFileNameA: on a volume out of free directory entries the call
+  // can give a number although it made no file.  Played: the name of a
+  // number no file has, and no file made.
+  TempNameWithoutFile,
+  // OpenClipboard: clipboard history, remote desktop and clipboard managers
+  // hold the clipboard for a moment, and an open meanwhile fails with
+  // ERROR_ACCESS_DENIED.
+  BusyClipboard,
+  // SetFilePointer with no high word: a position that does not fit in 32
+  // bits is refused (INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER) and
+  // the pointer stays; Wine moves it and reports the low 32 bits.
+  SeekNeedsHighWord,
+  // WriteFile at a position beyond the bytes written so far: NTFS first
+  // writes zeros over the gap (a length set with SetEndOfFile only reserves
+  // the space).  Played as a count of what the disk writes:
+  // diskBytesWritten().
+  ZeroFillingWrites,
+  // FileTimeToLocalFileTime and LocalFileTimeToFileTime convert with the
+  // bias in effect at the moment of the call: once the clock has moved to
+  // daylight saving time, the same universal time is an hour later in
+  // local time (ClockForward); once it has moved back, an hour earlier
+  // (ClockBack).
+  ClockForward,
+  ClockBack,
+};
+
+constexpr long kUntilStopped = -1;
+void play(Windows behaviour, long calls = kUntilStopped, const std::string &detail = {});
+void stopPlaying();  // every behaviour off
+
+// What the disk wrote for the library's WriteFile calls, zeros over gaps
+// included, since ZeroFillingWrites was switched on.
+unsigned long long diskBytesWritten();
 
 }  // namespace rel

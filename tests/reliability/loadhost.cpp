@@ -11,9 +11,13 @@
 // uses the library through GetProcAddress.  The DLL file is the one
 // shipped; only the order of the loader's steps differs.
 //
-// Usage: loadhost DLL N [IMPORTS]
+// Usage: loadhost DLL N [IMPORTS [nosse2]]
 //   N        the fallible call to fail during the attach (0: none)
-//   IMPORTS  comma-separated imports to count and fail (default: all)
+//   IMPORTS  comma-separated imports to count and fail (default: all; ""
+//            for all when nosse2 follows)
+//   nosse2   IsProcessorFeaturePresent says the processor has no SSE2, as
+//            an older one would; after a refused attach the detach the
+//            loader sends follows, and nothing of the library is called.
 // Prints one line:  attach=<0|1> calls=<n> fired=<description|none>
 //                   revision=<hex> held=<count>
 // followed by one "held: ..." line per resource still held, and exits 0;
@@ -22,6 +26,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "reliability/faults.h"
 #include "reliability/iat.h"
@@ -49,6 +54,13 @@ void runTlsCallbacks(HMODULE m, DWORD reason) {
   for (; cb && *cb; ++cb) (*cb)(m, reason, nullptr);
 }
 
+BOOL(WINAPI *realFeature)(DWORD) = nullptr;
+
+// A processor without SSE2 (PF_XMMI64_INSTRUCTIONS_AVAILABLE).
+BOOL WINAPI withoutSse2(DWORD feature) { return feature == 10 ? FALSE : realFeature(feature); }
+
+bool noSse2 = false;
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -58,6 +70,7 @@ int main(int argc, char **argv) {
   }
   long n = atol(argv[2]);
   const char *only = argc > 3 ? argv[3] : "";
+  noSse2 = argc > 4 && strcmp(argv[4], "nosse2") == 0;
 
   HMODULE m = LoadLibraryExA(argv[1], nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (!m) {
@@ -66,6 +79,10 @@ int main(int argc, char **argv) {
   }
   rel::setHookedModule(m);
   if (!rel::resolveImports(m, [](const char *, const char *name, void *real) {
+        if (noSse2 && strcmp(name, "IsProcessorFeaturePresent") == 0) {
+          realFeature = reinterpret_cast<BOOL(WINAPI *)(DWORD)>(real);
+          return reinterpret_cast<void *>(withoutSse2);
+        }
         return rel::hookFor(name, real);
       })) {
     fprintf(stderr, "loadhost: cannot resolve the imports of %s\n", argv[1]);
@@ -82,10 +99,17 @@ int main(int argc, char **argv) {
   const rel::Fired *f = rel::fired();
   long calls = rel::fallibleCalls();
 
-  // The library answers afterwards.
-  using Revision = DWORD(WINAPI *)();
-  auto revision = reinterpret_cast<Revision>(GetProcAddress(m, "VMRevision"));
-  unsigned long rev = revision ? revision() : 0;
+  // The library answers afterwards, unless the attach was refused: then the
+  // loader sends the detach, and the library is unloaded.
+  unsigned long rev = 0;
+  if (attached) {
+    using Revision = DWORD(WINAPI *)();
+    auto revision = reinterpret_cast<Revision>(GetProcAddress(m, "VMRevision"));
+    rev = revision ? revision() : 0;
+  } else {
+    entry(m, DLL_PROCESS_DETACH, nullptr);
+    runTlsCallbacks(m, DLL_PROCESS_DETACH);
+  }
 
   // The C runtime's own blocks (made by its start-up) are not the script's.
   std::vector<std::string> held = rel::heldResources(false);

@@ -27,3 +27,26 @@ expect_err() {
 }
 
 expect_same() { cmp -s "$1" "$2" || fail "$1 and $2 differ"; }
+
+#   qelvm_cancel [--break] ARGS...
+#                       runs qelvm.exe ARGS on a console of its own and
+#                       presses Ctrl+C (or Ctrl+Break) once its temporary
+#                       file (qel*.tmp) exists; sets RC, and OUT (stdout and
+#                       stderr together).  RC 249: the platform sent no
+#                       event (Wine 8 has no CTRL_BREAK_EVENT).
+#   expect_no_temp      no temporary file of the tool is left here
+qelvm_cancel() {
+  brk=""
+  if [ "$1" = --break ]; then brk=--break; shift; fi
+  RC=0
+  wine_run "$BUILD/bin/tool_ctrlc.exe" $brk 'qel*.tmp' "$QELVM_EXE" "$@" \
+    >"$SCRATCH/.out" </dev/null 2>&1 || RC=$?
+  OUT=$(tr -d '\r' <"$SCRATCH/.out")
+  ERR=$OUT
+  LAST="qelvm $* with ${brk:-Ctrl+C}"
+}
+
+expect_no_temp() {
+  left=$(ls | grep -i '^qel.*\.tmp$' || true)
+  [ -z "$left" ] || fail "$LAST left $left"
+}

@@ -10,9 +10,15 @@ cd "$SCRATCH"
 printf 'first' >a.txt; printf 'second' >b.txt
 qelvm mv a.txt b.txt; expect_rc 0; expect_out "moved a.txt -> b.txt"
 [ ! -e a.txt ] && [ "$(cat b.txt)" = first ] || fail "mv did not replace b.txt"
-qelvm mv missing.txt b.txt; expect_rc 1; expect_err "qelvm: mv missing.txt -> b.txt: "
-expect_err "(0x0002)"
+qelvm mv missing.txt b.txt; expect_rc 1
+expect_err "qelvm: mv missing.txt -> b.txt: missing.txt does not exist: The file cannot be found. (0x0002)"
 [ "$(cat b.txt)" = first ] || fail "mv of a missing file touched its target"
+mkdir keep
+qelvm mv b.txt keep; expect_rc 1; expect_err "keep is a directory; mv needs the new file name"
+[ "$(cat b.txt)" = first ] && [ -z "$(ls keep)" ] || fail "mv onto a directory moved"
+printf old >ro.txt; chmod a-w ro.txt
+qelvm mv b.txt ro.txt; expect_rc 1; expect_err "ro.txt is read-only; it is not replaced"
+[ "$(cat b.txt)" = first ] && [ "$(cat ro.txt)" = old ] || fail "mv onto a read-only file moved"
 
 qelvm same b.txt ./B.TXT; expect_rc 0; expect_out "b.txt and ./B.TXT: the same file"
 printf 'other' >c.txt
@@ -32,10 +38,17 @@ expect_err "qelvm: stat missing.txt: The file cannot be found. (0x0002)"
 
 long=$(printf 'x%.0s' $(seq 300))
 qelvm stat "$long.txt"; expect_rc 1; expect_err "not a usable file name"
+# Names, not patterns: the library's existence test would match '*' and '?'.
+qelvm stat '*.txt' 'fi?e.txt'; expect_rc 1
+expect_err "qelvm: stat *.txt: stat takes file names, not patterns ('*', '?')"
+expect_err "qelvm: stat fi?e.txt: stat takes file names"
 
-mkdir keep
-qelvm rm b.txt c.txt missing.txt keep; expect_rc 1
+qelvm rm b.txt c.txt missing.txt keep '*.txt' ro.txt; expect_rc 1
 expect_out "removed b.txt"; expect_out "removed c.txt"
-expect_err "qelvm: rm missing.txt: "; expect_err "qelvm: rm keep: the library could not remove it"
-[ ! -e b.txt ] && [ ! -e c.txt ] && [ -d keep ] || fail "rm removed the wrong things"
+expect_err "qelvm: rm missing.txt: no such file: The file cannot be found. (0x0002)"
+expect_err "qelvm: rm keep: a directory; rm removes files, not directories"
+expect_err "qelvm: rm *.txt: rm takes file names, not patterns"
+expect_err "qelvm: rm ro.txt: the file is read-only; it stays"
+[ ! -e b.txt ] && [ ! -e c.txt ] && [ -d keep ] && [ -e five.txt ] && [ -e ro.txt ] ||
+  fail "rm removed the wrong things"
 echo "files test passed"

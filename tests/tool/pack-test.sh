@@ -36,7 +36,7 @@ qelvm pack text.txt;                     expect_rc 2; expect_err "too few argume
 
 # Failures with the library's status words.
 qelvm pack missing.txt x.qlz; expect_rc 1
-expect_err "qelvm: pack missing.txt: "; expect_err "(0x4014)"
+expect_err "qelvm: pack missing.txt: the input does not exist: The file cannot be found. (0x0002)"
 [ ! -e x.qlz ] || fail "pack of a missing file made its output"
 cp text.txt self.txt
 qelvm pack self.txt ./SELF.TXT; expect_rc 1; expect_err "input and output are the same file"
@@ -69,5 +69,27 @@ for damage in magic version stripsize count table stream truncated trailing tiny
   [ "$(cat out.bin)" = keep ] || fail "$damage: OUT was changed"
   [ -z "$(ls | grep -iv -e '\.qlz$' -e '\.txt$' -e '\.bin$')" ] || fail "$damage: left $(ls)"
 done
-qelvm unpack missing.qlz out.bin; expect_rc 1; expect_err "(0x4014)"
+qelvm unpack missing.qlz out.bin; expect_rc 1; expect_err "the input does not exist"
+[ "$(cat out.bin)" = keep ] || fail "a failed unpack changed OUT"
+mkdir dir
+qelvm pack text.txt dir; expect_rc 1; expect_err "qelvm: pack dir: a directory"
+qelvm unpack dir out.bin; expect_rc 1; expect_err "qelvm: unpack dir: the input is a directory"
+
+# Ctrl+C while packing and while unpacking, with their temporary beside
+# OUT: exit 130, the message, no temporary, an existing OUT unchanged.
+# Large sparse inputs keep the command busy when the event arrives.
+truncate -s 128M zeros.bin
+qelvm_cancel pack zeros.bin new.qlz; expect_rc 130
+expect_out "qelvm: pack zeros.bin: cancelled; new.qlz not made"
+[ ! -e new.qlz ] || fail "a cancelled pack left its output"
+qelvm_cancel pack zeros.bin good.qlz; expect_rc 130; expect_out "cancelled; good.qlz unchanged"
+[ "$(wc -c <good.qlz)" = "$size" ] || fail "a cancelled pack changed OUT"
+expect_no_temp
+qelvm pack zeros.bin zeros.qlz; expect_rc 0
+qelvm_cancel unpack zeros.qlz out.bin; expect_rc 130
+expect_out "qelvm: unpack zeros.qlz: cancelled; out.bin unchanged"
+[ "$(cat out.bin)" = keep ] || fail "a cancelled unpack changed OUT"
+qelvm_cancel unpack zeros.qlz new.bin; expect_rc 130; expect_out "cancelled; new.bin not made"
+[ ! -e new.bin ] || fail "a cancelled unpack left its output"
+expect_no_temp
 echo "pack test passed"

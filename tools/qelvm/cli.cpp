@@ -18,20 +18,42 @@ namespace {
 const OptionSpec kLangOption{"--lang", "DIR",
                              "language directory of the status texts (default: lang\\en "
                              "beside qelvm.exe)"};
-const OptionSpec kHelpOption{"--help", nullptr, "show this help"};
+const OptionSpec kHelpOption{"--help", nullptr, "show this help (also -h)"};
 
 std::string g_langDir;
 
 // --- 1. Help texts ---------------------------------------------------------
 
+// `text` in lines of at most `width` characters, broken at spaces, each
+// line ending in a line feed.
+std::string wrap(const std::string &text, size_t width) {
+  std::string out, line;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find(' ', from);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(from, end - from);
+    if (!line.empty() && line.size() + 1 + word.size() > width) out += line + "\n", line.clear();
+    line += (line.empty() ? "" : " ") + word;
+    from = end + 1;
+  }
+  return out + line + "\n";
+}
+
 void printOverview(FILE *out) {
   fputs("usage: qelvm [--lang DIR] COMMAND [OPTIONS] ARGS...\n"
+        "       qelvm --help | -h | --version\n"
         "A host of QELVM32.dll: every command does its work through the library.\n\n"
         "commands:\n",
         out);
   for (const Command *c : commands()) fprintf(out, "  %-10s %s\n", c->name, c->summary);
-  fputs("\n'qelvm COMMAND --help' describes one command.  Failures print\n"
-        "'qelvm: <what>: <status text> (0xNNNN)' and exit 1; usage errors exit 2.\n",
+  fputs("\n'qelvm COMMAND --help' describes one command.\n\n"
+        "Exit status: 0 success; 1 failure, with 'qelvm: <what>: <status text>\n"
+        "(0xNNNN)' on stderr; 2 usage error; 130 cancelled by Ctrl+C or Ctrl+Break.\n"
+        "A command that writes a file (pack, unpack, copy, clip get, translate)\n"
+        "writes a temporary file beside it and puts it in place only when it is\n"
+        "complete: after a failure or a cancel no output and no temporary file is\n"
+        "left, and an existing output file keeps its bytes.\n",
         out);
 }
 
@@ -46,6 +68,11 @@ void printCommandHelp(const Command &c) {
     std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
     printf("  %-12s %s\n", left.c_str(), o.help);
   }
+  std::string status = "Exit status: 0 success, 1 failure, 2 usage error";
+  status += c.writes ? std::string(", 130 cancelled by Ctrl+C or Ctrl+Break, which leaves ") +
+                           c.writes + "."
+                     : std::string(".");
+  printf("\n%s", wrap(status, 76).c_str());
 }
 
 const Command *findCommand(const std::string &name) {
@@ -116,8 +143,12 @@ int runTool(int argc, char **argv) {
     std::string v;
     size_t eq = t.find('=');
     if (eq != std::string::npos) v = t.substr(eq + 1), t = t.substr(0, eq);
-    if (t == "--help") {
+    if (t == "--help" || t == "-h") {
       printOverview(stdout);
+      return kExitOk;
+    }
+    if (t == "--version") {
+      printVersion();
       return kExitOk;
     }
     if (t != "--lang") {
@@ -171,6 +202,7 @@ int runTool(int argc, char **argv) {
       operandsOnly = true;
       continue;
     }
+    if (t == "-h") t = "--help";
     std::string v;
     size_t eq = t.find('=');
     bool inlineValue = eq != std::string::npos;
@@ -207,6 +239,10 @@ int runTool(int argc, char **argv) {
 
 int fail(const std::string &what, VMError status) {
   return failText(what, describeStatus(status));
+}
+
+int fail(const std::string &what, const std::string &why, VMError status) {
+  return failText(what, why + ": " + describeStatus(status));
 }
 
 int failText(const std::string &what, const std::string &why) {

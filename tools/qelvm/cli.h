@@ -20,6 +20,9 @@ namespace qelvm::tool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// Ctrl+C or Ctrl+Break ended a command that writes (128 + 2, as shells
+// report an interrupt).
+inline constexpr int kExitCancelled = 130;
 
 // --- 1. Commands and their invocation -------------------------------------
 struct Invocation;
@@ -39,6 +42,10 @@ struct Command {
   int minArgs;
   int maxArgs;           // -1: no limit
   int (*run)(Invocation &);
+  // For a command that writes: what a cancel leaves, completing "which
+  // leaves ..." in its help, where its exit status 130 is listed; null for
+  // one that writes nothing.
+  const char *writes = nullptr;
 };
 
 // What a command is run with: its operands and the options given.
@@ -55,15 +62,22 @@ struct Invocation {
 // Every command of the tool, in the order `qelvm --help` lists them.
 const std::vector<const Command *> &commands();
 
+// `qelvm --version`: the tool's version and the library's (its revision
+// and the file version of its version resource), on stdout.
+void printVersion();
+
 // --- 2. Parsing ------------------------------------------------------------
 // Runs the tool: finds the command, parses its options (`--lang DIR` and
-// `--help` are known to every command), sets the language directory and
-// runs it.  Returns the exit code.
+// `--help` or `-h` are known to every command), sets the language directory
+// and runs it.  Returns the exit code.
 int runTool(int argc, char **argv);
 
 // --- 3. Reporting ------------------------------------------------------------
 // "qelvm: <what>: <status text> (0xNNNN)" on stderr; returns kExitFailure.
 int fail(const std::string &what, VMError status);
+// "qelvm: <what>: <why>: <status text> (0xNNNN)" on stderr; returns
+// kExitFailure.
+int fail(const std::string &what, const std::string &why, VMError status);
 // "qelvm: <what>: <why>" on stderr; returns kExitFailure.
 int failText(const std::string &what, const std::string &why);
 // "qelvm <cmd>: <why>", the synopsis and a hint on stderr; returns kExitUsage.

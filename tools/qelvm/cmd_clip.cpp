@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "cancel.h"
 #include "cli.h"
 #include "commands.h"
 #include "libfile.h"
@@ -35,11 +36,6 @@ const NamedFormat kFormats[] = {
     {"enhmetafile", CF_ENHMETAFILE},
 };
 
-bool isHandleFormat(UINT f) {
-  return f == CF_BITMAP || f == CF_METAFILEPICT || f == CF_PALETTE || f == CF_ENHMETAFILE ||
-         f == CF_DSPBITMAP || f == CF_DSPMETAFILEPICT || f == CF_DSPENHMETAFILE;
-}
-
 // Bytes of the terminator that a text format's data ends with; 0 for
 // formats that are not text.
 unsigned terminatorBytes(UINT f) {
@@ -48,11 +44,45 @@ unsigned terminatorBytes(UINT f) {
   return 0;
 }
 
+// Whether a number names a clipboard format: a standard one, a private
+// one of a program (0x200..0x2FF, 0x300..0x3FF for GDI objects), or one
+// registered by name (0xC000..0xFFFF, known only once registered).
+bool isKnownFormat(uint32_t f) {
+  if ((f >= CF_TEXT && f <= 17) || (f >= CF_OWNERDISPLAY && f <= CF_DSPMETAFILEPICT) ||
+      f == CF_DSPENHMETAFILE)
+    return true;
+  if (f >= CF_PRIVATEFIRST && f <= CF_GDIOBJLAST) return true;
+  char name[256];
+  return f >= 0xC000 && f <= 0xFFFF && GetClipboardFormatNameA(f, name, sizeof name) > 0;
+}
+
+// Formats whose data no memory block holds.
+bool isHandleFormat(UINT f) {
+  return f == CF_BITMAP || f == CF_METAFILEPICT || f == CF_PALETTE || f == CF_ENHMETAFILE ||
+         f == CF_DSPBITMAP || f == CF_DSPMETAFILEPICT || f == CF_DSPENHMETAFILE ||
+         f == CF_OWNERDISPLAY || (f >= CF_GDIOBJFIRST && f <= CF_GDIOBJLAST);
+}
+
+bool isDigits(const std::string &text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // A number, a standard name or a name to register; false for a format this
-// command cannot carry (`why` says which).
+// command cannot carry (`why` says which).  Anything that reads as a
+// number (decimal, or 0x and hexadecimal digits) is a number and is never
+// registered as a name.
 bool parseFormat(const std::string &text, UINT *out, std::string *why) {
-  uint32_t n;
-  if (parseNumber(text, 0xFFFF, &n)) {
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (isDigits(text) || hex) {
+    uint32_t n;
+    if (!parseNumber(text, 0xFFFF, &n) || n == 0) {
+      *why = "clipboard format numbers are 1 to 65535: " + text;
+      return false;
+    }
+    if (!isKnownFormat(n)) {
+      *why = "no clipboard format has the number " + text;
+      return false;
+    }
     *out = n;
   } else {
     *out = 0;
@@ -64,7 +94,7 @@ bool parseFormat(const std::string &text, UINT *out, std::string *why) {
       return false;
     }
   }
-  if (*out == 0 || isHandleFormat(*out)) {
+  if (isHandleFormat(*out)) {
     *why = "clipboard format " + text + " is not data a file can hold";
     return false;
   }
@@ -117,17 +147,27 @@ class OwnerWindow {
 };
 
 // --- 3. get -----------------------------------------------------------------------
+// The data go through a temporary file beside FILE (see OutputFile).
 
 int clipGet(UINT format, const std::string &path) {
   const std::string what = "clip get " + formatName(format);
+  CancelScope cancel;
+  OutputFile out;
+  if (!out.init("clip get", path)) return kExitFailure;
   ClipboardFiles cf;
   if (cf.status()) return fail(what, cf.status());
   FileSpec clip;
   memset(&clip, 0xa5, sizeof clip);
   if (VMError st = FMCreateSpec(&clip, cf.id(), 0, "clipboard", VMDWord{format}, VMDWord{0}))
     return fail(what, st);
-  // 0x4014: the clipboard holds no data of the format (or is busy).
-  if (VMError st = FMOpen(&clip, FM_MODE_READ)) return fail(what, st);
+  // VME_OPEN: the clipboard holds no data of the format, or another
+  // program has it open.
+  if (VMError st = FMOpen(&clip, FM_MODE_READ)) {
+    if (st == VME_OPEN && !IsClipboardFormatAvailable(format))
+      return fail(what, "the clipboard holds no data of this format", st);
+    return fail(what, st == VME_OPEN ? "the clipboard cannot be opened (busy?)"
+                                     : "the clipboard's data cannot be read", st);
+  }
   std::vector<unsigned char> data(FMGetEOF(&clip));
   VMError st = readPieces(&clip, 0, data.data(), static_cast<uint32_t>(data.size()));
   FMClose(&clip);
@@ -140,26 +180,30 @@ int clipGet(UINT format, const std::string &path) {
       end += t;
     data.resize(std::min(end, data.size()));
   }
-  LibFile out;
-  if (!initPath(out, "clip get", path)) return kExitFailure;
-  if ((st = out.create()) || (st = out.write(0, data.data(), static_cast<uint32_t>(data.size()))) ||
-      (st = FMFlush(out.spec()))) {
-    if (out.isOpen()) out.remove();
-    return fail("clip get " + path, st);
+  if (int rc = out.begin()) return rc;
+  for (uint32_t pos = 0; pos < data.size();) {
+    if (cancelRequested()) return reportCancelled(what, out.untouched());
+    uint32_t n = std::min(static_cast<uint32_t>(data.size()) - pos, kPieceBytes);
+    if ((st = out.temp().write(pos, data.data() + pos, n))) return fail("clip get " + path, st);
+    pos += n;
   }
-  out.close();
+  if (cancelRequested()) return reportCancelled(what, out.untouched());
+  if (int rc = out.commit()) return rc;
   printf("clipboard %s: %s bytes -> %s\n", formatName(format).c_str(),
          groupDigits(data.size()).c_str(), path.c_str());
   return kExitOk;
 }
 
 // --- 4. put -----------------------------------------------------------------------
+// Ctrl+C is heard until the clipboard is emptied, which leaves it as it
+// was; from then on the put (copies in memory) runs to its end, so that the
+// clipboard never ends up empty or with part of the data.
 
 int clipPut(UINT format, const std::string &path) {
   const std::string what = "clip put " + formatName(format);
+  CancelScope cancel;
   LibFile in;
-  if (!initPath(in, "clip put", path)) return kExitFailure;
-  if (VMError st = in.open(FM_MODE_READ)) return fail("clip put " + path, st);
+  if (int rc = openInput("clip put", path, in)) return rc;
   std::vector<unsigned char> data(in.length());
   if (VMError st = in.read(0, data.data(), static_cast<uint32_t>(data.size())))
     return fail("clip put " + path, st);
@@ -171,6 +215,10 @@ int clipPut(UINT format, const std::string &path) {
   if (!owner.hwnd()) return failText(what, "no window to own the clipboard data");
   // The library adds a format to what is there; the tool replaces it all.
   if (!OpenClipboard(owner.hwnd())) return failText(what, "the clipboard is busy");
+  if (cancelRequested()) {
+    CloseClipboard();
+    return reportCancelled(what, "the clipboard unchanged");
+  }
   EmptyClipboard();
   CloseClipboard();
 
@@ -182,7 +230,10 @@ int clipPut(UINT format, const std::string &path) {
   if (VMError st = FMCreateSpec(&clip, cf.id(), 0, "clipboard", VMDWord{format}, window))
     return fail(what, st);
   if (VMError st = FMOpenCreate(&clip)) return fail(what, st);
-  VMError st = writePieces(&clip, 0, data.data(), static_cast<uint32_t>(data.size()));
+  // The whole length first: a memory file grows its block to each write's
+  // end, which for many pieces would copy the block again and again.
+  VMError st = FMSetEOF(&clip, static_cast<VMDWord>(data.size()));
+  if (st == 0) st = writePieces(&clip, 0, data.data(), static_cast<uint32_t>(data.size()));
   if (st) {
     FMDelete(&clip);  // closes without handing anything to the clipboard
     return fail(what, st);
@@ -215,8 +266,14 @@ const Command kClipCommand{
     "get writes the clipboard's data of FORMAT into FILE; put replaces the\n"
     "clipboard's contents with FILE's bytes in FORMAT.  FORMAT is a number, a\n"
     "standard name (text, oemtext, unicodetext, dib, dibv5, locale, riff,\n"
-    "wave, sylk, dif, tiff, hdrop) or a name to register; default text.  Text\n"
-    "formats are written without their terminator and put with one.\n",
-    {}, 2, 3, runClip};
+    "wave, sylk, dif, tiff, hdrop) or a name to register; default text.  A\n"
+    "number must name a format that exists (a standard or private one, or one\n"
+    "registered by name).  Text formats are written without their terminator\n"
+    "and put with one.  get writes FILE through a temporary beside it: after a\n"
+    "failure or Ctrl+C no temporary is left and an existing FILE is unchanged.\n"
+    "put replaces the clipboard's contents whole, or (after a failure or\n"
+    "Ctrl+C) leaves them as they were.\n",
+    {}, 2, 3, runClip,
+    "no temporary and an existing FILE unchanged (get), or the clipboard as it was (put)"};
 
 }  // namespace qelvm::tool

@@ -1,110 +1,53 @@
-// qelvm copy: FMCopyEx with a progress display; Ctrl+C (or Ctrl+Break)
-// cancels the copy through its progress callback, and the library removes
-// the unfinished destination.
+// qelvm copy: FMCopyEx into a temporary file beside DST, with a progress
+// display; Ctrl+C (or Ctrl+Break) cancels the copy through its progress
+// callback.
 //
-// Divisions: 1. cancellation  2. progress display  3. the command.
-#include <windows.h>
-
+// Divisions: 1. the progress callback  2. the command.
 #include <stdio.h>
-#include <string.h>
 
+#include "cancel.h"
 #include "cli.h"
 #include "commands.h"
 #include "libfile.h"
+#include "progress.h"
 
 namespace qelvm::tool {
 
 namespace {
 
-// --- 1. Cancellation ----------------------------------------------------------
-// The console's control handler runs on a thread of its own: it only
-// raises the flag that the progress callback reads on the copying thread.
-volatile LONG g_cancel = 0;
-
-BOOL WINAPI onControl(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    InterlockedExchange(&g_cancel, 1);
-    return TRUE;
-  }
-  return FALSE;
-}
-
-// --- 2. Progress display -------------------------------------------------------
-// On a console one line redrawn in place (bar, percentage, bytes, rate);
-// elsewhere (a pipe, a file) a plain line at every tenth of the way.
-class Progress {
- public:
-  Progress() {
-    DWORD mode;
-    console_ = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-  }
-
-  void show(VMDWord total, VMDWord done) {
-    unsigned pct = total ? static_cast<unsigned>(uint64_t{done} * 100 / total) : 100;
-    std::string rate = formatRate(done, clock_.seconds());
-    if (console_) {
-      char bar[31];
-      unsigned filled = pct * 30 / 100;
-      memset(bar, '#', filled);
-      memset(bar + filled, '.', 30 - filled);
-      bar[30] = 0;
-      printf("\r[%s] %3u%%  %s / %s bytes  %s   ", bar, pct, groupDigits(done).c_str(),
-             groupDigits(total).c_str(), rate.c_str());
-      drawn_ = true;
-    } else if (pct / 10 != lastTenth_ || done == total) {
-      if (done == total && lastDone_ == total) return;  // the final call repeats
-      printf("%3u%%  %s / %s bytes  %s\n", pct, groupDigits(done).c_str(),
-             groupDigits(total).c_str(), rate.c_str());
-      lastTenth_ = pct / 10;
-    }
-    lastDone_ = done;
-    fflush(stdout);
-  }
-
-  // Ends the redrawn line.
-  void finish() {
-    if (drawn_) printf("\n");
-    drawn_ = false;
-  }
-
-  double seconds() const { return clock_.seconds(); }
-
- private:
-  bool console_ = false;
-  bool drawn_ = false;
-  unsigned lastTenth_ = ~0u;
-  VMDWord lastDone_ = ~0u;
-  Stopwatch clock_;
-};
-
+// --- 1. The progress callback -------------------------------------------------
 // FMCopyEx's callback: (caller's value, total, done); 0 stops the copy.
 VMDWord QELVMCALLBACK onProgress(VMDWord user, VMDWord total, VMDWord done) {
-  reinterpret_cast<Progress *>(static_cast<uintptr_t>(user))->show(total, done);
-  return g_cancel ? 0 : 1;
+  reinterpret_cast<Progress *>(static_cast<uintptr_t>(user))->update(total, done);
+  return cancelRequested() ? 0 : 1;
 }
 
-// --- 3. The command --------------------------------------------------------------
+// --- 2. The command --------------------------------------------------------------
 
 int runCopy(Invocation &inv) {
   const std::string what = "copy " + inv.args[0] + " -> " + inv.args[1];
-  LibFile src, dst;
-  if (!initPath(src, "copy", inv.args[0]) || !initPath(dst, "copy", inv.args[1]))
-    return kExitFailure;
+  CancelScope cancel;
+  LibFile src;
+  OutputFile dst;
+  if (int rc = openInput("copy", inv.args[0], src)) return rc;
+  src.close();  // the copy opens it, and closes it again
+  if (!dst.init("copy", inv.args[1])) return kExitFailure;
+  // The library refuses this itself, but only the real DST shows it.
+  if (FMSameFile(src.spec(), dst.target().spec())) return fail(what, VME_SAMEFILE);
+  if (int rc = dst.begin()) return rc;
 
+  // The temporary is open and empty: the copy sets its length and fills
+  // it, and deletes it after a failure or a cancel.
   Progress progress;
-  SetConsoleCtrlHandler(onControl, TRUE);
-  VMError st = FMCopyEx(src.spec(), dst.spec(), onProgress,
+  VMError st = FMCopyEx(src.spec(), dst.temp().spec(), onProgress,
                         static_cast<VMDWord>(reinterpret_cast<uintptr_t>(&progress)));
-  SetConsoleCtrlHandler(onControl, FALSE);
-  progress.finish();
-  if (st == VME_FAILED && g_cancel) {
-    VMError ignored;
-    bool left = FMFileExists(dst.spec(), &ignored) != 0;
-    return failText(what, left ? "cancelled" : "cancelled; " + inv.args[1] + " removed");
-  }
+  progress.finish(st == 0);
+  if (st == VME_FAILED && cancelRequested()) return reportCancelled(what, dst.untouched());
   if (st != 0) return fail(what, st);
-  VMDWord length = FMGetEOF(dst.spec());
+  if (cancelRequested()) return reportCancelled(what, dst.untouched());
   double seconds = progress.seconds();
+  VMDWord length = FMGetEOF(dst.temp().spec());
+  if (int rc = dst.commit()) return rc;
   printf("copied %s -> %s: %s bytes, %.3f s, %s\n", inv.args[0].c_str(), inv.args[1].c_str(),
          groupDigits(length).c_str(), seconds, formatRate(length, seconds).c_str());
   return kExitOk;
@@ -114,10 +57,12 @@ int runCopy(Invocation &inv) {
 
 const Command kCopyCommand{
     "copy", "SRC DST", "copy a file with a progress bar; Ctrl+C cancels",
-    "Copies SRC onto DST (made or emptied) with the library's copy, which gives\n"
-    "DST the last-write time of SRC.  On a console the progress (percentage,\n"
-    "bytes, rate) is redrawn in place; otherwise a line is printed at every\n"
-    "tenth.  Ctrl+C or Ctrl+Break cancels: the unfinished DST is removed.\n",
-    {}, 2, 2, runCopy};
+    "Copies SRC onto DST (made or replaced) with the library's copy, which\n"
+    "gives DST the last-write time of SRC.  The bytes go to a temporary file\n"
+    "beside DST, which takes DST's name once the copy is complete.  On a\n"
+    "console the progress (percentage, bytes, rate) is redrawn in place a few\n"
+    "times a second; otherwise a line is printed at every tenth.  Ctrl+C or\n"
+    "Ctrl+Break cancels: no temporary is left and an existing DST is unchanged.\n",
+    {}, 2, 2, runCopy, "no temporary and an existing DST unchanged"};
 
 }  // namespace qelvm::tool

@@ -2,8 +2,11 @@
 // them.
 //
 // Divisions: 1. mv  2. rm  3. same  4. stat  5. the command records.
+#include <windows.h>
+
 #include <stdio.h>
 
+#include "cancel.h"
 #include "cli.h"
 #include "commands.h"
 #include "libfile.h"
@@ -15,23 +18,35 @@ namespace {
 // --- 1. mv ----------------------------------------------------------------------
 
 int runMv(Invocation &inv) {
+  CancelScope cancel;
   LibFile from, to;
   if (!initPath(from, "mv", inv.args[0]) || !initPath(to, "mv", inv.args[1])) return kExitFailure;
   const std::string what = "mv " + inv.args[0] + " -> " + inv.args[1];
   // A missing source is reported before the library is asked to move it.
   VMError st = 0;
-  if (!FMFileExists(from.spec(), &st)) return fail(what, st);
+  if (!FMFileExists(from.spec(), &st)) return fail(what, inv.args[0] + " does not exist", st);
+  if (to.isDirectory())
+    return failText(what, inv.args[1] + " is a directory; mv needs the new file name");
+  // Windows refuses to replace a read-only file, Wine does not: the tool
+  // refuses it on both.
+  if (to.isReadOnly()) return failText(what, inv.args[1] + " is read-only; it is not replaced");
+  // The move itself is one call of the library, which either replaces DST
+  // or leaves both as they were: a Ctrl+C is heard only before it.
+  if (cancelRequested()) return reportCancelled(what, "nothing moved");
   if ((st = FMRename(from.spec(), to.spec()))) return fail(what, st);
   printf("moved %s -> %s\n", inv.args[0].c_str(), inv.args[1].c_str());
   return kExitOk;
 }
 
 // --- 2. rm ----------------------------------------------------------------------
-// FMDelete reports nothing, so the tool asks before and after.
+// FMDelete reports nothing, so the tool asks before and after.  Ctrl+C is
+// heard between two files.
 
 int runRm(Invocation &inv) {
+  CancelScope cancel;
   int result = kExitOk;
   for (const std::string &path : inv.args) {
+    if (cancelRequested()) return reportCancelled("rm " + path, "it and the rest not removed");
     LibFile file;
     if (!initPath(file, "rm", path)) {
       result = kExitFailure;
@@ -39,12 +54,19 @@ int runRm(Invocation &inv) {
     }
     VMError st = 0;
     if (!FMFileExists(file.spec(), &st)) {
-      result = fail("rm " + path, st);
+      result = fail("rm " + path, "no such file", st);
+      continue;
+    }
+    if (file.isDirectory()) {
+      result = failText("rm " + path, "a directory; rm removes files, not directories");
       continue;
     }
     file.remove();
     if (FMFileExists(file.spec(), &st)) {
-      result = failText("rm " + path, "the library could not remove it");
+      DWORD attributes = GetFileAttributesA(file.spec()->name);
+      bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+      result = failText("rm " + path, readOnly ? "the file is read-only; it stays"
+                                               : "the file stays (in use, or access denied)");
       continue;
     }
     printf("removed %s\n", path.c_str());
@@ -114,14 +136,17 @@ int runStat(Invocation &inv) {
 const Command kMvCommand{
     "mv", "SRC DST", "give a file a new name (replacing DST)",
     "Moves SRC to the name DST with the library's rename; an existing DST is\n"
-    "replaced.  A missing SRC is reported and leaves DST alone.\n",
-    {}, 2, 2, runMv};
+    "replaced.  A missing SRC, or a DST that is a directory or a read-only\n"
+    "file, is reported and leaves both alone.  Ctrl+C before the move cancels\n"
+    "it.\n",
+    {}, 2, 2, runMv, "both files as they were"};
 
 const Command kRmCommand{
     "rm", "PATH...", "delete files",
-    "Deletes each PATH with the library; a missing one, or one that stays\n"
-    "(a directory, a file in use), is reported and the rest go on.\n",
-    {}, 1, -1, runRm};
+    "Deletes each PATH with the library; a missing one, a directory, or one\n"
+    "that stays (read-only, in use) is reported and the rest go on.  Ctrl+C\n"
+    "stops before the next PATH.\n",
+    {}, 1, -1, runRm, "the PATHs not yet reached"};
 
 const Command kSameCommand{
     "same", "A B", "whether two paths name the same file",
@@ -133,7 +158,8 @@ const Command kStatCommand{
     "stat", "PATH...", "existence, length, physical size, last write, disk free space",
     "For each PATH: its full name, length, size on disk (whole allocation\n"
     "units), last-write time in the user's date and time format, and the free\n"
-    "and total space of its disk.\n",
+    "and total space of its disk.  PATH is a name, not a pattern: '*' and '?'\n"
+    "are refused.\n",
     {}, 1, -1, runStat};
 
 }  // namespace qelvm::tool

@@ -3,12 +3,50 @@
 
 #include <stdio.h>
 
+#include <string>
+#include <vector>
+
 #include "cli.h"
 #include "commands.h"
 
 namespace qelvm::tool {
 
 namespace {
+
+// The path of the QELVM32.dll this process loaded, or "".
+std::string libraryPath() {
+  char dll[MAX_PATH];
+  HMODULE module = GetModuleHandleA("QELVM32.dll");
+  DWORD n = module ? GetModuleFileNameA(module, dll, sizeof dll) : 0;
+  return n > 0 && n < sizeof dll ? std::string(dll, n) : std::string();
+}
+
+// "a.b.c.d", the file version of the module's version resource, or "".
+std::string fileVersion(const std::string &path) {
+  DWORD ignored = 0;
+  DWORD size = path.empty() ? 0 : GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return "";
+  std::vector<char> data(size);
+  VS_FIXEDFILEINFO *info = nullptr;
+  UINT length = 0;
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data()) ||
+      !VerQueryValueA(data.data(), "\\", reinterpret_cast<void **>(&info), &length) ||
+      length < sizeof *info)
+    return "";
+  char text[48];
+  snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", info->dwFileVersionMS >> 16,
+           info->dwFileVersionMS & 0xFFFF, info->dwFileVersionLS >> 16,
+           info->dwFileVersionLS & 0xFFFF);
+  return text;
+}
+
+// "2.7.65535 (0x0207FFFF)": a revision as major.minor.build and in full.
+std::string revisionText(VMDWord rev) {
+  char text[48];
+  snprintf(text, sizeof text, "%u.%u.%u (0x%08lX)", unsigned(rev >> 24),
+           unsigned(rev >> 16 & 0xFF), unsigned(rev & 0xFFFF), static_cast<unsigned long>(rev));
+  return text;
+}
 
 const char *platformName(VMDWord kind) {
   switch (kind) {
@@ -20,15 +58,13 @@ const char *platformName(VMDWord kind) {
 }
 
 int runInfo(Invocation &) {
-  VMDWord rev = VMRevision();
   VMDWord kind = VMGetSystemVersion();
-  char dll[MAX_PATH] = "";
-  HMODULE module = GetModuleHandleA("QELVM32.dll");
-  if (!module || !GetModuleFileNameA(module, dll, sizeof dll)) dll[0] = 0;
+  const std::string dll = libraryPath();
+  const std::string version = fileVersion(dll);
   const std::string &lang = languageDirectory();
-  printf("revision   %u.%u.%u (0x%08lX)\n", unsigned(rev >> 24), unsigned(rev >> 16 & 0xFF),
-         unsigned(rev & 0xFFFF), static_cast<unsigned long>(rev));
-  printf("library    %s\n", *dll ? dll : "(unknown)");
+  printf("revision   %s\n", revisionText(VMRevision()).c_str());
+  printf("library    %s\n", dll.empty() ? "(unknown)" : dll.c_str());
+  printf("version    %s\n", version.empty() ? "(no version resource)" : version.c_str());
   printf("platform   %s (kind %lu)\n", platformName(kind), static_cast<unsigned long>(kind));
   printf("language   %s\n",
          lang.empty() ? "none (no " QELVM_LANG_MODULE " found; status texts unavailable)"
@@ -52,18 +88,27 @@ int runErr(Invocation &inv) {
 
 }  // namespace
 
+void printVersion() {
+  const std::string dll = libraryPath();
+  const std::string version = fileVersion(dll);
+  printf("qelvm %d.%d.%d\n", QELVM_VERSION_MAJOR, QELVM_VERSION_MINOR, QELVM_VERSION_BUILD);
+  printf("QELVM32.dll revision %s, file version %s\n", revisionText(VMRevision()).c_str(),
+         version.empty() ? "(none)" : version.c_str());
+}
+
 const Command kInfoCommand{
     "info", "", "revision, platform kind and language directory in use",
-    "Shows the library's revision, the file it was loaded from, the kind of\n"
-    "Windows it runs on, and the language directory whose " QELVM_LANG_MODULE "\n"
-    "supplies the status texts.\n",
+    "Shows the library's revision, the file it was loaded from and the file\n"
+    "version of its version resource, the kind of Windows it runs on, and the\n"
+    "language directory whose " QELVM_LANG_MODULE " supplies the status texts.\n",
     {}, 0, 0, runInfo};
 
 const Command kErrCommand{
     "err", "CODE...", "the status texts of status words, in the current language",
     "Each CODE is a status word in decimal, 0x-hexadecimal or as a negative\n"
     "16-bit number (-1 is 0xFFFF).  Prints the code and its text, or \"(no text)\"\n"
-    "where the language module has none (0, 100..0x3FFF, 0x4200 and above).\n",
+    "where the language module has none.  The shipped modules have texts for\n"
+    "1..88, 98, 99 and each of the library's VME_ codes (see qelvm32.h).\n",
     {}, 1, -1, runErr};
 
 }  // namespace qelvm::tool

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cancel.h"
 #include "cli.h"
 #include "commands.h"
 #include "container.h"
@@ -69,10 +70,6 @@ struct Decompressor {
   }
 };
 
-// The prefix of the temporary file that `unpack` writes before it is
-// renamed: the bytes of the tag are the name's first characters.
-constexpr VMDWord kTempPrefix = 'q' | 'l' << 8 | 'z' << 16;
-
 std::string percent(uint64_t part, uint64_t whole) {
   char text[16];
   if (whole == 0) return "nothing to pack";
@@ -88,59 +85,49 @@ int runPack(Invocation &inv) {
     return usage(inv, "--strip takes 1 to 23309");
   if (strip == 0) return usage(inv, "--strip takes 1 to 23309");
   const std::string what = "pack " + inv.args[0];
+  const std::string whatOut = "pack " + inv.args[1];
 
-  LibFile in, out;
+  CancelScope cancel;
+  LibFile in;
+  OutputFile out;
   if (int rc = openInOut("pack", inv.args[0], inv.args[1], in, out)) return rc;
   uint32_t length = in.length();
   uint32_t count = stripCountFor(length, strip);
 
   Compressor lzw;
   if (VMError st = LzwCmOpen(&lzw.state, strip, &lzw.output)) return fail(what, st);
-  if (VMError st = out.create()) return fail("pack " + inv.args[1], st);
+  if (int rc = out.begin()) return rc;
 
+  // The streams go in first, at their offsets; the header and the table,
+  // which need every strip's lengths, last.
   Stopwatch clock;
   std::vector<StripEntry> table(count);
   std::vector<unsigned char> plain(strip);
-  uint64_t pos = streamsOffset(PackHeader{strip, count, length});
-  VMError st = 0;
-  std::string where;
-  for (uint32_t i = 0; i < count && st == 0; ++i) {
+  const PackHeader header{strip, count, length};
+  uint64_t pos = streamsOffset(header);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (cancelRequested()) return reportCancelled(what, out.untouched());
     StripEntry &e = table[i];
     e.plain = std::min(strip, length - i * strip);
-    if ((st = in.read(i * strip, plain.data(), e.plain))) {
-      where = what;
-      break;
-    }
+    if (VMError st = in.read(i * strip, plain.data(), e.plain)) return fail(what, st);
     e.crc = crc32(0, plain.data(), e.plain);
-    where = what + ": strip " + std::to_string(i);
-    if ((st = LzwCmStrip(lzw.state, e.plain, plain.data(), &e.packed))) break;
-    if (pos + e.packed > 0x7FFFFFFF) {
-      out.remove();
-      return failText(what, "the packed file would exceed 2 GiB");
-    }
+    if (VMError st = LzwCmStrip(lzw.state, e.plain, plain.data(), &e.packed))
+      return fail(what + ": strip " + std::to_string(i), st);
+    if (pos + e.packed > 0x7FFFFFFF) return failText(what, "the packed file would exceed 2 GiB");
     Locked stream(lzw.output);
-    if (!stream.data()) {
-      st = VME_NOLOCK;
-      break;
-    }
-    where = "pack " + inv.args[1];
-    st = out.write(static_cast<uint32_t>(pos), stream.data(), e.packed);
+    if (!stream.data()) return fail(what + ": strip " + std::to_string(i), VME_NOLOCK);
+    if (VMError st = out.temp().write(static_cast<uint32_t>(pos), stream.data(), e.packed))
+      return fail(whatOut, st);
     pos += e.packed;
   }
-  if (st == 0) {
-    std::vector<unsigned char> head(streamsOffset(PackHeader{strip, count, length}));
-    encodeHeader(PackHeader{strip, count, length}, head.data());
-    for (uint32_t i = 0; i < count; ++i)
-      encodeEntry(table[i], head.data() + kPackHeaderBytes + kPackEntryBytes * i);
-    where = "pack " + inv.args[1];
-    st = out.write(0, head.data(), static_cast<uint32_t>(head.size()));
-  }
-  if (st == 0) st = FMFlush(out.spec());
-  if (st != 0) {
-    out.remove();  // no partial container is left behind
-    return fail(where, st);
-  }
-  out.close();
+  std::vector<unsigned char> head(streamsOffset(header));
+  encodeHeader(header, head.data());
+  for (uint32_t i = 0; i < count; ++i)
+    encodeEntry(table[i], head.data() + kPackHeaderBytes + kPackEntryBytes * i);
+  if (VMError st = out.temp().write(0, head.data(), static_cast<uint32_t>(head.size())))
+    return fail(whatOut, st);
+  if (cancelRequested()) return reportCancelled(what, out.untouched());
+  if (int rc = out.commit()) return rc;
   double seconds = clock.seconds();
   printf("packed %s: %s bytes -> %s: %s bytes (%s), %s strip%s of %s bytes, %.3f s, %s\n",
          inv.args[0].c_str(), groupDigits(length).c_str(), inv.args[1].c_str(),
@@ -152,9 +139,9 @@ int runPack(Invocation &inv) {
 
 // --- 3. unpack ----------------------------------------------------------------
 // Everything the header and table can tell is checked before anything is
-// written; the strips are then expanded into a temporary file beside OUT,
-// each checked against its CRC, and only a wholly sound result is renamed
-// to OUT.  A damaged container leaves no output file.
+// written; the strips are then expanded into the temporary file beside OUT,
+// each checked against its CRC, and only a wholly sound result takes OUT's
+// name.  A damaged container leaves no output file.
 
 int damaged(const std::string &what, const std::string &why) {
   return failText(what, "damaged container: " + why);
@@ -162,7 +149,10 @@ int damaged(const std::string &what, const std::string &why) {
 
 int runUnpack(Invocation &inv) {
   const std::string what = "unpack " + inv.args[0];
-  LibFile in, out, temp;
+  const std::string whatOut = "unpack " + inv.args[1];
+  CancelScope cancel;
+  LibFile in;
+  OutputFile out;
   if (int rc = openInOut("unpack", inv.args[0], inv.args[1], in, out)) return rc;
   uint32_t fileSize = in.length();
 
@@ -193,66 +183,37 @@ int runUnpack(Invocation &inv) {
   Block chunk(maxPacked + 1);
   Block plain(h.stripSize);
   if (!chunk.handle() || !plain.handle()) return fail(what, VME_NOMEM);
-
-  // The temporary file: a unique name in OUT's directory, so that the
-  // final rename stays on one volume.
-  temp.init(inv.args[1], kTempPrefix);
-  temp.spec()->flags |= FSF_TEMP;
-  if (VMError st = FMCreateTempName(temp.spec())) return fail("unpack " + inv.args[1], st);
-  if (VMError st = temp.open(FM_MODE_WRITE)) {
-    temp.remove();
-    return fail("unpack " + inv.args[1], st);
-  }
+  if (int rc = out.begin()) return rc;
 
   Stopwatch clock;
   uint64_t pos = streamsOffset(h);
   uint32_t written = 0;
-  int result = kExitOk;
-  for (uint32_t i = 0; i < h.stripCount && result == kExitOk; ++i) {
+  for (uint32_t i = 0; i < h.stripCount; ++i) {
+    if (cancelRequested()) return reportCancelled(what, out.untouched());
     const StripEntry &e = table[i];
     const std::string where = what + ": strip " + std::to_string(i);
     {
       Locked c(chunk.handle());
-      if (!c.data()) {
-        result = fail(where, VME_NOLOCK);
-        break;
-      }
-      if (VMError st = in.read(static_cast<uint32_t>(pos), c.data(), e.packed)) {
-        result = fail(what, st);
-        break;
-      }
+      if (!c.data()) return fail(where, VME_NOLOCK);
+      if (VMError st = in.read(static_cast<uint32_t>(pos), c.data(), e.packed))
+        return fail(what, st);
       c.data()[e.packed] = 0;
     }
     pos += e.packed;
     if (VMError st = LzwDeChunk(chunk.handle(), e.packed, lzw.codes, lzw.dictionary, e.plain,
-                                plain.handle())) {
-      result = st == VME_LZWDATA || st == VME_LZWHEADER ? damaged(where, describeStatus(st))
-                                                        : fail(where, st);
-      break;
-    }
+                                plain.handle()))
+      return st == VME_LZWDATA || st == VME_LZWHEADER ? damaged(where, describeStatus(st))
+                                                      : fail(where, st);
     Locked p(plain.handle());
-    if (!p.data()) {
-      result = fail(where, VME_NOLOCK);
-    } else if (crc32(0, p.data(), e.plain) != e.crc) {
-      result = damaged(where, "the strip does not expand to its bytes");
-    } else if (VMError st = temp.write(written, p.data(), e.plain)) {
-      result = fail("unpack " + inv.args[1], st);
-    }
+    if (!p.data()) return fail(where, VME_NOLOCK);
+    if (crc32(0, p.data(), e.plain) != e.crc)
+      return damaged(where, "the strip does not expand to its bytes");
+    if (VMError st = out.temp().write(written, p.data(), e.plain)) return fail(whatOut, st);
     written += e.plain;
   }
-  if (result == kExitOk) {
-    if (VMError st = FMFlush(temp.spec())) result = fail("unpack " + inv.args[1], st);
-  }
-  if (result != kExitOk) {
-    temp.remove();
-    return result;
-  }
-  temp.close();
+  if (cancelRequested()) return reportCancelled(what, out.untouched());
   in.close();
-  if (VMError st = FMRename(temp.spec(), out.spec())) {
-    temp.remove();
-    return fail("unpack " + inv.args[1], st);
-  }
+  if (int rc = out.commit()) return rc;
   double seconds = clock.seconds();
   printf("unpacked %s: %s bytes, %s strip%s -> %s: %s bytes, %.3f s, %s\n", inv.args[0].c_str(),
          groupDigits(fileSize).c_str(), groupDigits(h.stripCount).c_str(),
@@ -271,15 +232,17 @@ const Command kPackCommand{
     "self-contained LZW stream.  The container holds the magic \"QLZS\", the strip\n"
     "size, the strip count, the plain length, per strip its plain length,\n"
     "packed length and CRC-32, then the streams.  Prints the sizes, the ratio\n"
-    "and the time.  OUT is made or emptied; after a failure no OUT is left.\n",
+    "and the time.  OUT is made or replaced once it is complete; after a\n"
+    "failure or Ctrl+C no temporary is left and an existing OUT is unchanged.\n",
     {{"--strip", "N", "plain bytes per strip, 1 to 23309 (default 23309)"}},
-    2, 2, runPack};
+    2, 2, runPack, "no temporary and an existing OUT unchanged"};
 
 const Command kUnpackCommand{
     "unpack", "IN OUT", "expand a pack container back into the file it was made from",
     "Checks the whole container (header, strip table, lengths, every stream and\n"
     "its CRC-32) and writes OUT only when all of it is sound: a damaged\n"
-    "container is refused with the reason and leaves no output file.\n",
-    {}, 2, 2, runUnpack};
+    "container is refused with the reason, and after a failure or Ctrl+C no\n"
+    "temporary is left and an existing OUT is unchanged.\n",
+    {}, 2, 2, runUnpack, "no temporary and an existing OUT unchanged"};
 
 }  // namespace qelvm::tool

@@ -1,5 +1,8 @@
 // Native files as the tool reaches them: through the library's file
 // manager (FMWInitFS, FMOpen, FMRead, ...), never through the C runtime.
+//
+// Divisions: 1. transfers in pieces  2. LibFile  3. inputs  4. OutputFile,
+// a command's output written through a temporary file beside it.
 #pragma once
 
 #include <stdint.h>
@@ -10,6 +13,7 @@
 
 namespace qelvm::tool {
 
+// --- 1. Transfers in pieces ------------------------------------------------
 // The largest piece one FMRead or FMWrite moves here: the library's counts
 // are 16-bit.
 inline constexpr uint32_t kPieceBytes = 0xF000;
@@ -19,6 +23,7 @@ inline constexpr uint32_t kPieceBytes = 0xF000;
 VMError readPieces(FileSpec *spec, uint32_t pos, void *dst, uint32_t count);
 VMError writePieces(FileSpec *spec, uint32_t pos, const void *src, uint32_t count);
 
+// --- 2. LibFile ------------------------------------------------------------
 class LibFile {
  public:
   LibFile() = default;
@@ -47,10 +52,19 @@ class LibFile {
   }
   uint32_t length() { return FMGetEOF(&spec_); }
 
+  // Whether the name is that of an existing directory.  The library counts
+  // a directory as existing but cannot open it; the tool tells the user.
+  bool isDirectory() const;
+  // Whether the name is that of an existing file marked read-only.
+  bool isReadOnly() const;
+
   FileSpec *spec() { return &spec_; }
   // The path as the user gave it, for messages.
   const std::string &path() const { return path_; }
   bool isOpen() const { return open_; }
+  // Marks the FileSpec open or closed after a library call that opened or
+  // closed it behind the LibFile's back (FMCopyEx on a closed destination).
+  void setOpen(bool open) { open_ = open; }
 
  private:
   FileSpec spec_{};
@@ -58,14 +72,69 @@ class LibFile {
   bool open_ = false;
 };
 
-// Fills `file` from `path` for command `cmd`; when the path is not usable,
-// reports "qelvm: <cmd> <path>: not a usable file name" and returns false.
+// Fills `file` from `path` for command `cmd`; when the path names no file
+// of its own (empty, a bare drive, too long for the 260-byte name, or a
+// pattern with '*' or '?', which the tool does not expand), reports
+// "qelvm: <cmd> <path>: <why>" and returns false.
 bool initPath(LibFile &file, const std::string &cmd, const std::string &path);
 
-// IN and OUT of a command that reads one file into another: both filled,
-// OUT not the same file as IN, IN open for reading.  kExitOk, or the exit
-// code of the failure it reported.
+// --- 3. Inputs ---------------------------------------------------------------
+// Fills `in` from `path` and opens it for reading, reporting a missing
+// input, a directory or a failed open.  kExitOk, or the exit code of the
+// failure it reported.
+int openInput(const std::string &cmd, const std::string &path, LibFile &in);
+
+// --- 4. OutputFile -------------------------------------------------------------
+// A command's output OUT, written through a temporary file beside it (in
+// OUT's directory, so that the final rename stays on one volume).  The
+// temporary takes OUT's name only when commit() is reached; until then an
+// existing OUT keeps its bytes, and a failure, a cancel or the end of the
+// object removes the temporary.  Nothing partial is ever left under OUT's
+// name.
+class OutputFile {
+ public:
+  // The temporary's name prefix: "qel" (the tag's bytes), then the
+  // platform's unique digits and ".tmp".
+  static constexpr VMDWord kTempPrefix = 'q' | 'e' << 8 | 'l' << 16;
+
+  OutputFile() = default;
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+  ~OutputFile() { discard(); }
+
+  // Fills OUT from `path`: a usable name that is not a directory, nor an
+  // existing file marked read-only (Windows refuses to replace one, Wine
+  // does not: the tool refuses it on both).  False after reporting why.
+  bool init(const std::string &cmd, const std::string &path);
+  // Makes the temporary beside OUT and opens it for writing.  kExitOk, or
+  // the exit code of the failure it reported.
+  int begin();
+  // Writes out and closes the temporary, and renames it onto OUT (an
+  // existing OUT is replaced).  kExitOk, or the exit code of the failure
+  // it reported; the temporary is gone either way.
+  int commit();
+  // Removes the temporary if there is one.
+  void discard();
+
+  // The temporary (open for writing between begin() and commit()).
+  LibFile &temp() { return temp_; }
+  // OUT itself, for comparisons and messages; never opened.
+  LibFile &target() { return target_; }
+  // What a cancel leaves: "OUT unchanged" or "OUT not made".
+  std::string untouched() const;
+
+ private:
+  std::string cmd_;
+  LibFile target_;
+  LibFile temp_;
+  bool begun_ = false;
+  bool existed_ = false;
+};
+
+// IN opened for reading and OUT filled, for a command that reads one file
+// into another: OUT must not be IN, which writing it would destroy.
+// kExitOk, or the exit code of the failure it reported.
 int openInOut(const std::string &cmd, const std::string &inPath, const std::string &outPath,
-              LibFile &in, LibFile &out);
+              LibFile &in, OutputFile &out);
 
 }  // namespace qelvm::tool

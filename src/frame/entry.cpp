@@ -1,0 +1,35 @@
+// The DLL's entry point, ahead of the C runtime's start-up.
+//
+// The library is built for SSE2 (-msse2 -mfpmath=sse): every processor
+// Windows 8 and later start on has it, and with it the codec's string moves
+// are 16 bytes wide and floating point is the same as in 64-bit builds.  On
+// a processor without it (or a system that does not save its registers) the
+// load is refused here, before the C runtime's start-up or any other code
+// of the library can run an SSE2 instruction: the entry point returns FALSE
+// and the host's LoadLibrary fails with ERROR_DLL_INIT_FAILED.  This file is
+// built without SSE so that the check itself runs on any i686.
+// IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) answers for
+// the processor and the system together (Windows XP and later).
+#include <windows.h>
+
+#ifndef PF_XMMI64_INSTRUCTIONS_AVAILABLE
+#define PF_XMMI64_INSTRUCTIONS_AVAILABLE 10
+#endif
+
+// mingw-w64's DLL start-up (dllcrt2.o): runs the C runtime's initialisers,
+// then DllMain.
+extern "C" BOOL WINAPI DllMainCRTStartup(HANDLE, DWORD, LPVOID);
+
+namespace {
+bool refused = false;
+}
+
+extern "C" BOOL WINAPI QelvmDllEntry(HANDLE module, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH &&
+      !IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE))
+    refused = true;
+  // After a refused attach the loader still sends the detach: nothing was
+  // started, so nothing is run.
+  if (refused) return FALSE;
+  return DllMainCRTStartup(module, reason, reserved);
+}

@@ -1,0 +1,304 @@
+// What the library meets on real Windows where Wine behaves otherwise,
+// played to the library through its import hooks (faults.h, "Playing
+// Windows behaviours"): each case shows a behaviour the library must
+// survive there.
+//
+//   1. Directory entries that lag behind an open file
+//   2. A clock change to or from daylight saving time
+//   3. Lengths beyond 4 GiB
+//   4. Temporary names without a file
+//   5. A clipboard held for a moment by another program
+//   6. Block sizes larger than asked for
+//   7. Writes beyond what was written
+//   8. Moves across volumes
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "fm/scratch.h"
+#include "qelvm32.h"
+#include "reliability/faults.h"
+#include "reliability/sweep.h"
+#include "support/status.h"
+
+namespace {
+
+using rel::Windows;
+
+class OnWindows : public qelvm::test::Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    ASSERT_NE(rel::hookedLibrary(), nullptr);
+  }
+  void TearDown() override {
+    rel::stopPlaying();
+    Scratch::TearDown();
+  }
+
+  // Another program opens the file, writes `bytes` at its end, moves its
+  // last-write time `seconds` on, and keeps its handle open (close it with
+  // CloseHandle).
+  static HANDLE keepWriting(const std::string &path, const std::string &bytes, int seconds) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    SetFilePointer(h, 0, nullptr, FILE_END);
+    EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
+    moveTime(h, seconds);
+    return h;
+  }
+
+  static void moveTime(HANDLE h, int seconds) {
+    FILETIME t;
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &t));
+    ULARGE_INTEGER v = {{t.dwLowDateTime, t.dwHighDateTime}};
+    v.QuadPart += static_cast<long long>(seconds) * 10000000;
+    t = {v.LowPart, v.HighPart};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+  }
+
+  // A native file opened in mode 300 (others may write it too) and
+  // detached at once, its handle given up.
+  FileSpec detached(const std::string &name, const std::string &bytes) {
+    writeFile(path(name), bytes);
+    setLocalWriteTime(path(name), SYSTEMTIME{2001, 5, 0, 6, 7, 8, 10, 0});
+    FileSpec spec = nativeSpec(path(name));
+    EXPECT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), 0);
+    spec.flags |= FSF_DETACHED;
+    EXPECT_STATUS(FMFlush(&spec), 0);
+    EXPECT_EQ(spec.osHandle, 0u);
+    return spec;
+  }
+
+  // The library looks the file up once, so that the played directory entry
+  // keeps the state the file has now.
+  static void entryTakenNow(FileSpec &spec) { EXPECT_EQ(FMFileExists(&spec, nullptr), 1); }
+};
+
+// ---- 1. Directory entries that lag behind an open file ----------------------------
+
+// The detached mode's check, the physical size and the write-access check's
+// re-stamping read the file itself, not its directory entry.
+TEST_F(OnWindows, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
+  FileSpec spec = detached("d.txt", "0123456789");
+  rel::play(Windows::StaleDirectoryEntry);
+  entryTakenNow(spec);
+  HANDLE other = keepWriting(path("d.txt"), "more", 10);
+  char buffer[4];
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
+  EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+  CloseHandle(other);
+}
+
+TEST_F(OnWindows, PhysicalSizeIsTheFilesOwn) {
+  char root[4] = {dir()[0], ':', '\\', 0};
+  DWORD spc = 0, bps = 0, freeC, total;
+  ASSERT_TRUE(GetDiskFreeSpaceA(root, &spc, &bps, &freeC, &total));
+  const VMDWord unit = spc * bps;
+  writeFile(path("p.bin"), "small");
+  FileSpec spec = nativeSpec(path("p.bin"));
+  rel::play(Windows::StaleDirectoryEntry);
+  entryTakenNow(spec);
+  HANDLE other = keepWriting(path("p.bin"), std::string(unit + 1, 'g'), 0);
+  EXPECT_EQ(FMGetPhysSize(&spec), 2 * unit);
+  CloseHandle(other);
+}
+
+TEST_F(OnWindows, TheWriteAccessCheckKeepsTheNewerTime) {
+  writeFile(path("w.bin"), "data");
+  setLocalWriteTime(path("w.bin"), SYSTEMTIME{2001, 5, 0, 6, 7, 8, 10, 0});
+  FileSpec spec = nativeSpec(path("w.bin"));
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), 0);
+  rel::play(Windows::StaleDirectoryEntry);
+  entryTakenNow(spec);
+  HANDLE other = keepWriting(path("w.bin"), "x", 3600);  // an hour later
+  FILETIME before;
+  ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &before));
+  EXPECT_STATUS(FMCheckAccess(&spec), 0);
+  FILETIME after;
+  ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &after));
+  ULARGE_INTEGER b = {{before.dwLowDateTime, before.dwHighDateTime}};
+  ULARGE_INTEGER a = {{after.dwLowDateTime, after.dwHighDateTime}};
+  EXPECT_LE(b.QuadPart - a.QuadPart, 20000000u) << "re-stamped within the two-second unit";
+  CloseHandle(other);
+  FMClose(&spec);
+}
+
+// ---- 2. A clock change ----------------------------------------------------------------
+
+// An unchanged detached file stays usable when the clock moves to daylight
+// saving time; a change made after the clock moved back is still seen.
+TEST_F(OnWindows, TheDetachedCheckDoesNotMoveWithTheClock) {
+  FileSpec spec = detached("c.txt", "0123456789");
+  rel::play(Windows::ClockForward);
+  char buffer[4];
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0);
+  EXPECT_STATUS(FMRead(&spec, 4, 4, buffer), 0);
+  rel::stopPlaying();
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0) << "and back at the old bias";
+
+  rel::play(Windows::ClockBack);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0);
+  HANDLE other = keepWriting(path("c.txt"), "x", 600);  // ten minutes later
+  CloseHandle(other);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
+}
+
+// ---- 3. Lengths beyond 4 GiB ------------------------------------------------------------
+
+// Where Windows refuses an end query without a high word, the library still
+// gives the status of a file beyond its limit.
+TEST_F(OnWindows, AFileBeyond4GiBHasNoLength) {
+  if (!sparseFile(path("big.bin"), 0x10000000Aull)) GTEST_SKIP() << "no sparse file here";
+  FileSpec big = nativeSpec(path("big.bin")), copy = nativeSpec(path("copy.bin"));
+  rel::play(Windows::SeekNeedsHighWord);
+  EXPECT_EQ(FMGetEOF(&big), 0u);
+  EXPECT_STATUS(FMCopy(&big, &copy), VME_FAILED);
+  EXPECT_FALSE(exists(path("copy.bin")));
+}
+
+// ---- 4. Temporary names without a file --------------------------------------------
+
+// A temporary name counts only when its file is there: otherwise the next
+// directory (the program's), then VME_TEMP.
+TEST_F(OnWindows, ATemporaryNameWithoutItsFileDoesNotCount) {
+  char exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
+  std::string exeDir = exe;
+  exeDir.erase(exeDir.rfind('\\') + 1);
+
+  FileSpec spec = nativeSpec("");
+  rel::play(Windows::TempNameWithoutFile, 1);
+  ASSERT_STATUS(FMCreateTempName(&spec), 0);
+  EXPECT_EQ(std::string(spec.name).substr(0, exeDir.size()), exeDir);
+  EXPECT_TRUE(exists(spec.name));
+  DeleteFileA(spec.name);
+
+  FileSpec none = nativeSpec(""), before = none;
+  rel::play(Windows::TempNameWithoutFile, 2);
+  EXPECT_STATUS(FMCreateTempName(&none), VME_TEMP);
+  EXPECT_EQ(memcmp(&none, &before, sizeof none), 0);
+
+  rel::play(Windows::TempNameWithoutFile, 1);
+  EXPECT_STATUS(FMOpenCreate(&none), VME_TEMP);
+  EXPECT_EQ(none.name[0], 0);
+}
+
+// ---- 5. A clipboard held for a moment by another program ---------------------------
+
+// The open is tried again, QELVM_CLIPBOARD_TRIES times in all: a clipboard
+// busy for fewer tries is opened, one busy for all of them is reported.
+TEST_F(OnWindows, ABusyClipboardIsTriedAgainABoundedNumberOfTimes) {
+  HWND owner = CreateWindowExA(0, "STATIC", "clip", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  const UINT format = RegisterClipboardFormatA(("qelvm windows test " + std::to_string(GetCurrentProcessId())).c_str());
+  VMShort id = -1;
+  ASSERT_STATUS(CFInstallSFM(&id), 0);
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+  memcpy(GlobalLock(block), "busy", 4);
+  GlobalUnlock(block);
+  ASSERT_NE(SetClipboardData(format, block), nullptr);
+  CloseClipboard();
+  FileSpec clip;
+  ASSERT_STATUS(FMCreateSpec(&clip, id, 0, "clip", format, (VMDWord)(ULONG_PTR)owner), 0);
+
+  rel::arm(0, "OpenClipboard");  // counts the tries
+  rel::play(Windows::BusyClipboard, QELVM_CLIPBOARD_TRIES - 1);
+  EXPECT_STATUS(FMOpen(&clip, FM_MODE_READ), 0);
+  EXPECT_EQ(rel::fallibleCalls(), QELVM_CLIPBOARD_TRIES);
+  char bytes[4];
+  EXPECT_STATUS(FMRead(&clip, 0, 4, bytes), 0);
+  EXPECT_EQ(std::string(bytes, 4), "busy");
+  FMClose(&clip);
+
+  rel::arm(0, "OpenClipboard");
+  rel::play(Windows::BusyClipboard, QELVM_CLIPBOARD_TRIES);
+  EXPECT_STATUS(FMOpen(&clip, FM_MODE_READ), VME_OPEN);
+  EXPECT_EQ(rel::fallibleCalls(), QELVM_CLIPBOARD_TRIES);
+  rel::play(Windows::BusyClipboard, QELVM_CLIPBOARD_TRIES);
+  EXPECT_STATUS(FMOpenCreate(&clip), VME_CREATE);
+  rel::disarm();
+  CFUninstallSFM();
+  DestroyWindow(owner);
+}
+
+// ---- 6. Block sizes larger than asked for ------------------------------------------------
+
+// A memory file opened again keeps the length the library gave it, not the
+// size Windows reports for its block.
+TEST_F(OnWindows, AMemoryFileKeepsTheLengthTheLibrarySet) {
+  VMShort id = -1;
+  ASSERT_STATUS(MFInstallSFM(&id), 0);
+  FileSpec mem;
+  ASSERT_STATUS(FMCreateSpec(&mem, id, 0, "mem", 0), 0);
+  rel::play(Windows::RoundedGlobalSize);
+  ASSERT_STATUS(FMOpenCreate(&mem), 0);
+  ASSERT_STATUS(FMWrite(&mem, 0, 20, "twenty bytes of data"), 0);
+  FMClose(&mem);
+  for (VMDWord mode : {FM_MODE_READ, FM_MODE_WRITE}) {
+    ASSERT_STATUS(FMOpen(&mem, mode), 0);
+    EXPECT_EQ(FMGetEOF(&mem), 20u) << mode;
+    char byte;
+    EXPECT_STATUS(FMRead(&mem, 20, 1, &byte), VME_EOF);
+    FMClose(&mem);
+  }
+  ASSERT_STATUS(FMOpen(&mem, FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMSetEOF(&mem, 7), 0);
+  FMClose(&mem);
+  ASSERT_STATUS(FMOpen(&mem, FM_MODE_READ), 0);
+  EXPECT_EQ(FMGetEOF(&mem), 7u);
+  FMClose(&mem);
+  FMDelete(&mem);
+  MFUninstallSFM();
+}
+
+// ---- 7. Writes beyond what was written ----------------------------------------------------
+
+// The copy reserves its destination's length instead of writing its last
+// byte, which would have the disk write zeros over the whole file first:
+// every byte of the destination is written once.  FMSetEOF still ends a
+// longer file in a space.
+TEST_F(OnWindows, TheCopyWritesItsDestinationOnce) {
+  std::string bytes(100000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 997);
+  writeFile(path("src.bin"), bytes);
+  FileSpec src = nativeSpec(path("src.bin")), dst = nativeSpec(path("dst.bin"));
+  rel::play(Windows::ZeroFillingWrites);
+  ASSERT_STATUS(FMCopy(&src, &dst), 0);
+  EXPECT_EQ(rel::diskBytesWritten(), bytes.size());
+  EXPECT_EQ(readFile(path("dst.bin")), bytes);
+
+  ASSERT_STATUS(FMOpen(&dst, FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMSetEOF(&dst, 100010), 0);
+  FMClose(&dst);
+  EXPECT_EQ(readFile(path("dst.bin")).back(), ' ');
+}
+
+// ---- 8. Moves across volumes -------------------------------------------------------------
+
+// Where the platform's move copies over the target and then keeps the
+// source, a rename across volumes still happens wholly, or not at all.
+TEST_F(OnWindows, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
+  ASSERT_TRUE(CreateDirectoryA(path("other").c_str(), nullptr));
+  rel::play(Windows::MoveAcrossVolumes, rel::kUntilStopped, path("other"));
+  for (bool readOnly : {false, true}) {
+    writeFile(path("source.txt"), "the source's bytes");
+    writeFile(path("other\\target.txt"), "twelve bytes");
+    ASSERT_TRUE(SetFileAttributesA(path("source.txt").c_str(),
+                                   readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
+    FileSpec from = nativeSpec(path("source.txt")), to = nativeSpec(path("other\\target.txt"));
+    EXPECT_STATUS(FMRename(&from, &to), readOnly ? ERROR_ACCESS_DENIED : 0);
+    EXPECT_EQ(readFile(path("other\\target.txt")), readOnly ? "twelve bytes" : "the source's bytes");
+    EXPECT_EQ(exists(path("source.txt")), readOnly);
+    SetFileAttributesA(path("source.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+}  // namespace

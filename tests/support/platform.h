@@ -1,0 +1,29 @@
+// Where a test runs, for the few tests that rely on a facility only Wine
+// has (a per-program platform version, AppDefaults\<exe>\Version).  Such a
+// test asks underWine(), applies the expectation that holds where it runs,
+// and says which with expectation(): the test programs' main prints it as
+// "[qelvm] expectation: ...", so that the kit's output shows it.  No test
+// asserts Wine's behaviour as Windows'.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qelvm::test {
+
+// Wine's ntdll.dll exports wine_get_version; Windows' has no such export.
+inline bool underWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Records which expectation the running test applies ("under Wine: ...",
+// "on Windows: ...").
+inline void expectation(const std::string &what) {
+  ::testing::Test::RecordProperty("expectation", what);
+}
+
+}  // namespace qelvm::test
