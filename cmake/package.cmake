@@ -60,16 +60,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/hostfs.c DESTINATION doc/examp
 if(TARGET qelvm)
   install(TARGETS qelvm RUNTIME DESTINATION bin COMPONENT release)
 endif()
-# Language directories beside the DLL, as the host tool expects them: every
-# module target lang_<language> of lang/ (the test kit takes them too).
+# Language directories beside the DLL, as the host tool expects them: the
+# module lang_<language> of every shipped language (the test kit takes
+# them too).
 set(QELVM_LANG_TARGETS)
-get_property(_lang_targets DIRECTORY ${PROJECT_SOURCE_DIR}/lang PROPERTY BUILDSYSTEM_TARGETS)
-foreach(target IN LISTS _lang_targets)
-  if(target MATCHES "^lang_(.+)$")
-    install(FILES $<TARGET_FILE:${target}> DESTINATION bin/lang/${CMAKE_MATCH_1}
-            COMPONENT release)
-    list(APPEND QELVM_LANG_TARGETS ${target})
-  endif()
+foreach(language IN LISTS QELVM_LANGUAGES)
+  install(FILES $<TARGET_FILE:lang_${language}> DESTINATION bin/lang/${language}
+          COMPONENT release)
+  list(APPEND QELVM_LANG_TARGETS lang_${language})
 endforeach()
 
 # --- 3. CMake package -----------------------------------------------------

@@ -217,7 +217,7 @@ std::vector<VMShort> statusWords() {
 }
 
 TEST(ShippedModules, HoldATextForEveryStatusWord) {
-  for (const char *language : {"en", "de"}) {
+  for (const char *language : {QELVM_SHIPPED_LANGUAGES}) {
     ASSERT_STATUS(VMSetDLLLanguage(shippedLangDir(language).c_str()), 0) << language;
     for (VMShort code : statusWords()) {
       std::string t = text(code);
@@ -232,7 +232,7 @@ TEST(ShippedModules, HoldATextForEveryStatusWord) {
 // LoadStringA gives it, at every buffer size, cut or not, and so does every
 // status text.
 TEST(ShippedModules, TextsAreWhatThePlatformsStringLoaderGives) {
-  for (const char *language : {"en", "de"}) {
+  for (const char *language : {QELVM_SHIPPED_LANGUAGES}) {
     SCOPED_TRACE(language);
     const std::string file = shippedLangDir(language) + "\\" QELVM_LANG_MODULE;
     HMODULE module = LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
