@@ -276,7 +276,9 @@ typedef struct SFMProcs {
 } SFMProcs;
 
 /* FMCopyEx progress: (caller's value, total bytes, bytes copied so far);
- * returning 0 cancels the copy. */
+ * returning 0 cancels the copy.  Called with 0 first, after every step of
+ * up to 63,488 bytes, and once more with the total; between two native
+ * files the steps of one 496 KiB transfer are reported together. */
 typedef VMDWord (QELVMCALLBACK *FMCopyProgress)(VMDWord user, VMDWord total, VMDWord done);
 
 /* LZW compressor state: opaque to the host. */

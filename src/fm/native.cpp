@@ -67,43 +67,57 @@ VMError tooLongStatus() { return statusFromOsError(ERROR_NEGATIVE_SEEK); }
 
 namespace {
 
+// Two cheap queries of the handle (the one query that also gives the
+// identity asks the volume as well, which costs far more on some
+// platforms).
 bool factsOfHandle(HANDLE file, FileFacts &facts) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  facts.attributes = info.dwFileAttributes;
-  facts.lastWrite = info.ftLastWriteTime;
-  facts.length = (unsigned long long)info.nFileSizeHigh << 32 | info.nFileSizeLow;
-  facts.volume = info.dwVolumeSerialNumber;
-  facts.index = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
-  return true;
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(file, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+  facts.length = (unsigned long long)high << 32 | low;
+  return GetFileTime(file, nullptr, nullptr, &facts.lastWrite) != FALSE;
+}
+
+// The short open: attribute access only, which sharing never refuses,
+// shared for everything.  A directory is refused (it would need backup
+// semantics).
+HANDLE openForAttributes(const char *name) {
+  return CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
 
-bool factsOfName(const char *name, FileFacts &facts) {
-  // No data access: only attribute access, which sharing never refuses.
-  // A directory is refused here (it would need backup semantics).
-  HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool had = factsOfHandle(file, facts);
-  CloseHandle(file);
-  return had;
-}
-
 bool factsOf(const FileSpec *spec, FileFacts &facts) {
   if (spec->fsId == FS_NATIVE && spec->osHandle && factsOfHandle(handleOf(spec), facts)) return true;
-  if (nameTerminated(*spec) && !strpbrk(spec->name, "*?") && factsOfName(spec->name, facts)) return true;
+  if (nameTerminated(*spec) && !strpbrk(spec->name, "*?")) {
+    HANDLE file = openForAttributes(spec->name);
+    if (file != INVALID_HANDLE_VALUE) {
+      const bool had = factsOfHandle(file, facts);
+      CloseHandle(file);
+      if (had) return true;
+    }
+  }
   WIN32_FIND_DATAA entry;
   HANDLE find = findByName(spec, &entry);
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
-  facts.attributes = entry.dwFileAttributes;
   facts.lastWrite = entry.ftLastWriteTime;
   facts.length = (unsigned long long)entry.nFileSizeHigh << 32 | entry.nFileSizeLow;
-  facts.volume = 0;
-  facts.index = 0;
   return true;
+}
+
+bool identityOf(const char *name, FileIdentity &identity) {
+  HANDLE file = openForAttributes(name);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool had = GetFileInformationByHandle(file, &info) != FALSE;
+  CloseHandle(file);
+  if (!had) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+  return identity.index != 0;
 }
 
 bool tempDirectory(char *dir) {
@@ -134,7 +148,7 @@ void releaseHandle(FileSpec *spec) {
   // the file newer than this stamp.
   if (spec->flags & FSF_DETACHED) {
     FileFacts facts;
-    spec->savedStamp = factsOf(spec, facts) ? releaseStamp(facts) : 0;
+    spec->savedStamp = factsOf(spec, facts) ? releaseStamp(spec, facts.lastWrite) : 0;
   }
 }
 
@@ -150,7 +164,7 @@ VMError acquireHandle(FileSpec *spec) {
   VMError status = seekTo(file, spec->curPos);
   if (status == 0 && (spec->flags & FSF_DETACHED)) {
     FileFacts now;
-    status = factsOf(spec, now) ? changeSince(spec->savedStamp, now) : mapOsError();
+    status = factsOf(spec, now) ? changeSince(spec, now.lastWrite) : mapOsError();
   }
   if (status) {
     CloseHandle(file);

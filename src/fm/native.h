@@ -41,31 +41,33 @@ VMError seekTo(HANDLE file, VMDWord pos);
 inline constexpr unsigned long long kNativeLimit = 0x80000000ull;
 VMError tooLongStatus();
 
-// What a file says of itself: length, last-write time, identity.  Not what
+// What a file says of itself: its length and last-write time.  Not what
 // its directory entry says: NTFS brings an entry up to date lazily while
 // the file is open, so a search can report an old size and time.
 struct FileFacts {
-  DWORD attributes;
   FILETIME lastWrite;        // universal time
   unsigned long long length; // bytes, all 64 bits
-  DWORD volume;              // volume serial number
-  unsigned long long index;  // file index on the volume; 0 when unknown
 };
-
-// The facts of the file `name` from a short open for attributes only (see
-// factsOf); false when that open is refused.
-bool factsOfName(const char *name, FileFacts &facts);
 
 // The facts of a native FileSpec's file, from its handle when it holds
 // one, else from a short open of its name for attributes only, shared for
 // reading, writing and deleting: such an open takes no data access, so the
 // sharing of other programs' handles never refuses it and it never refuses
-// them.  The directory search stands in (its entry's values, index 0) for
-// a name with wildcard characters (the first match), for a directory
-// (which reports its own time), and wherever the short open is refused (a
-// file denied even attribute access): what the search finds today is
-// still found.  False, with the search's last error, when nothing is found.
+// them.  The directory search stands in (its entry's values) for a name
+// with wildcard characters (the first match), for a directory (which
+// reports its own time), and wherever the short open is refused (a file
+// denied even attribute access): what the search finds today is still
+// found.  False, with the search's last error, when nothing is found.
 bool factsOf(const FileSpec *spec, FileFacts &facts);
+
+// Which file a name leads to: its volume's serial number and its index on
+// that volume, through the same short open.  False when the open is
+// refused or the file system gives files no index (0).
+struct FileIdentity {
+  DWORD volume;
+  unsigned long long index;
+};
+bool identityOf(const char *name, FileIdentity &identity);
 
 // The platform's temporary directory into dir (MAX_PATH bytes); false when
 // it gives none, or a path of 260 characters or more.

@@ -62,45 +62,52 @@ bool localStamp(const FILETIME &utc, DosDateTime &stamp) {
 
 namespace {
 
-// The notes: a small table of the last releases, by file identity and
-// local stamp, each holding the same stamp in universal time.  A note can
-// be overwritten by a later release that hashes to its slot; without its
-// note a take-back compares local stamps, as FMTime gives them.
+// The notes: a small table of the last releases, by the FileSpec's name
+// (a 64-bit hash of it) and local stamp, each holding the same stamp in
+// universal time.  A note can be overwritten by a later release that
+// lands in its slot; without its note a take-back compares local stamps,
+// as FMTime gives them.
 struct StampNote {
-  unsigned long long index;  // 0: no note
-  DWORD volume;
+  unsigned long long name;  // hash of the name; 0: no note
   DosDateTime local;
   DosDateTime universal;
 };
 constexpr unsigned kNotes = 256;
 StampNote g_notes[kNotes];
 
-StampNote &noteSlot(DWORD volume, unsigned long long index, DosDateTime local) {
-  unsigned long long h = (index * 0x9E3779B97F4A7C15ull) ^ volume ^ (unsigned long long)local << 17;
-  return g_notes[(h ^ h >> 29) % kNotes];
+// FNV-1a over the name's bytes (never 0).
+unsigned long long nameHash(const FileSpec *spec) {
+  unsigned long long h = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < sizeof spec->name && spec->name[i]; ++i) {
+    h = (h ^ static_cast<unsigned char>(spec->name[i])) * 0x100000001b3ull;
+  }
+  return h | 1;
+}
+
+StampNote &noteSlot(unsigned long long name, DosDateTime local) {
+  const unsigned long long h = (name ^ local) * 0x9E3779B97F4A7C15ull;
+  return g_notes[(h >> 32) % kNotes];
 }
 
 }  // namespace
 
-DosDateTime releaseStamp(const FileFacts &facts) {
+DosDateTime releaseStamp(const FileSpec *spec, const FILETIME &lastWrite) {
   DosDateTime local = 0;
-  if (!localStamp(facts.lastWrite, local)) return 0;
-  if (facts.index != 0) {
-    noteSlot(facts.volume, facts.index, local) = {facts.index, facts.volume, local, packTime(facts.lastWrite)};
-  }
+  if (!localStamp(lastWrite, local)) return 0;
+  const unsigned long long name = nameHash(spec);
+  noteSlot(name, local) = {name, local, packTime(lastWrite)};
   return local;
 }
 
-VMError changeSince(DosDateTime saved, const FileFacts &now) {
-  if (now.index != 0) {
-    const StampNote &note = noteSlot(now.volume, now.index, saved);
-    if (note.index == now.index && note.volume == now.volume && note.local == saved) {
-      return note.universal < packTime(now.lastWrite) ? VME_CHANGED : 0;
-    }
+VMError changeSince(const FileSpec *spec, const FILETIME &now) {
+  const unsigned long long name = nameHash(spec);
+  const StampNote &note = noteSlot(name, spec->savedStamp);
+  if (note.name == name && note.local == spec->savedStamp) {
+    return note.universal < packTime(now) ? VME_CHANGED : 0;
   }
   DosDateTime local;
-  if (!localStamp(now.lastWrite, local)) return mapOsError();
-  return saved < local ? VME_CHANGED : 0;
+  if (!localStamp(now, local)) return mapOsError();
+  return spec->savedStamp < local ? VME_CHANGED : 0;
 }
 
 }  // namespace qelvm::fm

@@ -22,16 +22,16 @@ bool dosDateTimeToUniversal(DosDateTime value, FILETIME *utc);
 // file's time with the bias of its own moment: across a change to or from
 // daylight saving time the two differ by the change, so that an unchanged
 // file looks changed, or a change within the hour looks old.  A release
-// therefore also notes the stamp in universal time, by the file's identity
-// and the local stamp it gave, and the take-back compares universal stamps
-// where it finds that note (the record keeps only the local stamp, which is
-// what the host reads there).
+// therefore also notes the stamp in universal time, by the FileSpec's
+// name and the local stamp it gave, and the take-back compares universal
+// stamps where it finds that note (the record keeps only the local stamp,
+// which is what the host reads there).
 //
-// releaseStamp: the local stamp for savedStamp (0 when the time does not
-// convert), noted as above.  changeSince: 0 when the file is not newer than
-// `saved`, VME_CHANGED when it is, the mapped error when its time does not
-// convert.
-DosDateTime releaseStamp(const FileFacts &facts);
-VMError changeSince(DosDateTime saved, const FileFacts &now);
+// releaseStamp: the local stamp of lastWrite for savedStamp (0 when the
+// time does not convert), noted as above.  changeSince: 0 when the file,
+// now last written at `now`, is not newer than the spec's savedStamp,
+// VME_CHANGED when it is, the mapped error when its time does not convert.
+DosDateTime releaseStamp(const FileSpec *spec, const FILETIME &lastWrite);
+VMError changeSince(const FileSpec *spec, const FILETIME &now);
 
 }  // namespace qelvm::fm

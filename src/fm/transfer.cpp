@@ -35,7 +35,9 @@ void endNative(FileSpec *spec) {
   if (spec->flags & FSF_DETACHED) releaseHandle(spec);
 }
 
-VMError readNative(FileSpec *spec, VMDWord pos, VMWord count, void *buffer) {
+}  // namespace
+
+VMError readNative(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
   VMError status = holdNative(spec);
   if (status) return status;
   status = seekTo(handleOf(spec), pos);
@@ -55,7 +57,7 @@ VMError readNative(FileSpec *spec, VMDWord pos, VMWord count, void *buffer) {
   return status;
 }
 
-VMError writeNative(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer) {
+VMError writeNative(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
   VMError status = holdNative(spec);
   if (status) return status;
   status = seekTo(handleOf(spec), pos);
@@ -86,8 +88,6 @@ VMError writeNative(FileSpec *spec, VMDWord pos, VMWord count, const void *buffe
   endNative(spec);
   return status;
 }
-
-}  // namespace
 
 VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer) {
   // The buffering layer first: its 0 or 98 is the result, any other status

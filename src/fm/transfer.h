@@ -12,6 +12,14 @@ namespace qelvm::fm {
 VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer);
 VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer, bool viaBuffer);
 
+// The cores' native halves (a native FileSpec, beneath the buffering
+// layer), for counts beyond 16 bits: the copy between two native files
+// moves larger spans than a host's transfer can.  Results and positions
+// as the cores give them: 0 when all count bytes moved (curPos then
+// pos + count), else the status.
+VMError readNative(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer);
+VMError writeNative(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer);
+
 // The length of a file as FMGetEOF finds it (pending buffered bytes past
 // the file system's end included), with the status of the query, since
 // FMGetEOF's 0 cannot tell an empty file from a query that failed: callers

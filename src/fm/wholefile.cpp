@@ -60,17 +60,19 @@ bool sameName(const char *a, const char *b) {
 bool sameNativeFile(const char *a, const char *b) {
   char fullA[kPathRoom], fullB[kPathRoom];
   if (!fullPathOf(a, fullA) || !fullPathOf(b, fullB)) return false;
-  // Two files that can be opened are one when they have one volume and
-  // index, whatever their names: another letter case, a short name (which
-  // volumes without 8.3 names lack), a hard link, a substituted drive.
-  // An index of 0 is a file system that gives none: names decide then.
-  FileFacts factsA, factsB;
-  if (factsOfName(fullA, factsA) && factsOfName(fullB, factsB) && factsA.index && factsB.index) {
-    return factsA.volume == factsB.volume && factsA.index == factsB.index;
-  }
-  // Otherwise by name: a file that does not exist (yet) is the same as
-  // another only by its name, or by a short form where both have one.
   if (sameName(fullA, fullB)) return true;
+  // A file that is not there is another file only by its name.  Two that
+  // are there are one when they have one volume and index, whatever their
+  // names: another letter case, a short name (which volumes without 8.3
+  // names lack), a second hard link, a substituted drive.
+  if (GetFileAttributesA(fullA) == INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesA(fullB) == INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  FileIdentity idA, idB;
+  if (identityOf(fullA, idA) && identityOf(fullB, idB)) return idA.volume == idB.volume && idA.index == idB.index;
+  // No identity (a file system without file indexes, a refused open): the
+  // short forms.
   char shortA[kPathRoom], shortB[kPathRoom];
   DWORD na = GetShortPathNameA(fullA, shortA, kPathRoom);
   DWORD nb = GetShortPathNameA(fullB, shortB, kPathRoom);
@@ -167,37 +169,87 @@ extern "C" void QELVMAPI FMDelete(FileSpec *spec) {
 
 namespace {
 
-// Moves len bytes from src to dst in steps of the largest buffer to be had,
-// beneath the buffering layer, reporting progress (0 first, after each
-// step, and len at the end whatever happened).  0xFFFF when the callback
-// cancels.
-VMError copySteps(FileSpec *src, FileSpec *dst, VMDWord len, FMCopyProgress progress,
-                  VMDWord user) {
+// The copy's buffer: the largest block MMAllocLargest gets (63,488 bytes,
+// less when memory is short), one step of the copy per buffer.  Between two
+// native files that hold their handles no host sees the platform's
+// transfers, and transfers of 63,488 bytes (not a multiple of the 4 KiB
+// page) are slower than the platform's own copy: there the copy moves a
+// span of kSpanSteps steps (page-aligned) per platform transfer, through
+// one block of that fixed size obtained the same way, while its steps
+// (their progress calls, cancel, positions, statuses) stay as they are.
+// Where that block cannot be had, the copy keeps the step-sized one.
+constexpr VMDWord kSpanSteps = 8;
+
+struct CopyBuffer {
+  HGLOBAL block = nullptr;
+  void *bytes = nullptr;
+  VMDWord step = 0;  // bytes per step
+  VMDWord span = 0;  // bytes per platform transfer: a whole number of steps
+};
+
+// 0, VME_NOMEM (no block at all) or VME_NOLOCK (the block freed again).
+VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
   VMWord size = 0;
-  HGLOBAL block = MMAllocLargest(&size);
-  if (!block) return VME_NOMEM;
-  void *buffer = GlobalLock(block);
-  if (!buffer) {
-    GlobalFree(block);
+  buffer.block = MMAllocLargest(&size);
+  if (!buffer.block) return VME_NOMEM;
+  buffer.step = buffer.span = size;
+  if (spans) {
+    if (HGLOBAL large = GlobalAlloc(GMEM_MOVEABLE, kSpanSteps * size)) {
+      GlobalFree(buffer.block);
+      buffer.block = large;
+      buffer.span = kSpanSteps * size;
+    }
+  }
+  buffer.bytes = GlobalLock(buffer.block);
+  if (!buffer.bytes) {
+    GlobalFree(buffer.block);
     return VME_NOLOCK;
   }
+  return 0;
+}
+
+// Spans need two native files whose handles stay (a detached file takes its
+// handle back, and checks its stamp, at every step).
+bool spansAllowed(const FileSpec *src, const FileSpec *dst) {
+  return src->fsId == FS_NATIVE && dst->fsId == FS_NATIVE && !((src->flags | dst->flags) & FSF_DETACHED);
+}
+
+// Moves len bytes from src to dst in steps of the buffer's step, beneath
+// the buffering layer, reporting progress (0 first, after each step, and
+// len at the end whatever happened).  0xFFFF when the callback cancels.
+// With spans, a span's steps are reported once its one read and one write
+// are done; a span whose transfer fails is done again in plain steps, so
+// that the steps before the failure are reported and the failure is the
+// step's own.
+VMError copySteps(FileSpec *src, FileSpec *dst, VMDWord len, FMCopyProgress progress,
+                  VMDWord user) {
+  CopyBuffer buffer;
+  VMError status = takeCopyBuffer(spansAllowed(src, dst), buffer);
+  if (status) return status;
   if (progress) progress(user, len, 0);
-  VMError status = 0;
-  for (VMDWord done = 0; done < len;) {
-    VMWord step = len - done < size ? (VMWord)(len - done) : size;
-    status = readCore(src, done, step, buffer, false);
-    if (status) break;
-    status = writeCore(dst, done, step, buffer, false);
-    if (status) break;
-    if (progress && progress(user, len, done + step) == 0) {
-      status = VME_FAILED;
-      break;
+  for (VMDWord done = 0; status == 0 && done < len;) {
+    const VMDWord end = len - done > buffer.span ? done + buffer.span : len;
+    const bool moved = buffer.span > buffer.step && readNative(src, done, end - done, buffer.bytes) == 0 &&
+                       writeNative(dst, done, end - done, buffer.bytes) == 0;
+    while (status == 0 && done < end) {
+      const VMWord step = static_cast<VMWord>(end - done < buffer.step ? end - done : buffer.step);
+      if (moved) {
+        src->curPos = dst->curPos = done + step;  // where the step's own transfers leave them
+      } else {
+        status = readCore(src, done, step, buffer.bytes, false);
+        if (status == 0) status = writeCore(dst, done, step, buffer.bytes, false);
+        if (status) break;
+      }
+      if (progress && progress(user, len, done + step) == 0) {
+        status = VME_FAILED;
+      } else {
+        done += step;
+      }
     }
-    done += step;
   }
   if (progress) progress(user, len, len);
-  GlobalUnlock(block);
-  GlobalFree(block);
+  GlobalUnlock(buffer.block);
+  GlobalFree(buffer.block);
   return status;
 }
 

@@ -69,6 +69,10 @@ void *QELVMAPI vwordset(void *dest, VMWord value, VMDWord count) {
 VMLong QELVMAPI vstrcmp(const char *a, const char *b) { return lstrcmpA(a, b); }
 
 /* ===== vstrcmpi (QELVM32.@130) ===== */
+// Linguistic, like vstrcmp: on Windows (and Wine) distinct strings can
+// compare equal (straße and strasse, a soft hyphen and none, æ and ae), and
+// the result follows the user's locale.  The file manager tells file names
+// apart character by character instead (FMSameFile).
 VMLong QELVMAPI vstrcmpi(const char *a, const char *b) { return lstrcmpiA(a, b); }
 
 /* ===== vstrncmp (QELVM32.@131) ===== */

@@ -147,13 +147,14 @@ class OwnerWindow {
 };
 
 // --- 3. get -----------------------------------------------------------------------
-// The data go through a temporary file beside FILE (see OutputFile).
+// The data go through a temporary file beside FILE (see OutputFile), made
+// first; Ctrl+C is heard between the pieces read and written.
 
 int clipGet(UINT format, const std::string &path) {
   const std::string what = "clip get " + formatName(format);
   CancelScope cancel;
   OutputFile out;
-  if (!out.init("clip get", path)) return kExitFailure;
+  if (!out.init("clip get", path) || out.begin() != kExitOk) return kExitFailure;
   ClipboardFiles cf;
   if (cf.status()) return fail(what, cf.status());
   FileSpec clip;
@@ -169,9 +170,15 @@ int clipGet(UINT format, const std::string &path) {
                                      : "the clipboard's data cannot be read", st);
   }
   std::vector<unsigned char> data(FMGetEOF(&clip));
-  VMError st = readPieces(&clip, 0, data.data(), static_cast<uint32_t>(data.size()));
+  VMError st = 0;
+  for (uint32_t pos = 0; st == 0 && pos < data.size() && !cancelRequested();) {
+    uint32_t n = std::min(static_cast<uint32_t>(data.size()) - pos, kPieceBytes);
+    st = FMRead(&clip, pos, static_cast<VMWord>(n), data.data() + pos);
+    pos += n;
+  }
   FMClose(&clip);
   if (st) return fail(what, st);
+  if (cancelRequested()) return reportCancelled(what, out.untouched());
 
   // Text ends at its terminator; the block may be longer than the text.
   if (unsigned t = terminatorBytes(format)) {
@@ -180,7 +187,6 @@ int clipGet(UINT format, const std::string &path) {
       end += t;
     data.resize(std::min(end, data.size()));
   }
-  if (int rc = out.begin()) return rc;
   for (uint32_t pos = 0; pos < data.size();) {
     if (cancelRequested()) return reportCancelled(what, out.untouched());
     uint32_t n = std::min(static_cast<uint32_t>(data.size()) - pos, kPieceBytes);

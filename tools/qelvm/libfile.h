@@ -62,9 +62,6 @@ class LibFile {
   // The path as the user gave it, for messages.
   const std::string &path() const { return path_; }
   bool isOpen() const { return open_; }
-  // Marks the FileSpec open or closed after a library call that opened or
-  // closed it behind the LibFile's back (FMCopyEx on a closed destination).
-  void setOpen(bool open) { open_ = open; }
 
  private:
   FileSpec spec_{};

@@ -17,12 +17,7 @@ constexpr unsigned kBarWidth = 30;
 Progress::Progress() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
-  if (out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) {
-    console_ = out;
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(out, &info) && info.dwSize.X > 0)
-      columns_ = static_cast<unsigned>(info.dwSize.X);
-  }
+  if (out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) console_ = out;
 }
 
 void Progress::update(uint64_t total, uint64_t done) {
@@ -35,7 +30,7 @@ void Progress::update(uint64_t total, uint64_t done) {
     // only its final line.
     double now = clock_.seconds();
     if (now - lastDraw_ >= kRedrawSeconds) {
-      draw(done);
+      draw(done, false);
       lastDraw_ = now;
     }
   } else {
@@ -53,8 +48,7 @@ void Progress::finish(bool completed) {
   if (console_) {
     // Without completion, the line is brought up to where the transfer
     // stopped, if one was drawn at all.
-    if (completed || drawn_) draw(completed ? total_ : done_);
-    if (drawn_) writeConsole("\n");
+    if (completed || drawn_) draw(completed ? total_ : done_, true);
     drawn_ = false;
     drawnLength_ = 0;
   } else if (completed) {
@@ -69,7 +63,15 @@ std::string Progress::figures(uint64_t done) const {
          formatRate(done, clock_.seconds());
 }
 
-void Progress::draw(uint64_t done) {
+void Progress::draw(uint64_t done, bool last) {
+  // The console's width, asked at the first line (a console call costs as
+  // much as a line; a short transfer draws only one).
+  if (columns_ == 0) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    columns_ = GetConsoleScreenBufferInfo(console_, &info) && info.dwSize.X > 0
+                   ? static_cast<unsigned>(info.dwSize.X)
+                   : 80;
+  }
   unsigned pct = total_ ? static_cast<unsigned>(done * 100 / total_) : 100;
   char head[16];
   snprintf(head, sizeof head, "%3u%%  ", pct);
@@ -83,7 +85,7 @@ void Progress::draw(uint64_t done) {
   size_t length = text.size();
   // Blanks cover what a longer earlier line left.
   if (length < drawnLength_) text += std::string(drawnLength_ - length, ' ');
-  writeConsole("\r" + text);
+  writeConsole("\r" + text + (last ? "\n" : ""));
   drawnLength_ = length;
   drawn_ = true;
 }

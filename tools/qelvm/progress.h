@@ -38,12 +38,13 @@ class Progress {
   double seconds() const { return clock_.seconds(); }
 
  private:
-  void draw(uint64_t done);
+  // One line in one console write; the last one ends the line.
+  void draw(uint64_t done, bool last);
   std::string figures(uint64_t done) const;
   void writeConsole(const std::string &text);
 
   void *console_ = nullptr;  // the console's output handle, or null
-  unsigned columns_ = 80;    // the console's width
+  unsigned columns_ = 0;     // the console's width, 0 until the first line
   bool reported_ = false;    // update() was called
   bool drawn_ = false;       // a console line is on the screen
   size_t drawnLength_ = 0;   // its characters
