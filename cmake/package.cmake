@@ -57,9 +57,7 @@ install(FILES ${QELVM_REFERENCE} ${PROJECT_SOURCE_DIR}/docs/host-guide.md
         DESTINATION doc COMPONENT release)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/hostfs.c DESTINATION doc/examples
         COMPONENT release)
-if(TARGET qelvm)
-  install(TARGETS qelvm RUNTIME DESTINATION bin COMPONENT release)
-endif()
+install(TARGETS qelvm RUNTIME DESTINATION bin COMPONENT release)
 # Language directories beside the DLL, as the host tool expects them: the
 # module lang_<language> of every shipped language (the test kit takes
 # them too).
