@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "util/path_core.h"
-#include "lang/langpathcore.h"
-#include "lang/transcore.h"
+#include "lang/langpath_core.h"
+#include "lang/translate_core.h"
 
 using namespace qelvm::lang;
 

@@ -16,7 +16,7 @@
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "frame/oserror.h"
-#include "frame/status.h"
+#include "frame/status_core.h"
 #include "util/path_core.h"
 
 namespace qelvm::fm {

@@ -4,14 +4,14 @@
 // Windows initialization file, elsewhere from the registry key
 // "software\corvane\Kestrane65" under HKEY_CURRENT_USER, or under
 // HKEY_LOCAL_MACHINE when the key cannot be opened there.  The fitting
-// rules of both branches are in langpathcore.
+// rules of both branches are in langpath_core.
 //
 // The key is opened for reading only: nothing here writes, and write
 // access to HKEY_LOCAL_MACHINE is refused to ordinary users.
 #include <windows.h>
 
 #include "frame/version.h"
-#include "lang/langpathcore.h"
+#include "lang/langpath_core.h"
 
 namespace qelvm::lang {
 namespace {

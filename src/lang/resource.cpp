@@ -13,13 +13,13 @@
 //
 // A module is outside input: the sizes and counts it states are checked
 // before the library reads by them.  String tables are therefore read
-// here (strtable.h) rather than by the platform's LoadStringA, which
+// here (strtable_core.h) rather than by the platform's LoadStringA, which
 // follows every count in the block as it stands.
 #include <windows.h>
 
 #include "lang/resource.h"
-#include "lang/shortint.h"
-#include "lang/strtable.h"
+#include "lang/shortint_core.h"
+#include "lang/strtable_core.h"
 
 namespace qelvm::lang {
 namespace {

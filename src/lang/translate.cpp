@@ -16,7 +16,7 @@
 #include "util/path_core.h"
 #include "lang/langmod.h"
 #include "lang/resource.h"
-#include "lang/transcore.h"
+#include "lang/translate_core.h"
 
 namespace qelvm::lang {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "util/primitives.h"
+#include "util/primitives_core.h"
 
 namespace {
 

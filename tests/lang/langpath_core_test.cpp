@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lang/langpathcore.h"
+#include "lang/langpath_core.h"
 
 namespace {
 

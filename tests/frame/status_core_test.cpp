@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/status.h"
+#include "frame/status_core.h"
 #include "support/status.h"
 
 namespace {

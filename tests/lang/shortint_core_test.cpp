@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "lang/shortint.h"
+#include "lang/shortint_core.h"
 
 namespace {
 

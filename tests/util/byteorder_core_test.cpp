@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "util/byteorder.h"
+#include "util/byteorder_core.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "lang/transcore.h"
+#include "lang/translate_core.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lang/transcore.h"
+#include "lang/translate_core.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "lang/shortint.h"
+#include "lang/shortint_core.h"
 
 namespace qelvm::lang {
 

@@ -1,4 +1,4 @@
-#include "lang/strtable.h"
+#include "lang/strtable_core.h"
 
 namespace qelvm::lang {
 

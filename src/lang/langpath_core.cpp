@@ -1,4 +1,4 @@
-#include "lang/langpathcore.h"
+#include "lang/langpath_core.h"
 
 #include <string.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lang/moduleimage.h"
-#include "lang/strtable.h"
+#include "lang/strtable_core.h"
 
 namespace {
 
