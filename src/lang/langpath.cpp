@@ -77,5 +77,5 @@ extern "C" VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *la
   }
   if (ok) return VME_OK;
   if (out != nullptr && size > 0) out[0] = '\0';
-  return 3;
+  return ERROR_PATH_NOT_FOUND;
 }

@@ -10,7 +10,7 @@
 // The table is copied out of the module when translation starts, so that
 // switching or releasing language modules meanwhile (VMSetDLLLanguage,
 // VMFreeDLLResHdl) cannot leave translation reading an unmapped module.
-#include <string.h>
+#include <cstring>
 #include <windows.h>
 
 #include "util/path_core.h"
@@ -65,13 +65,13 @@ VMError QELVMAPI StartTranslation(const FileSpec *tmpl) {
     // A slot was obtained: the table is what it holds, or none if the lock
     // failed.  Without a slot an earlier table stays (its slot stays taken).
     if (data != nullptr) {
-      memcpy(g_tableCopy, data, kTableSize);
+      std::memcpy(g_tableCopy, data, kTableSize);
       g_table = g_tableCopy;
     } else {
       g_table = nullptr;
     }
   }
-  if (tmpl != nullptr) memcpy(&g_template, tmpl, sizeof g_template);
+  if (tmpl != nullptr) std::memcpy(&g_template, tmpl, sizeof g_template);
   g_active = true;
   return status;
 }
@@ -113,14 +113,14 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   if (spec == nullptr) return VME_NOSPEC;
 
   char scratch[qelvm::kPathRoom];
-  size_t length = qelvm::boundedLength(spec->name, qelvm::kPathRoom);
+  std::size_t length = qelvm::boundedLength(spec->name, qelvm::kPathRoom);
   translateBytes(g_table, spec->name, scratch, length);
   char name[kTransNameMax + 1];
-  size_t nameLength = keepNameBytes(scratch, length, name, kTransNameMax);
+  std::size_t nameLength = keepNameBytes(scratch, length, name, kTransNameMax);
   if (nameLength == 0) {
     nameLength = LoadLanguageText(kDefaultNameId, name, sizeof name);
     if (nameLength == 0) {
-      memcpy(name, kUntitled, sizeof kUntitled);
+      std::memcpy(name, kUntitled, sizeof kUntitled);
       nameLength = sizeof kUntitled - 1;
     }
   }
@@ -129,13 +129,13 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   // unterminated) with its file-name part replaced.  tmpl may be spec.
   char path[qelvm::kPathRoom] = "";
   if (tmpl != nullptr) {
-    size_t tmplLength = qelvm::boundedLength(tmpl->name, qelvm::kPathRoom - 1);
-    memcpy(path, tmpl->name, tmplLength);
+    std::size_t tmplLength = qelvm::boundedLength(tmpl->name, qelvm::kPathRoom - 1);
+    std::memcpy(path, tmpl->name, tmplLength);
     path[tmplLength] = '\0';
   }
-  size_t at = static_cast<size_t>(FMLocateName(path) - path);
-  size_t written = placeName(path, qelvm::kPathRoom, at, name, nameLength);
-  memcpy(spec->name, path, at + written + 1);
+  std::size_t at = static_cast<std::size_t>(FMLocateName(path) - path);
+  std::size_t written = placeName(path, qelvm::kPathRoom, at, name, nameLength);
+  std::memcpy(spec->name, path, at + written + 1);
 
   spec->fsId = FS_NATIVE;
   spec->savedStamp = 0;

@@ -7,7 +7,7 @@
 //   2. Taking paths apart (name, extension, directory, root)
 #pragma once
 
-#include <stddef.h>
+#include <cstddef>
 
 #include "qelvm32.h"
 
@@ -17,12 +17,12 @@ namespace qelvm {
 
 // Room of a native path with its zero: the platform's MAX_PATH, and the
 // room of a FileSpec's name field, which holds such a path.
-inline constexpr size_t kPathRoom = 260;
+inline constexpr std::size_t kPathRoom = 260;
 static_assert(kPathRoom == sizeof(FileSpec::name), "a FileSpec name holds a native path");
 
 // Bytes before the first zero of s, looking at no more than `room` bytes
 // (room when there is no zero among them).
-size_t boundedLength(const char *s, size_t room);
+std::size_t boundedLength(const char *s, std::size_t room);
 
 // Whether the name field holds its zero, so that it can be handed to the
 // platform as a string.
@@ -31,8 +31,8 @@ inline bool nameTerminated(const FileSpec &spec) {
 }
 
 // Room of FMExtractDirectory's output: drive (2) + directory (255) + zero.
-inline constexpr size_t kExtractRoom = 258;
-inline constexpr size_t kDirectoryPartMax = 255;
+inline constexpr std::size_t kExtractRoom = 258;
+inline constexpr std::size_t kDirectoryPartMax = 255;
 
 // ---- 2. Taking paths apart ---------------------------------------------------
 
@@ -49,7 +49,7 @@ enum class Separators { kBackslash, kBackslashOrSlash };
 // none.  Whole characters are stepped over, so that a trail byte equal to
 // '\' or '/' is never taken for a separator.  A lead byte just before the
 // zero counts as a character of its own.
-size_t directoryLength(const char *path, LeadBytePredicate isLead, Separators separators);
+std::size_t directoryLength(const char *path, LeadBytePredicate isLead, Separators separators);
 
 // Where the file name begins: after the last backslash, else after a
 // leading drive, else the path itself.  Byte-wise; null for a null path.
@@ -69,7 +69,7 @@ char *extractDirectory(const char *path, char *out, LeadBytePredicate isLead);
 // network path whose root with its zero fits in `size`, else "".  Nothing
 // is written when size < 4 or a pointer is null; never more than size
 // bytes.
-void rootPathName(const char *path, char *out, size_t size);
+void rootPathName(const char *path, char *out, std::size_t size);
 
 // Cuts a path back to its directory part (backslash only), which keeps its
 // last backslash: every byte behind it becomes 0.  Without a backslash the

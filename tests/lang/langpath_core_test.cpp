@@ -1,7 +1,7 @@
 // The fitting rules of VMBuildLangPath's two branches.
 #include <gtest/gtest.h>
 
-#include <string.h>
+#include <cstring>
 
 #include <string>
 
@@ -15,15 +15,15 @@ using qelvm::lang::appendRegistryLanguage;
 struct Case {
   const char *dir;
   const char *lang;
-  size_t size;
+  std::size_t size;
   bool fits;
 };
 
 // Runs one case in a buffer of exactly `size` bytes followed by a guard.
 std::string run(const Case &c, bool registry, bool *fits) {
   std::string buffer(c.size + 8, '\xa5');
-  memcpy(&buffer[0], c.dir, strlen(c.dir) + 1);
-  size_t dirLength = strlen(c.dir), langLength = strlen(c.lang);
+  std::memcpy(&buffer[0], c.dir, std::strlen(c.dir) + 1);
+  std::size_t dirLength = std::strlen(c.dir), langLength = std::strlen(c.lang);
   *fits = registry ? appendRegistryLanguage(&buffer[0], c.size, dirLength + 1, c.lang, langLength + 1)
                    : appendProfileLanguage(&buffer[0], c.size, dirLength, c.lang, langLength);
   EXPECT_EQ(buffer.substr(c.size), std::string(8, '\xa5')) << "wrote past size";
@@ -64,8 +64,8 @@ TEST(LangPathCore, RegistryCountsBothTerminatorsAndIsTwoBytesStricter) {
 TEST(LangPathCore, RegistryValueEndsAtItsFirstZero) {
   // A stored value "ab\0cd\0" counts 6 bytes but reads as "ab".
   char out[16];
-  memset(out, 0xa5, sizeof out);
-  memcpy(out, "ab\0cd", 6);
+  std::memset(out, 0xa5, sizeof out);
+  std::memcpy(out, "ab\0cd", 6);
   ASSERT_TRUE(appendRegistryLanguage(out, sizeof out, 6, "de\0x", 5));
   EXPECT_STREQ(out, "ab\\de");
 }

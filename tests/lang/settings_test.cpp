@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include <string.h>
+#include <cstring>
 
 #include <string>
 
@@ -101,11 +101,11 @@ TEST_F(Settings, RegistryValuesUnderTheUserKey) {
     EXPECT_EQ(build(c.dir, c.lang, c.size), c.expect) << c.dir << " " << c.lang << " " << c.size;
   }
   char out[16];
-  memset(out, 0xa5, sizeof out);
-  EXPECT_EQ(VMBuildLangPath(nullptr, "Lang", out, sizeof out), 3);
+  std::memset(out, 0xa5, sizeof out);
+  EXPECT_EQ(VMBuildLangPath(nullptr, "Lang", out, sizeof out), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(out[0], '\0');
-  EXPECT_EQ(VMBuildLangPath("Dir", nullptr, out, sizeof out), 3);
-  EXPECT_EQ(VMBuildLangPath("Dir", "Lang", nullptr, 16), 3);
+  EXPECT_EQ(VMBuildLangPath("Dir", nullptr, out, sizeof out), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(VMBuildLangPath("Dir", "Lang", nullptr, 16), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(Settings, TheMachineKeyServesOnlyWhenTheUserKeyIsMissing) {
@@ -142,7 +142,7 @@ std::string runHost(const char *version, const std::string &args) {
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(version),
-                 static_cast<DWORD>(strlen(version) + 1));
+                 static_cast<DWORD>(std::strlen(version) + 1));
   RegCloseKey(key);
 
   const qelvm::test::RunResult run =

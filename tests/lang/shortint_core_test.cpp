@@ -1,7 +1,7 @@
 // The digit scan of vrGetShortInt.
 #include <gtest/gtest.h>
 
-#include <string.h>
+#include <cstring>
 
 #include "lang/shortint_core.h"
 
@@ -21,7 +21,7 @@ TEST(ScanShortInt, SignDigitsAndWrap) {
       {"65535", -1},      {"32768", -32768},  {"7\xA9\xFF" "8", 78},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(qelvm::lang::scanShortInt(c.text, strlen(c.text)), c.value) << c.text;
+    EXPECT_EQ(qelvm::lang::scanShortInt(c.text, std::strlen(c.text)), c.value) << c.text;
   }
 }
 

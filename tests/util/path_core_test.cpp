@@ -1,7 +1,7 @@
 // The path helpers, on plain buffers.
 #include <gtest/gtest.h>
 
-#include <string.h>
+#include <cstring>
 
 #include <string>
 
@@ -31,7 +31,7 @@ TEST(LocateName, FindsWhereTheNameBegins) {
     const char *got = locateName(c.path);
     EXPECT_EQ(rest(got), c.name) << rest(c.path);
     if (c.path) {
-      EXPECT_TRUE(got >= c.path && got <= c.path + strlen(c.path));
+      EXPECT_TRUE(got >= c.path && got <= c.path + std::strlen(c.path));
     }
   }
 }
@@ -70,7 +70,7 @@ TEST(ExtractDirectory, KeepsDriveAndDirectoryPart) {
   };
   for (const Case &c : cases) {
     char out[300];
-    memset(out, 0xa5, sizeof out);
+    std::memset(out, 0xa5, sizeof out);
     EXPECT_EQ(extractDirectory(c.path, out, sjisLead), out);
     EXPECT_STREQ(out, c.dir) << rest(c.path);
   }
@@ -90,15 +90,15 @@ TEST(ExtractDirectory, NeverWritesMoreThan258Bytes) {
   };
   for (const Case &c : cases) {
     char out[400];
-    memset(out, 0xa5, sizeof out);
+    std::memset(out, 0xa5, sizeof out);
     extractDirectory(c.path.c_str(), out, sjisLead);
     EXPECT_EQ(std::string(out), c.dir);
-    for (size_t i = kExtractRoom; i < sizeof out; ++i) ASSERT_EQ((unsigned char)out[i], 0xa5) << i;
+    for (std::size_t i = kExtractRoom; i < sizeof out; ++i) ASSERT_EQ((unsigned char)out[i], 0xa5) << i;
   }
 }
 
 TEST(RootPathName, GivesDriveRootOrShareRootWithinSize) {
-  struct Case { const char *path; size_t size; const char *root; } cases[] = {
+  struct Case { const char *path; std::size_t size; const char *root; } cases[] = {
       {"C:\\dir\\f", 260, "C:\\"},
       {"C:\\", 4, "C:\\"},
       {"\\\\srv\\share\\dir\\f", 260, "\\\\srv\\share\\"},
@@ -113,16 +113,16 @@ TEST(RootPathName, GivesDriveRootOrShareRootWithinSize) {
   };
   for (const Case &c : cases) {
     char out[300];
-    memset(out, 0xa5, sizeof out);
+    std::memset(out, 0xa5, sizeof out);
     rootPathName(c.path, out, c.size);
     EXPECT_STREQ(out, c.root) << c.path << " size " << c.size;
-    for (size_t i = c.size; i < sizeof out; ++i) ASSERT_EQ((unsigned char)out[i], 0xa5) << i;
+    for (std::size_t i = c.size; i < sizeof out; ++i) ASSERT_EQ((unsigned char)out[i], 0xa5) << i;
   }
 }
 
 TEST(RootPathName, WritesNothingBelowFourBytesOrForNull) {
   char out[8];
-  memset(out, 0xa5, sizeof out);
+  std::memset(out, 0xa5, sizeof out);
   rootPathName("C:\\x", out, 3);
   rootPathName(nullptr, out, 8);
   rootPathName("C:\\x", nullptr, 8);
@@ -132,7 +132,7 @@ TEST(RootPathName, WritesNothingBelowFourBytesOrForNull) {
 // The one rule of every directory part: up to and including the last
 // separator that is a character of its own, 0 without one.
 TEST(DirectoryLength, EndsAfterTheLastSeparatorCharacter) {
-  struct Case { const char *path; Separators separators; size_t length; } cases[] = {
+  struct Case { const char *path; Separators separators; std::size_t length; } cases[] = {
       {"", Separators::kBackslash, 0},
       {"name", Separators::kBackslash, 0},
       {"C:name", Separators::kBackslash, 0},            // a colon ends no directory
@@ -159,7 +159,7 @@ TEST(CutToDirectory, KeepsTheLastBackslash) {
   };
   for (const Case &c : cases) {
     char buf[32];
-    strcpy(buf, c.path);
+    std::strcpy(buf, c.path);
     cutToDirectory(buf, nullptr);
     EXPECT_STREQ(buf, c.dir);
   }
