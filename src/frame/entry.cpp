@@ -25,8 +25,7 @@ bool refused = false;
 }
 
 extern "C" BOOL WINAPI QelvmDllEntry(HANDLE module, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_ATTACH &&
-      !IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE))
+  if (reason == DLL_PROCESS_ATTACH && !IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE))
     refused = true;
   // After a refused attach the loader still sends the detach: nothing was
   // started, so nothing is run.

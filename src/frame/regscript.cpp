@@ -60,7 +60,8 @@ class RegistrySink final : public RegScriptSink {
   // exists, and writing then would overwrite the host's setting.
   bool valueExists(const char *name) override {
     if (name)
-      return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND;
+      return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) !=
+             ERROR_FILE_NOT_FOUND;
     DWORD type = 0;
     BYTE head[2] = {0, 0};
     DWORD size = sizeof head;

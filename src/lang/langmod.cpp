@@ -170,7 +170,8 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
 
   FileSpec spec;
   FMWInitFS(&spec, candidate, 0);
-  if (!qelvm::nameTerminated(spec)) return ERROR_PATH_NOT_FOUND;  // its full form does not fit either
+  if (!qelvm::nameTerminated(spec))
+    return ERROR_PATH_NOT_FOUND;  // its full form does not fit either
   VMError status = VME_OK;
   if (!FMFileExists(&spec, &status)) return status;
 

@@ -33,8 +33,8 @@ bool fromProfile(const char *dirValue, const char *langValue, char *out, VMWord 
 bool readString(HKEY key, const char *value, char *buffer, DWORD room, DWORD *stored) {
   DWORD type = 0;
   DWORD length = room;
-  if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE *>(buffer),
-                       &length) != ERROR_SUCCESS) {
+  if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &length) !=
+      ERROR_SUCCESS) {
     return false;  // missing, unreadable, or longer than room
   }
   if (type != REG_SZ || length == 0 || length > room || buffer[length - 1] != '\0') return false;
@@ -66,8 +66,8 @@ bool fromRegistry(const char *dirValue, const char *langValue, char *out, VMWord
 // that is not a terminated plain string or is longer than its buffer, a
 // result that does not fit in size bytes.  Never writes past size bytes
 // (nothing at all for size 0).
-extern "C" VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *langValue,
-                                            char *out, VMWord size) {
+extern "C" VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *langValue, char *out,
+                                            VMWord size) {
   using namespace qelvm::lang;
   bool ok = false;
   if (out != nullptr && dirValue != nullptr && langValue != nullptr && dirValue[0] != '\0' &&

@@ -21,7 +21,7 @@ void append(char *out, std::size_t at, const char *lang, std::size_t langChars) 
 bool appendProfileLanguage(char *out, std::size_t size, std::size_t dirChars, const char *lang,
                            std::size_t langChars) {
   if (dirChars == 0 || langChars == 0) return false;
-  if (dirChars + 1 + 1 > size) return false;        // separator and zero
+  if (dirChars + 1 + 1 > size) return false;  // separator and zero
   if (dirChars + 1 + langChars >= size) return false;
   append(out, dirChars, lang, langChars);
   return true;
@@ -30,7 +30,7 @@ bool appendProfileLanguage(char *out, std::size_t size, std::size_t dirChars, co
 bool appendRegistryLanguage(char *out, std::size_t size, std::size_t dirStored, const char *lang,
                             std::size_t langStored) {
   if (dirStored == 0 || langStored == 0) return false;
-  if (dirStored + 1 > size) return false;           // separator and zero
+  if (dirStored + 1 > size) return false;  // separator and zero
   if (dirStored + 1 + langStored >= size) return false;
   // The values end at their first zero, which lies within the stored
   // lengths (the edge checks the terminators).

@@ -63,7 +63,8 @@ std::size_t readableBytes(const void *data, std::size_t size) {
         !readablePages(info)) {
       break;
     }
-    got = static_cast<std::size_t>(static_cast<const char *>(info.BaseAddress) + info.RegionSize - p);
+    got =
+        static_cast<std::size_t>(static_cast<const char *>(info.BaseAddress) + info.RegionSize - p);
   }
   return got < size ? got : size;
 }
@@ -195,8 +196,7 @@ VMWord QELVMAPI vrLoadString(VMModule module, const char *type, VMWord id, char 
 /* ===== vrGetShortInt (QELVM32.@124) ===== */
 // 0 with the number of string entry id (its first 7 characters) in
 // *outValue; 0xFFFF for a missing or empty entry, *outValue untouched.
-VMError QELVMAPI vrGetShortInt(VMModule module, const char *type, VMWord id,
-                               VMShort *outValue) {
+VMError QELVMAPI vrGetShortInt(VMModule module, const char *type, VMWord id, VMShort *outValue) {
   char text[8];
   VMWord n = vrLoadString(module, type, id, text, sizeof text);
   if (n == 0) return VME_FAILED;

@@ -53,8 +53,8 @@ VMError QELVMAPI StartTranslation(const FileSpec *tmpl) {
   VMModule module = languageModule();  // null: the host's own executable
   VMWord handle = 0;
   void *data = nullptr;
-  VMError status = vrGetItLockIt(module, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(kTableId),
-                                 &handle, &data);
+  VMError status =
+      vrGetItLockIt(module, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(kTableId), &handle, &data);
   if (status == VME_OK && resourceSize(module, handle) < kTableSize) {
     vrUnlockResource(static_cast<VMShort>(handle));  // a short table would be read past its end
     handle = 0;
@@ -142,8 +142,8 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   spec->curPos = 0;
   spec->osHandle = 0;
   spec->bufSlot = 0;
-  spec->flags &= static_cast<VMByte>(~(FSF_DETACHED | FSF_WRITE | FSF_TEMP | FSF_OPEN |
-                                       FSF_MARK | FSF_SHAREWRITE));
+  spec->flags &= static_cast<VMByte>(
+      ~(FSF_DETACHED | FSF_WRITE | FSF_TEMP | FSF_OPEN | FSF_MARK | FSF_SHAREWRITE));
   return VME_OK;
 }
 

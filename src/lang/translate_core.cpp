@@ -23,7 +23,8 @@ std::size_t keepNameBytes(const char *src, std::size_t length, char *out, std::s
   return kept;
 }
 
-std::size_t placeName(char *path, std::size_t pathRoom, std::size_t at, const char *name, std::size_t length) {
+std::size_t placeName(char *path, std::size_t pathRoom, std::size_t at, const char *name,
+                      std::size_t length) {
   std::size_t fits = pathRoom - 1 - at;  // room before the terminator
   if (length > fits) length = fits;
   std::memcpy(path + at, name, length);

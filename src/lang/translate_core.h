@@ -27,6 +27,7 @@ std::size_t keepNameBytes(const char *src, std::size_t length, char *out, std::s
 // Writes name (length bytes) into path at offset at, cut to what fits
 // before the terminator in pathRoom bytes, and terminates it.  at must be
 // below pathRoom.  Returns the characters of name written.
-std::size_t placeName(char *path, std::size_t pathRoom, std::size_t at, const char *name, std::size_t length);
+std::size_t placeName(char *path, std::size_t pathRoom, std::size_t at, const char *name,
+                      std::size_t length);
 
 }  // namespace qelvm::lang

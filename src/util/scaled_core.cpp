@@ -22,10 +22,8 @@ VMShort scaleDivide(VMShort a, VMShort b, VMShort c, VMShort bias) {
   const std::int32_t dividend = (p < 0 ? -p : p) + bias;
   const std::int32_t divisor = c < 0 ? -std::int32_t{c} : c;
   std::int32_t q;
-  if (divisor != 0)
-    q = dividend / divisor;
-  else
-    q = dividend > 0 ? kMax : dividend < 0 ? kMin : 0;
+  if (divisor != 0) q = dividend / divisor;
+  else q = dividend > 0 ? kMax : dividend < 0 ? kMin : 0;
   if (q > kMax) q = kMax;
   return static_cast<VMShort>((c < 0) != (p < 0) ? -q : q);
 }
@@ -35,10 +33,8 @@ VMShort scaleDivideRound(VMLong a, VMShort b, VMShort c, VMShort z, VMShort *res
   const std::int64_t magnitude = p < 0 ? -p : p;
   const std::int64_t divisor = c < 0 ? -std::int64_t{c} : c;
   std::int64_t q;
-  if (divisor != 0)
-    q = (magnitude + divisor / 2) / divisor;
-  else
-    q = magnitude != 0 ? kBeyond : 0;
+  if (divisor != 0) q = (magnitude + divisor / 2) / divisor;
+  else q = magnitude != 0 ? kBeyond : 0;
   const std::int64_t sum = ((c < 0) != (p < 0) ? -q : q) + z;
   if (sum > kMax) {
     *result = kMax;

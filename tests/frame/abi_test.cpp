@@ -103,8 +103,7 @@ TEST(Abi, ExportsEveryNameAtItsOrdinalAndNothingElse) {
     auto it = table.find(name);
     if (it == table.end())
       ADD_FAILURE() << "exports " << name << " @" << ordinal << ", no export of the library";
-    else
-      EXPECT_EQ(ordinal, it->second) << name;
+    else EXPECT_EQ(ordinal, it->second) << name;
   }
   EXPECT_EQ(exp->NumberOfNames, 106u);
   DWORD exported = 0;
@@ -143,7 +142,12 @@ TEST(Abi, VersionResourceSaysTheRevision) {
 // A stdcall export pops its own arguments: a wrong count would move the
 // host's stack pointer.  DBPrintf is the cdecl one: the caller pops.
 TEST(Abi, DebugHooksTakeExactlyTheirArguments) {
-  struct Hook { const char *name; const void *fn; int slots; int delta; };
+  struct Hook {
+    const char *name;
+    const void *fn;
+    int slots;
+    int delta;
+  };
   const Hook hooks[] = {
       {"DBFile", reinterpret_cast<const void *>(&DBFile), 1, 0},
       {"DBPort", reinterpret_cast<const void *>(&DBPort), 1, 0},

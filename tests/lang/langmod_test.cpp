@@ -43,8 +43,8 @@ TEST(VMErrorStr, AcceptsOnlyItsRangesAndCutsToSize) {
       {99, "fixture: disk full"},
       {VME_NOMEM, "fixture: no memory"},
       {0x41FF, "fixture: last library code"},
-      {3, "(none)"},       // accepted, but the module has no text for it
-      {0, "(none)"},       // the module holds texts for the refused codes
+      {3, "(none)"},  // accepted, but the module has no text for it
+      {0, "(none)"},  // the module holds texts for the refused codes
       {100, "(none)"},
       {0x3FFF, "(none)"},
       {0x4200, "(none)"},
@@ -74,7 +74,8 @@ TEST(VMSetDLLLanguage, FirstCallWithoutTheModuleLeavesTheDirectoryEmpty) {
 TEST(VMSetDLLLanguage, AMissingModuleKeepsTheDirectoryAndTheCache) {
   ASSERT_STATUS(VMSetDLLLanguage(fixtureLangDir("full").c_str()), VME_OK);
   ASSERT_EQ(text(2), "fixture: no such file");
-  EXPECT_STATUS(VMSetDLLLanguage((qelvm::test::programDir() + "no-such-dir").c_str()), ERROR_PATH_NOT_FOUND);
+  EXPECT_STATUS(VMSetDLLLanguage((qelvm::test::programDir() + "no-such-dir").c_str()),
+                ERROR_PATH_NOT_FOUND);
   EXPECT_STATUS(VMSetDLLLanguage(qelvm::test::programDir().c_str()), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(cached(QELVM_LANG_MODULE));  // still loaded from "full"
   EXPECT_EQ(text(2), "fixture: no such file");
@@ -246,8 +247,10 @@ TEST(ShippedModules, TextsAreWhatThePlatformsStringLoaderGives) {
           std::memset(platform, 0xa5, sizeof platform);
           std::memset(ours, 0xa5, sizeof ours);
           int want = LoadStringA(module, id, platform, size);
-          EXPECT_EQ(vrLoadString(module, nullptr, static_cast<VMWord>(id), ours, static_cast<VMWord>(size)),
-                    want) << id << " into " << size;
+          EXPECT_EQ(vrLoadString(module, nullptr, static_cast<VMWord>(id), ours,
+                                 static_cast<VMWord>(size)),
+                    want)
+              << id << " into " << size;
           EXPECT_EQ(std::memcmp(ours, platform, sizeof ours), 0) << id << " into " << size;
           if (size == 300 && want > 0) ++entries;
         }
@@ -259,7 +262,8 @@ TEST(ShippedModules, TextsAreWhatThePlatformsStringLoaderGives) {
       char platform[256], ours[256];
       std::memset(platform, 0xa5, sizeof platform);
       std::memset(ours, 0xa5, sizeof ours);
-      int want = LoadStringA(module, static_cast<UINT>(static_cast<VMWord>(code)), platform, sizeof platform);
+      int want = LoadStringA(module, static_cast<UINT>(static_cast<VMWord>(code)), platform,
+                             sizeof platform);
       EXPECT_EQ(VMErrorStr(code, ours, sizeof ours), want > 0 ? 1 : 0) << code;
       EXPECT_EQ(std::memcmp(ours, platform, sizeof ours), 0) << code;
     }
@@ -281,16 +285,16 @@ TEST(ShippedModules, HoldTheDefaultNameAndTheTranslationTable) {
     EXPECT_EQ(vrLoadString(module, nullptr, 10000, name, sizeof name), std::strlen(c.untitled));
     EXPECT_STREQ(name, c.untitled);
 
-    HRSRC info = FindResourceA(static_cast<HMODULE>(module), MAKEINTRESOURCEA(130),
-                               MAKEINTRESOURCEA(10));
+    HRSRC info =
+        FindResourceA(static_cast<HMODULE>(module), MAKEINTRESOURCEA(130), MAKEINTRESOURCEA(10));
     ASSERT_NE(info, nullptr) << c.language;
     EXPECT_EQ(SizeofResource(static_cast<HMODULE>(module), info), 256u);
-    const unsigned char *table =
-        static_cast<const unsigned char *>(LockResource(LoadResource(static_cast<HMODULE>(module), info)));
+    const unsigned char *table = static_cast<const unsigned char *>(
+        LockResource(LoadResource(static_cast<HMODULE>(module), info)));
     ASSERT_NE(table, nullptr);
     // Mac OS Roman -> Windows-1252: ASCII kept, letters and signs moved,
     // characters Windows-1252 lacks become '_'.
-    const unsigned char pairs[][2] = {{'A', 'A'}, {0x00, 0x00}, {0x7F, 0x7F}, {0x80, 0xC4},
+    const unsigned char pairs[][2] = {{'A', 'A'},   {0x00, 0x00}, {0x7F, 0x7F}, {0x80, 0xC4},
                                       {0x8A, 0xE4}, {0x9F, 0xFC}, {0xA7, 0xDF}, {0xA5, 0x95},
                                       {0xD2, 0x93}, {0xDB, 0x80}, {0xCA, 0xA0}, {0xB0, '_'},
                                       {0xF0, '_'},  {0xFF, '_'}};

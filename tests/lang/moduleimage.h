@@ -23,7 +23,7 @@ struct RawResource {
   unsigned type;  // 6 a string-table block, 10 raw data
   unsigned id;    // the block number (entry id / 16 + 1), or the identifier
   std::string bytes;
-  std::uint32_t statedSize = kExact;  // what the data entry says
+  std::uint32_t statedSize = kExact;                   // what the data entry says
   static constexpr std::uint32_t kExact = 0xFFFFFFFF;  // the bytes' own size
 };
 
@@ -49,7 +49,9 @@ inline std::string counted(const std::string &text) {
 inline std::string units(const std::string &text) { return counted(text).substr(2); }
 
 // n empty entries (counts of 0).
-inline std::string emptyEntries(int n) { return std::string(2 * static_cast<std::size_t>(n), '\0'); }
+inline std::string emptyEntries(int n) {
+  return std::string(2 * static_cast<std::size_t>(n), '\0');
+}
 
 inline std::string moduleImage(const std::vector<RawResource> &resources) {
   auto put16 = [](std::string &b, std::size_t at, unsigned v) {
@@ -117,7 +119,8 @@ inline std::string moduleImage(const std::vector<RawResource> &resources) {
       put32(section, langAt + 20, static_cast<std::uint32_t>(dataAt));
       put32(section, dataAt, kRva + static_cast<std::uint32_t>(at[byType[t][k]]));
       put32(section, dataAt + 4,
-            r.statedSize == RawResource::kExact ? static_cast<std::uint32_t>(r.bytes.size()) : r.statedSize);
+            r.statedSize == RawResource::kExact ? static_cast<std::uint32_t>(r.bytes.size())
+                                                : r.statedSize);
       langAt += 24;
       dataAt += 16;
     }
@@ -134,12 +137,13 @@ inline std::string moduleImage(const std::vector<RawResource> &resources) {
   put32(image, 0x3C, 0x40);
   image.replace(0x40, 4, std::string("PE\0\0", 4));
   std::size_t fh = 0x44;
-  put16(image, fh, 0x14C);            // i386
-  put16(image, fh + 2, 1);            // one section
-  put16(image, fh + 16, 0xE0);        // optional header size
-  put16(image, fh + 18, 0x2102);      // executable image, 32-bit, DLL
+  put16(image, fh, 0x14C);        // i386
+  put16(image, fh + 2, 1);        // one section
+  put16(image, fh + 16, 0xE0);    // optional header size
+  put16(image, fh + 18, 0x2102);  // executable image, 32-bit, DLL
   std::size_t oh = fh + 20;
-  std::uint32_t imageSize = kRva + static_cast<std::uint32_t>((rawSize + kPage - 1) / kPage * kPage);
+  std::uint32_t imageSize =
+      kRva + static_cast<std::uint32_t>((rawSize + kPage - 1) / kPage * kPage);
   put16(image, oh, 0x10B);            // PE32
   put32(image, oh + 28, 0x10000000);  // image base
   put32(image, oh + 32, kPage);       // section alignment
@@ -147,14 +151,14 @@ inline std::string moduleImage(const std::vector<RawResource> &resources) {
   put16(image, oh + 40, 4);           // operating system 4.0
   put16(image, oh + 48, 4);           // subsystem 4.0
   put32(image, oh + 56, imageSize);
-  put32(image, oh + 60, kRawStart);   // size of headers
-  put16(image, oh + 68, 2);           // GUI subsystem
-  put32(image, oh + 92, 16);          // data directories
+  put32(image, oh + 60, kRawStart);     // size of headers
+  put16(image, oh + 68, 2);             // GUI subsystem
+  put32(image, oh + 92, 16);            // data directories
   put32(image, oh + 96 + 2 * 8, kRva);  // the resource directory
   put32(image, oh + 96 + 2 * 8 + 4, static_cast<std::uint32_t>(dataStart));
   std::size_t sh = oh + 0xE0;
   image.replace(sh, 5, ".rsrc");
-  put32(image, sh + 8, static_cast<std::uint32_t>(rawSize));   // virtual size
+  put32(image, sh + 8, static_cast<std::uint32_t>(rawSize));  // virtual size
   put32(image, sh + 12, kRva);
   put32(image, sh + 16, static_cast<std::uint32_t>(rawSize));  // raw size
   put32(image, sh + 20, kRawStart);

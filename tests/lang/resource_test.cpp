@@ -106,8 +106,8 @@ TEST_F(Resources, GetShortIntReadsTheFirstSevenCharacters) {
     VMShort value;
   };
   const Case cases[] = {
-      {200, 123},   {201, -45},     {202, -45},    {203, 1234},
-      {204, 7},     {205, 0},       {206, -10617},  // "1234567" wrapped
+      {200, 123},    {201, -45},   {202, -45},    {203, 1234},
+      {204, 7},      {205, 0},     {206, -10617},  // "1234567" wrapped
       {207, -31073}, {208, 25536}, {209, -7},     {210, -3},
   };
   for (const Case &c : cases) {

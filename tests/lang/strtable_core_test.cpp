@@ -53,8 +53,8 @@ TEST(FindStringEntry, FollowsOnlyCountsTheBlockHolds) {
   for (const Case &c : cases) {
     std::vector<unsigned char> exact(c.block.begin(), c.block.end());
     std::size_t offset = 0xa5, units = 0xa5;
-    bool found = qelvm::lang::findStringEntry(exact.empty() ? nullptr : exact.data(),
-                                              exact.size(), c.index, &offset, &units);
+    bool found = qelvm::lang::findStringEntry(exact.empty() ? nullptr : exact.data(), exact.size(),
+                                              c.index, &offset, &units);
     EXPECT_EQ(found, c.found) << c.what;
     if (c.found && found) {
       EXPECT_EQ(offset, c.offset) << c.what;

@@ -83,7 +83,8 @@ TEST(Translation, WithoutAUsableTableTheStateIsActiveButRefuses) {
     } else if (std::strcmp(fixture, "slots") == 0) {
       useLanguage("full");
       VMModule module = VMGetDLLResHdl(QELVM_LANG_MODULE);
-      for (int i = 0; i < 7; ++i) ASSERT_NE(vrGetResource(module, MAKEINTRESOURCEA(10), "SAMPLE"), 0);
+      for (int i = 0; i < 7; ++i)
+        ASSERT_NE(vrGetResource(module, MAKEINTRESOURCEA(10), "SAMPLE"), 0);
     } else {
       useLanguage(fixture);
     }
@@ -106,8 +107,8 @@ TEST(Translation, NamesLandInTheTemplatesDirectory) {
     const char *expect;
   };
   const Case cases[] = {
-      {"", "AB\xE9.TXT"},                     // empty: the bare name
-      {"C:\\Out\\", "C:\\Out\\AB\xE9.TXT"},   // a directory
+      {"", "AB\xE9.TXT"},                           // empty: the bare name
+      {"C:\\Out\\", "C:\\Out\\AB\xE9.TXT"},         // a directory
       {"C:\\Out\\old.dat", "C:\\Out\\AB\xE9.TXT"},  // a file: its name replaced
       {"D:old", "D:AB\xE9.TXT"},
   };

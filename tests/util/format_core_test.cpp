@@ -10,8 +10,8 @@
 
 namespace {
 
-using fmttest::Args;
 using fmttest::Arena;
+using fmttest::Args;
 
 struct Case {
   const char *format;
@@ -20,11 +20,21 @@ struct Case {
 };
 
 void none(Args &, Arena &) {}
-auto i(std::uint32_t v) { return [v](Args &a, Arena &) { a.i(v); }; }
-auto d(double v) { return [v](Args &a, Arena &) { a.d(v); }; }
-auto s16(std::string s) { return [s](Args &a, Arena &m) { a.s16(m.put(s)); }; }
-auto s32(std::string s) { return [s](Args &a, Arena &m) { a.s32(m.put(s)); }; }
-auto null32() { return [](Args &a, Arena &) { a.i(0); }; }
+auto i(std::uint32_t v) {
+  return [v](Args &a, Arena &) { a.i(v); };
+}
+auto d(double v) {
+  return [v](Args &a, Arena &) { a.d(v); };
+}
+auto s16(std::string s) {
+  return [s](Args &a, Arena &m) { a.s16(m.put(s)); };
+}
+auto s32(std::string s) {
+  return [s](Args &a, Arena &m) { a.s32(m.put(s)); };
+}
+auto null32() {
+  return [](Args &a, Arena &) { a.i(0); };
+}
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -99,8 +109,7 @@ const Case kCases[] = {
     {"%c", i(10), "\n"},
     {"%c", i(0), std::string(1, '\0')},
     // Mixed slots in order.
-    {"%d %f %ls %c",
-     [](Args &a, Arena &m) { a.i(1).d(0.5).s32(m.put("z")).i('!'); },
+    {"%d %f %ls %c", [](Args &a, Arena &m) { a.i(1).d(0.5).s32(m.put("z")).i('!'); },
      "1 0.5000000000 z !"},
 };
 

@@ -15,7 +15,10 @@ namespace {
 std::string rest(const char *p) { return p ? std::string(p) : std::string("(null)"); }
 
 TEST(LocateName, FindsWhereTheNameBegins) {
-  struct Case { const char *path; const char *name; } cases[] = {
+  struct Case {
+    const char *path;
+    const char *name;
+  } cases[] = {
       {nullptr, "(null)"},
       {"", ""},
       {"a.txt", "a.txt"},
@@ -37,15 +40,13 @@ TEST(LocateName, FindsWhereTheNameBegins) {
 }
 
 TEST(LocateExt, TakesTheLastDotOfTheNameOnly) {
-  struct Case { const char *path; const char *ext; } cases[] = {
-      {nullptr, "(null)"},
-      {"", "(null)"},
-      {"a.b.c", "c"},
-      {"dir.x\\name", "(null)"},
-      {"name.", ""},
-      {"C:x.y", "y"},
-      {"C:\\dir.d\\f.txt", "txt"},
-      {".profile", "profile"},
+  struct Case {
+    const char *path;
+    const char *ext;
+  } cases[] = {
+      {nullptr, "(null)"},         {"", "(null)"},          {"a.b.c", "c"},
+      {"dir.x\\name", "(null)"},   {"name.", ""},           {"C:x.y", "y"},
+      {"C:\\dir.d\\f.txt", "txt"}, {".profile", "profile"},
   };
   for (const Case &c : cases) EXPECT_EQ(rest(locateExt(c.path)), c.ext) << rest(c.path);
 }
@@ -54,7 +55,10 @@ TEST(LocateExt, TakesTheLastDotOfTheNameOnly) {
 bool sjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 TEST(ExtractDirectory, KeepsDriveAndDirectoryPart) {
-  struct Case { const char *path; const char *dir; } cases[] = {
+  struct Case {
+    const char *path;
+    const char *dir;
+  } cases[] = {
       {nullptr, ""},
       {"file.txt", ""},
       {"C:file", "C:"},
@@ -64,9 +68,9 @@ TEST(ExtractDirectory, KeepsDriveAndDirectoryPart) {
       {"dir/sub/file", "dir/sub/"},
       {"a\\b/c", "a\\b/"},
       {"\\\\srv\\sh\\f", "\\\\srv\\sh\\"},
-      {"\x81\\name", ""},                   // 0x5C is a trail byte here
+      {"\x81\\name", ""},  // 0x5C is a trail byte here
       {"d\\\x81\\x\\f", "d\\\x81\\x\\"},
-      {"d\\\x81", "d\\"},                   // lead byte at the very end
+      {"d\\\x81", "d\\"},  // lead byte at the very end
   };
   for (const Case &c : cases) {
     char out[300];
@@ -83,7 +87,10 @@ TEST(ExtractDirectory, NeverWritesMoreThan258Bytes) {
   // the middle of a double-byte character.
   std::string longDir = "C:" + std::string(299, 'd') + "\\f";
   std::string splitPair = "C:" + std::string(254, 'd') + "\x81\x40\\f";
-  struct Case { std::string path; std::string dir; } cases[] = {
+  struct Case {
+    std::string path;
+    std::string dir;
+  } cases[] = {
       {longDir, "C:" + std::string(255, 'd')},
       {std::string(300, 'e') + "\\", std::string(255, 'e')},
       {splitPair, "C:" + std::string(254, 'd')},
@@ -93,18 +100,23 @@ TEST(ExtractDirectory, NeverWritesMoreThan258Bytes) {
     std::memset(out, 0xa5, sizeof out);
     extractDirectory(c.path.c_str(), out, sjisLead);
     EXPECT_EQ(std::string(out), c.dir);
-    for (std::size_t i = kExtractRoom; i < sizeof out; ++i) ASSERT_EQ((unsigned char)out[i], 0xa5) << i;
+    for (std::size_t i = kExtractRoom; i < sizeof out; ++i)
+      ASSERT_EQ((unsigned char)out[i], 0xa5) << i;
   }
 }
 
 TEST(RootPathName, GivesDriveRootOrShareRootWithinSize) {
-  struct Case { const char *path; std::size_t size; const char *root; } cases[] = {
+  struct Case {
+    const char *path;
+    std::size_t size;
+    const char *root;
+  } cases[] = {
       {"C:\\dir\\f", 260, "C:\\"},
       {"C:\\", 4, "C:\\"},
       {"\\\\srv\\share\\dir\\f", 260, "\\\\srv\\share\\"},
-      {"\\\\s\\h\\", 7, "\\\\s\\h\\"},   // exactly fits with its zero
-      {"\\\\s\\h\\", 6, ""},             // one byte short
-      {"\\\\srv\\share", 260, ""},        // share without its backslash
+      {"\\\\s\\h\\", 7, "\\\\s\\h\\"},  // exactly fits with its zero
+      {"\\\\s\\h\\", 6, ""},            // one byte short
+      {"\\\\srv\\share", 260, ""},      // share without its backslash
       {"\\\\srv", 260, ""},
       {"\\\\", 260, ""},
       {"dir\\f", 260, ""},
@@ -132,26 +144,34 @@ TEST(RootPathName, WritesNothingBelowFourBytesOrForNull) {
 // The one rule of every directory part: up to and including the last
 // separator that is a character of its own, 0 without one.
 TEST(DirectoryLength, EndsAfterTheLastSeparatorCharacter) {
-  struct Case { const char *path; Separators separators; std::size_t length; } cases[] = {
+  struct Case {
+    const char *path;
+    Separators separators;
+    std::size_t length;
+  } cases[] = {
       {"", Separators::kBackslash, 0},
       {"name", Separators::kBackslash, 0},
-      {"C:name", Separators::kBackslash, 0},            // a colon ends no directory
+      {"C:name", Separators::kBackslash, 0},  // a colon ends no directory
       {"C:\\", Separators::kBackslash, 3},
       {"C:\\a\\b.txt", Separators::kBackslash, 5},
       {"a\\b/c", Separators::kBackslash, 2},
       {"a\\b/c", Separators::kBackslashOrSlash, 4},
       {"a/b", Separators::kBackslash, 0},
-      {"d\\\x81\\", Separators::kBackslash, 2},         // 0x81 0x5C is one character
+      {"d\\\x81\\", Separators::kBackslash, 2},  // 0x81 0x5C is one character
       {"d\\\x81\\x\\f", Separators::kBackslash, 6},
       {"d\\\x81/", Separators::kBackslashOrSlash, 2},
-      {"d\\\x81", Separators::kBackslash, 2},             // lead byte at the very end
+      {"d\\\x81", Separators::kBackslash, 2},  // lead byte at the very end
   };
-  for (const Case &c : cases) EXPECT_EQ(directoryLength(c.path, sjisLead, c.separators), c.length) << c.path;
+  for (const Case &c : cases)
+    EXPECT_EQ(directoryLength(c.path, sjisLead, c.separators), c.length) << c.path;
   EXPECT_EQ(directoryLength("d\\\x81\\", nullptr, Separators::kBackslash), 4u);  // single-byte page
 }
 
 TEST(CutToDirectory, KeepsTheLastBackslash) {
-  struct Case { const char *path; const char *dir; } cases[] = {
+  struct Case {
+    const char *path;
+    const char *dir;
+  } cases[] = {
       {"C:\\a\\b.txt", "C:\\a\\"},
       {"C:\\a\\", "C:\\a\\"},
       {"name", ""},
