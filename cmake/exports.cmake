@@ -2,9 +2,8 @@
 # lists the exports is made from it or checked against it.  Run as a script:
 #
 #   cmake -DMODE=table -DDEF=<.def> -DOUT=<file> -P exports.cmake
-#       the table for C and C++: one QELVM_EXPORT(ordinal, name, stdcall)
-#       line per export, ordinals ascending; stdcall is 1 for a decorated
-#       (__stdcall) export, 0 for a variadic __cdecl one.
+#       the table for C and C++: one QELVM_EXPORT(ordinal, name) line per
+#       export, ordinals ascending.
 #   cmake -DMODE=reference -DDEF=<.def> -DIN=<api.md> -DOUT=<file> -P exports.cmake
 #       the reference with its ordinal table written in at the marker line.
 #   cmake -DMODE=check -DDEF=<.def> -DHEADER=<qelvm32.h> -DIN=<api.md> -P exports.cmake
@@ -61,8 +60,7 @@ if(MODE STREQUAL "table")
   foreach(i RANGE ${last})
     list(GET DEF_ORDINALS ${i} ordinal)
     list(GET DEF_NAMES ${i} name)
-    list(GET DEF_STDCALL ${i} stdcall)
-    string(APPEND text "QELVM_EXPORT(${ordinal}, ${name}, ${stdcall})\n")
+    string(APPEND text "QELVM_EXPORT(${ordinal}, ${name})\n")
   endforeach()
   file(WRITE ${OUT}.tmp "${text}")
   file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -30,7 +30,7 @@ struct Export {
 // declaration, so that an export the header does not declare fails to
 // compile.
 const Export kExports[] = {
-#define QELVM_EXPORT(ordinal, name, stdcall) \
+#define QELVM_EXPORT(ordinal, name) \
   {ordinal, #name, [] { return reinterpret_cast<const void *>(&name); }},
 #include "qelvm_exports.inc"
 #undef QELVM_EXPORT
