@@ -14,6 +14,7 @@ src/util
 src/lang
 src/fm/names_core.cpp
 src/fm/names_core.h
+tests/fm/names_core_test.cpp
 tests/frame
 tests/util
 tests/lang
