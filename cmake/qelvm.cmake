@@ -16,6 +16,11 @@
 # and qelvm_win_sources(); a test folder adds its programs with qelvm_test().
 
 set(QELVM_DLL_FLAGS -fno-exceptions -fno-rtti)
+
+# Every Windows program of the build, the DLL first, is compiled for the
+# oldest Windows the DLL supports, XP (_WIN32_WINNT 0x0501): nothing newer
+# is declared, so nothing newer is called by mistake.  Written here only.
+set(QELVM_WIN32_DEFINES WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
 # The DLL's instruction set: i686 with SSE2 (src/frame/entry.cpp refuses
 # the load on a processor without it).
 if(QELVM_WIN32)
@@ -48,8 +53,7 @@ if(QELVM_WIN32)
   add_library(qelvm32_edge OBJECT)
   target_include_directories(qelvm32_edge PUBLIC ${PROJECT_SOURCE_DIR}/include
                                                  ${PROJECT_SOURCE_DIR}/src)
-  target_compile_definitions(qelvm32_edge PUBLIC QELVM_BUILD
-                             WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
+  target_compile_definitions(qelvm32_edge PUBLIC QELVM_BUILD ${QELVM_WIN32_DEFINES})
   target_compile_options(qelvm32_edge PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
 
   # Windows system DLLs the library may import; nothing else (a test checks).
@@ -89,12 +93,21 @@ function(qelvm_win_sources)
   endif()
 endfunction()
 
-# GoogleTest from Debian's sources, built with this build's compiler.
-if(NOT TARGET GTest::gtest_main)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest built from its source with this build's compiler (there is no
+# prebuilt one for the cross compiler): Debian's googletest package installs
+# it under /usr/src/googletest (scripts/setup.sh installs the package);
+# -DQELVM_GTEST_SOURCE_DIR=... names another source tree.
+find_path(QELVM_GTEST_SOURCE_DIR NAMES googletest/include/gtest/gtest.h
+          PATHS /usr/src/googletest NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+          DOC "GoogleTest's source tree (the one holding googletest/ and CMakeLists.txt)")
+if(NOT QELVM_GTEST_SOURCE_DIR OR NOT EXISTS ${QELVM_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest's source tree was not found in /usr/src/googletest: "
+                      "install Debian's googletest package (sh scripts/setup.sh) or set "
+                      "QELVM_GTEST_SOURCE_DIR to a GoogleTest source tree.")
 endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${QELVM_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
 # qelvm_test(<name> SOURCES ... [CORE | LOGIC | HOST | INTERNAL] [LIBS ...]
@@ -133,8 +146,7 @@ function(qelvm_test name)
     target_link_libraries(${name} PRIVATE qelvm_logic qelvm_core)
   endif()
   if(QELVM_WIN32)
-    target_compile_definitions(${name} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
-                               _WIN32_WINNT=0x0501)
+    target_compile_definitions(${name} PRIVATE ${QELVM_WIN32_DEFINES})
     target_link_libraries(${name} PRIVATE qelvm_xp)
     if(T_HOST)
       target_link_libraries(${name} PRIVATE QELVM32)

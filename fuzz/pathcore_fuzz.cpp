@@ -12,8 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "fm/pathcore.h"
+#include "fm/names_core.h"
+#include "util/path_core.h"
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 namespace {
@@ -49,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (room >= 4 && !memchr(root.data(), 0, room)) abort();
 
   std::vector<char> cut(path);
-  cutToDirectory(cut.data());
-  if (strlen(cut.data()) > n) abort();
+  cutToDirectory(cut.data(), isLead);
+  const size_t cutLength = strlen(cut.data());
+  if (cutLength > n || cutLength != directoryLength(p, isLead, Separators::kBackslash)) abort();
+  for (size_t i = cutLength; i < n; ++i)
+    if (cut[i] != 0) abort();
 
   // Whole records made of the input, the name field terminated or not.
   FileSpec spec;

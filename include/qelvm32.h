@@ -46,11 +46,14 @@
 /* 1. Calling conventions and basic types                                 */
 /* ---------------------------------------------------------------------- */
 
+/* The library's version, written here only: VMRevision(), the DLL's version
+ * resource (2.7.65535.0) and the build's version are made from it. */
 #define QELVM_VERSION_MAJOR 2
 #define QELVM_VERSION_MINOR 7
 #define QELVM_VERSION_BUILD 65535
 /* VMRevision(): high word major.minor (0x0207), low word build (0xFFFF). */
-#define QELVM_REVISION 0x0207FFFFUL
+#define QELVM_REVISION (QELVM_VERSION_MAJOR * 0x1000000UL + \
+                        QELVM_VERSION_MINOR * 0x10000UL + QELVM_VERSION_BUILD)
 
 #ifndef RC_INVOKED
 

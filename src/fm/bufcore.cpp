@@ -59,7 +59,8 @@ VMByte registerBlock(const BufHost &host, FMBufBlock *block) {
   return static_cast<VMByte>(n);
 }
 
-// FMBufReleaseBlock: the block's buffers must be freed already.
+// Gives the block's number back and frees the block; its buffers must be
+// freed already.
 void releaseBlock(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
   host.free(block);
   gTable[spec->bufSlot] = nullptr;
@@ -74,8 +75,8 @@ void releaseBlock(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
 
 VMDWord capSize(VMDWord size) { return size > kBufMaxSize ? kBufMaxSize : size; }
 
-// FMBufCreateBlock: from the file system's record and an optional
-// explicit request.  Null when buffering is not allowed, when there is
+// A new block from the file system's record and an optional explicit
+// request.  Null when buffering is not allowed, when there is
 // nothing to make, or for lack of memory or table numbers.
 FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms &record,
                         const FMBufReqParms *request) {
@@ -106,7 +107,7 @@ FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms 
   return block;
 }
 
-// FMBufAllocBuffers: allocates what the block lacks and keeps what it
+// Allocates what the block lacks and keeps what it
 // holds; a buffer that cannot be had shrinks the block (fewer read
 // buffers, or none, or no write buffer).  True when any buffer remains.
 bool allocBuffers(const BufHost &host, FMBufBlock *block) {
@@ -130,7 +131,7 @@ bool allocBuffers(const BufHost &host, FMBufBlock *block) {
   return block->readSize || block->writeSize;
 }
 
-// FMBufFreeBuffers: pending bytes are not written here.
+// Frees the block's buffers; pending bytes are not written here.
 void freeBuffers(const BufHost &host, FMBufBlock *block) {
   FMBufReadBuffer *bufs = readBufs(block);
   for (VMWord i = 0; i < block->readCount; ++i) {
@@ -161,8 +162,8 @@ bool takesRead(const FileSpec *spec, FMBufBlock *block, VMWord count) {
 
 // ---- 3. Write-behind --------------------------------------------------------
 
-// FMBufFlushWrite: writes the pending run out once; the bytes are given up
-// whatever the outcome, and the write's status is returned.
+// Writes the pending run out once; the bytes are given up whatever the
+// outcome, and the write's status is returned.
 VMError flushWrite(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
   if (!isOpen(spec) || !block->dirty) return 0;
   block->dirty = 0;

@@ -1,6 +1,6 @@
 // Names and paths: filling a native FileSpec from a path, the full
 // name as a memory block, the earlier record forms, and the path queries
-// (the byte work is in pathcore.cpp).
+// (the byte work is in util/path_core.cpp and names_core.cpp).
 //
 //   1. Native FileSpecs from paths
 //   2. The full name as a memory block
@@ -8,11 +8,12 @@
 //   4. Path queries
 #include <string.h>
 
-#include "fm/names.h"
+#include "fm/names_core.h"
 #include "fm/os.h"
-#include "fm/pathcore.h"
 #include "qelvm32.h"
+#include "util/path_core.h"
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 namespace {
@@ -71,7 +72,7 @@ extern "C" VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle 
   *out = block;
   memcpy(text, spec->name, n);
   text[n] = 0;
-  if (dirOnly) cutToDirectory(text);
+  if (dirOnly) cutToDirectory(text, leadByte);
   os::unlockBlock(block);
   return 0;
 }

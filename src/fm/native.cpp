@@ -13,10 +13,10 @@
 #include <string.h>
 
 #include "fm/buffer.h"
-#include "fm/pathcore.h"
 #include "fm/registry.h"
 #include "fm/times.h"
-#include "frame/status.h"
+#include "frame/status_core.h"
+#include "util/path_core.h"
 
 namespace qelvm::fm {
 

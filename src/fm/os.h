@@ -31,7 +31,7 @@
 //   9. The error mode
 #pragma once
 
-#include "fm/names.h"
+#include "util/path_core.h"
 #include "qelvm32.h"
 
 namespace qelvm::fm::os {

@@ -8,14 +8,14 @@
 #include <string.h>
 
 #include "fm/buffer.h"
-#include "fm/names.h"
 #include "fm/native.h"
 #include "fm/os.h"
-#include "fm/pathcore.h"
 #include "fm/registry.h"
 #include "fm/sizecore.h"
 #include "qelvm32.h"
+#include "util/path_core.h"
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 // ---- 1. Existence ----------------------------------------------------------
@@ -175,8 +175,7 @@ namespace {
 // path when it has none.
 void directoryOf(const char *path, char *dir) {
   strcpy(dir, path);
-  char *slash = strrchr(dir, '\\');
-  if (slash) slash[1] = 0;
+  if (size_t end = directoryLength(dir, os::isLeadByte, Separators::kBackslash)) dir[end] = 0;
 }
 
 }  // namespace

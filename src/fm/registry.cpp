@@ -15,7 +15,7 @@
 #include <string.h>
 
 #include "fm/os.h"
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 
 namespace qelvm::fm {
 namespace {
@@ -201,6 +201,7 @@ void returnBufRecord(VMShort fsId) {
 
 }  // namespace qelvm::fm
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 // ---- 4. FMInstall, FMUninstall ------------------------------------------------

@@ -9,17 +9,17 @@
 #include <string.h>
 
 #include "fm/buffer.h"
-#include "fm/names.h"
 #include "fm/native.h"
 #include "fm/os.h"
-#include "fm/pathcore.h"
 #include "fm/registry.h"
 #include "fm/times.h"
 #include "fm/transfer.h"
 #include "fm/wholefile.h"
-#include "frame/status.h"
+#include "frame/status_core.h"
 #include "qelvm32.h"
+#include "util/path_core.h"
 
+using namespace qelvm;
 using namespace qelvm::fm;
 
 namespace {
@@ -314,9 +314,9 @@ namespace {
 // The directory part of a path, up to and including its last backslash,
 // into dir (kPathRoom bytes); "" (the current directory) when it has none.
 void directoryPart(const char *path, char *dir) {
-  strcpy(dir, path);
-  char *slash = strrchr(dir, '\\');
-  *(slash ? slash + 1 : dir) = 0;
+  size_t end = directoryLength(path, os::isLeadByte, Separators::kBackslash);
+  memcpy(dir, path, end);
+  dir[end] = 0;
 }
 
 // Removes a copy of the rename's own, also when it took the source's

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "lzw/stream.h"
-#include "util/byteorder.h"
+#include "util/byteorder_core.h"
 
 namespace qelvm::lzw {
 

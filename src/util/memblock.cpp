@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr SIZE_T kHeader = sizeof(HGLOBAL);   // the handle in front
-constexpr SIZE_T kFixMax = 65535;             // whole fixed block, header included
-constexpr VMWord kLargest = 0xF800;           // first try of MMAllocLargest
-constexpr VMWord kLargestStep = 2048;         // and its step down, to 2,048
+constexpr SIZE_T kHeader = sizeof(HGLOBAL);  // the handle in front
+constexpr SIZE_T kFixMax = 65535;            // whole fixed block, header included
+constexpr VMWord kLargest = 0xF800;          // first try of MMAllocLargest
+constexpr VMWord kLargestStep = 2048;        // and its step down, to 2,048
 
 // The handle stored in front of a fixed block's caller bytes.
 HGLOBAL headerOf(void *addr) {

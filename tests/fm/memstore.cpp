@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/status.h"
+#include "frame/status_core.h"
 
 namespace qelvm::test {
 

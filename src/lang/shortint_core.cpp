@@ -1,11 +1,11 @@
-#include "lang/shortint.h"
+#include "lang/shortint_core.h"
 
 namespace qelvm::lang {
 
-VMShort scanShortInt(const char *text, size_t length) {
+VMShort scanShortInt(const char *text, std::size_t length) {
   VMWord acc = 0;  // wraps at 16 bits by design: "99999" gives -31073
   bool negative = false;
-  for (size_t i = 0; i < length; ++i) {
+  for (std::size_t i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '-') {
       negative = true;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/status.h"
+#include "frame/status_core.h"
 #include "support/status.h"
 
 namespace {
@@ -12,9 +12,8 @@ struct OsCase {
 
 TEST(StatusFromOsError, MapsAsTheTableSays) {
   const OsCase cases[] = {
-      {0, 0xFFFF},  {1, 1},        {2, 2},        {5, 5},
-      {88, 88},     {89, 0xFFFF},  {110, VME_OPEN},
-      {112, 99},    {183, 0xFFFF}, {0xFFFFFFFFul, 0xFFFF},
+      {0, 0xFFFF},  {1, 1},          {2, 2},    {5, 5},        {88, 88},
+      {89, 0xFFFF}, {110, VME_OPEN}, {112, 99}, {183, 0xFFFF}, {0xFFFFFFFFul, 0xFFFF},
   };
   for (const OsCase &c : cases)
     EXPECT_EQ(qelvm::statusFromOsError(c.error), c.status) << "error " << c.error;
@@ -28,7 +27,8 @@ TEST(StatusFromOsError, StaysInsideTheStatusSpace) {
   for (unsigned long error : {0x7FFFFFFFul, 0x80070005ul, 0xFFFFFFFFul})
     EXPECT_PRED1(qelvm::test::isStatusWord, qelvm::statusFromOsError(error)) << "error " << error;
 
-  for (VMError s : {89, 97, 100, 0x3FFF, 0x4000, 0x4003, 0x4016, 0x401C, 0x4021, 0x4033, 0x41FF, 0xFFFE})
+  for (VMError s :
+       {89, 97, 100, 0x3FFF, 0x4000, 0x4003, 0x4016, 0x401C, 0x4021, 0x4033, 0x41FF, 0xFFFE})
     EXPECT_FALSE(qelvm::test::isStatusWord(s)) << s;
   for (VMError s : {0, 1, 88, 98, 99, 0xFFFF, VME_NOMEM, VME_LZWHEADER})
     EXPECT_TRUE(qelvm::test::isStatusWord(s)) << s;

@@ -4,7 +4,7 @@
 // the registry.
 #pragma once
 
-#include <stddef.h>
+#include <cstddef>
 
 namespace qelvm::lang {
 
@@ -13,15 +13,15 @@ namespace qelvm::lang {
 // "\" and lang when the directory, the separator and the language value
 // together are fewer than size characters.  false, out unchanged, when they
 // do not fit or either value is empty.
-bool appendProfileLanguage(char *out, size_t size, size_t dirChars, const char *lang,
-                           size_t langChars);
+bool appendProfileLanguage(char *out, std::size_t size, std::size_t dirChars, const char *lang,
+                           std::size_t langChars);
 
 // Registry branch.  dirStored and langStored are the byte lengths the
 // registry reported, each counting the value's terminator; out holds the
 // directory value.  Appends "\" and lang when dirStored + 1 + langStored is
 // less than size: two bytes stricter than the profile rule.  false, out
 // unchanged, otherwise.
-bool appendRegistryLanguage(char *out, size_t size, size_t dirStored, const char *lang,
-                            size_t langStored);
+bool appendRegistryLanguage(char *out, std::size_t size, std::size_t dirStored, const char *lang,
+                            std::size_t langStored);
 
 }  // namespace qelvm::lang

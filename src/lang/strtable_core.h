@@ -8,7 +8,7 @@
 // against what is left of the block before it is followed or used.
 #pragma once
 
-#include <stddef.h>
+#include <cstddef>
 
 namespace qelvm::lang {
 
@@ -22,7 +22,7 @@ inline unsigned stringBlockOf(unsigned id) { return ((id & 0xFFFFu) >> 4) + 1; }
 // units.  False when the block does not hold the entry whole: the block
 // ends before it, a count before it runs past the block, or its own text
 // does.  Reads nothing outside [block, block + bytes).
-bool findStringEntry(const void *block, size_t bytes, unsigned index, size_t *offset,
-                     size_t *units);
+bool findStringEntry(const void *block, std::size_t bytes, unsigned index, std::size_t *offset,
+                     std::size_t *units);
 
 }  // namespace qelvm::lang

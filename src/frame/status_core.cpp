@@ -1,4 +1,4 @@
-#include "frame/status.h"
+#include "frame/status_core.h"
 
 namespace qelvm {
 

@@ -2,11 +2,11 @@
 // hold, and placing a name into a path.
 #include <gtest/gtest.h>
 
-#include <string.h>
+#include <cstring>
 
 #include <string>
 
-#include "lang/transcore.h"
+#include "lang/translate_core.h"
 
 namespace {
 
@@ -14,11 +14,11 @@ using namespace qelvm::lang;
 
 TEST(TransCore, TranslatesEachByteOnceAlsoInPlace) {
   unsigned char table[kTableSize];
-  for (size_t i = 0; i < kTableSize; ++i) table[i] = static_cast<unsigned char>(i + 1);
+  for (std::size_t i = 0; i < kTableSize; ++i) table[i] = static_cast<unsigned char>(i + 1);
   unsigned char bytes[4] = {0x00, 0x41, 0xFE, 0xFF};
   translateBytes(table, bytes, bytes, sizeof bytes);
   const unsigned char once[4] = {0x01, 0x42, 0xFF, 0x00};
-  EXPECT_EQ(memcmp(bytes, once, sizeof bytes), 0);
+  EXPECT_EQ(std::memcmp(bytes, once, sizeof bytes), 0);
 
   unsigned char untouched[2] = {0xa5, 0xa5};
   translateBytes(table, "ab", untouched, 0);
@@ -28,7 +28,7 @@ TEST(TransCore, TranslatesEachByteOnceAlsoInPlace) {
 TEST(TransCore, KeepsOnlyTheBytesANameMayHold) {
   struct Case {
     std::string in;
-    size_t room;
+    std::size_t room;
     std::string out;
   };
   const Case cases[] = {
@@ -41,8 +41,8 @@ TEST(TransCore, KeepsOnlyTheBytesANameMayHold) {
   };
   for (const Case &c : cases) {
     char out[64];
-    memset(out, 0xa5, sizeof out);
-    size_t n = keepNameBytes(c.in.data(), c.in.size(), out, c.room);
+    std::memset(out, 0xa5, sizeof out);
+    std::size_t n = keepNameBytes(c.in.data(), c.in.size(), out, c.room);
     EXPECT_EQ(std::string(out, n), c.out) << c.in;
     EXPECT_EQ(static_cast<unsigned char>(out[n]), 0xa5);
   }
@@ -50,8 +50,8 @@ TEST(TransCore, KeepsOnlyTheBytesANameMayHold) {
 
 TEST(TransCore, PlacesTheNameCutToTheRoomLeft) {
   struct Case {
-    size_t at;
-    size_t room;
+    std::size_t at;
+    std::size_t room;
     std::string expect;
   };
   const Case cases[] = {
@@ -61,9 +61,9 @@ TEST(TransCore, PlacesTheNameCutToTheRoomLeft) {
   };
   for (const Case &c : cases) {
     char path[32];
-    memset(path, 0xa5, sizeof path);
-    memcpy(path, "dir\\", 4);  // the directory part; nothing beyond may change
-    size_t n = placeName(path, c.room, c.at, "NAME", 4);
+    std::memset(path, 0xa5, sizeof path);
+    std::memcpy(path, "dir\\", 4);  // the directory part; nothing beyond may change
+    std::size_t n = placeName(path, c.room, c.at, "NAME", 4);
     EXPECT_EQ(std::string(path), c.expect) << c.room;
     EXPECT_EQ(n, c.expect.size() - c.at);
     EXPECT_EQ(static_cast<unsigned char>(path[c.room]), 0xa5);

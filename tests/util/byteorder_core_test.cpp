@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "util/byteorder.h"
+#include "util/byteorder_core.h"
 
 namespace {
 
@@ -67,7 +67,9 @@ TEST(ByteOrder, OverlapIsAsIfSourceReadFirst) {
 }
 
 TEST(ByteOrder, MirrorBitField) {
-  struct Case { VMWord in, out; };
+  struct Case {
+    VMWord in, out;
+  };
   const Case cases[] = {{0x0102, 0x8040}, {0x00FF, 0x00FF}, {0x0001, 0x0080},
                         {0x8000, 0x0100}, {0x1234, 0x482C}, {0x0000, 0x0000}};
   for (const Case &c : cases) {

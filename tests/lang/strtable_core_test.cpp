@@ -3,11 +3,12 @@
 // the sanitizers a read past it is a failure.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "lang/moduleimage.h"
-#include "lang/strtable.h"
+#include "lang/strtable_core.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Case {
   std::string block;
   unsigned index;
   bool found;
-  size_t offset, units;
+  std::size_t offset, units;
 };
 
 TEST(FindStringEntry, FollowsOnlyCountsTheBlockHolds) {
@@ -51,9 +52,9 @@ TEST(FindStringEntry, FollowsOnlyCountsTheBlockHolds) {
   };
   for (const Case &c : cases) {
     std::vector<unsigned char> exact(c.block.begin(), c.block.end());
-    size_t offset = 0xa5, units = 0xa5;
-    bool found = qelvm::lang::findStringEntry(exact.empty() ? nullptr : exact.data(),
-                                              exact.size(), c.index, &offset, &units);
+    std::size_t offset = 0xa5, units = 0xa5;
+    bool found = qelvm::lang::findStringEntry(exact.empty() ? nullptr : exact.data(), exact.size(),
+                                              c.index, &offset, &units);
     EXPECT_EQ(found, c.found) << c.what;
     if (c.found && found) {
       EXPECT_EQ(offset, c.offset) << c.what;

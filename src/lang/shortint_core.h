@@ -2,7 +2,7 @@
 // Platform-free core.
 #pragma once
 
-#include <stddef.h>
+#include <cstddef>
 
 #include "qelvm32.h"
 
@@ -12,6 +12,6 @@ namespace qelvm::lang {
 // result negative (once), every decimal digit d makes the 16-bit
 // accumulator acc * 10 + d (wrapping), every other byte is skipped.
 // Returns sign * accumulator as a signed 16-bit number (0 without digits).
-VMShort scanShortInt(const char *text, size_t length);
+VMShort scanShortInt(const char *text, std::size_t length);
 
 }  // namespace qelvm::lang
