@@ -1,6 +1,6 @@
 // The file manager's platform room: everything the file manager asks of
 // the platform (files, names, disks, times, memory) goes through the
-// functions declared here.  os_win.cpp implements them with the Windows
+// functions declared here.  os.cpp implements them with the Windows
 // calls and is the only file of the file manager that includes the
 // platform's headers; above it the file manager is platform-free and
 // builds natively, where its tests give it a platform of their own.

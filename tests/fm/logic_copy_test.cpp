@@ -54,12 +54,12 @@ TEST_F(Copy, TheDestinationIsWrittenOnceAndCarriesTheStamp) {
   disk.put("C:\\WORK\\s.bin", bytes);
   disk.advance(90);
   FileSpec src = native("C:\\WORK\\s.bin"), dst = native("C:\\WORK\\d.bin");
-  EXPECT_STATUS(FMCopy(&src, &dst), 0);
+  EXPECT_STATUS(fmCopyEx(&src, &dst, nullptr, 0), 0);
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\d.bin"), bytes);
   EXPECT_EQ(disk.diskBytesWritten, bytes.size());
   DosDateTime a = 0, b = 1;
-  EXPECT_STATUS(FMTime(&src, &a), 0);
-  EXPECT_STATUS(FMTime(&dst, &b), 0);
+  EXPECT_STATUS(fmTime(&src, &a), 0);
+  EXPECT_STATUS(fmTime(&dst, &b), 0);
   EXPECT_EQ(a, b);
 }
 
@@ -87,7 +87,7 @@ TEST_F(Copy, LargerPlatformTransfersKeepTheProgressCalls) {
     const std::string bytes = pattern(len);
     disk.put("C:\\WORK\\s.bin", bytes);
     FileSpec src = native("C:\\WORK\\s.bin"), dst = native("C:\\WORK\\d.bin");
-    EXPECT_STATUS(FMCopyEx(&src, &dst, recordProgress, 7), 0);
+    EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 7), 0);
     EXPECT_EQ(g_calls, expectedCalls(len, 21));
     EXPECT_EQ(disk.writeSizes, c.writes);
     EXPECT_EQ(disk.bytesOf("C:\\WORK\\d.bin"), bytes);
@@ -101,7 +101,7 @@ TEST_F(Copy, ACancelInsideASpanStopsAtItsStep) {
   disk.put("C:\\WORK\\s.bin", pattern(len));
   FileSpec src = native("C:\\WORK\\s.bin"), dst = native("C:\\WORK\\d.bin");
   g_cancelAt = 3 * kStep;
-  EXPECT_STATUS(FMCopyEx(&src, &dst, recordProgress, 0), VME_FAILED);
+  EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 0), VME_FAILED);
   EXPECT_EQ(g_calls, expectedCalls(len, 3));
   EXPECT_EQ(disk.writeSizes, std::vector<VMDWord>{8 * kStep});
   EXPECT_FALSE(disk.exists("C:\\WORK\\d.bin"));
@@ -115,7 +115,7 @@ TEST_F(Copy, ASpanThatFailsIsDoneAgainStepByStep) {
   disk.put("C:\\WORK\\s.bin", pattern(len));
   FileSpec src = native("C:\\WORK\\s.bin"), dst = native("C:\\WORK\\d.bin");
   disk.failNth("write", 2, 112, true);  // the disk is full from the second span on
-  EXPECT_STATUS(FMCopyEx(&src, &dst, recordProgress, 0), 99);
+  EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 0), 99);
   EXPECT_EQ(g_calls, expectedCalls(len, 8));
   EXPECT_EQ(disk.writeSizes, (std::vector<VMDWord>{8 * kStep, 8 * kStep, kStep}));
   EXPECT_FALSE(disk.exists("C:\\WORK\\d.bin"));
@@ -163,14 +163,14 @@ TEST_F(Copy, AnInstalledFileSystemSeesTheCopysOwnSteps) {
   const std::string bytes = pattern(100000);
   disk.put("C:\\WORK\\s.bin", bytes);
   VMShort id = 0;
-  ASSERT_STATUS(FMInstall(&kStringFiles, &id), 0);
+  ASSERT_STATUS(fmInstall(&kStringFiles, &id), 0);
   FileSpec src = native("C:\\WORK\\s.bin"), dst;
-  ASSERT_STATUS(FMCreateSpec(&dst, id, 0, "copy"), 0);
-  EXPECT_STATUS(FMCopyEx(&src, &dst, recordProgress, 0), 0);
+  ASSERT_STATUS(fmCreateSpec(&dst, id, 0, "copy", nullptr), 0);
+  EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 0), 0);
   EXPECT_EQ(g_files["copy"], bytes);
   EXPECT_EQ(g_fsWrites, (std::vector<VMDWord>{kStep, 100000 - kStep}));
   EXPECT_EQ(g_calls, expectedCalls(100000, 2));
-  FMUninstall(id);
+  fmUninstall(id);
 }
 
 // ---- A full volume during a write ---------------------------------------------
@@ -184,11 +184,11 @@ TEST_F(Logic, AWriteThatFillsTheVolumeGives99) {
     disk.setCapacity('V', 10000);
     disk.shortWritesWhenFull = shortFirst;
     FileSpec spec = native("V:\\WORK\\f.bin");
-    ASSERT_STATUS(FMOpenCreate(&spec), 0);
+    ASSERT_STATUS(fmOpenCreate(&spec), 0);
     const std::string bytes = pattern(30000);
-    EXPECT_STATUS(FMWrite(&spec, 0, 30000, bytes.data()), 99);
+    EXPECT_STATUS(writeCore(&spec, 0, 30000, bytes.data(), true), 99);
     EXPECT_EQ(disk.bytesOf("V:\\WORK\\f.bin"), shortFirst ? bytes.substr(0, 10000) : "");
-    FMClose(&spec);
+    fmClose(&spec);
   }
 }
 

@@ -6,11 +6,23 @@
 
 #include <string>
 
+#include "fm/buffer_core.h"
 #include "fm/memstore.h"
+#include "fm/native_core.h"
+#include "fm/open_core.h"
+#include "fm/queries_core.h"
+#include "fm/registry_core.h"
+#include "fm/times_core.h"
+#include "fm/transfer_core.h"
+#include "fm/wholefile_core.h"
 #include "qelvm32.h"
 #include "support/status.h"
 
+// The tests call the exports' cores (fmOpen for FMOpen, readCore(...,
+// true) for FMRead, ...): the exports themselves are the DLL's thin edges.
 namespace qelvm::test {
+
+using namespace qelvm::fm;
 
 class Logic : public ::testing::Test {
  protected:
@@ -25,7 +37,7 @@ class Logic : public ::testing::Test {
   // A native FileSpec of path, as FMWInitFS makes it.
   static FileSpec native(const std::string &path) {
     FileSpec spec;
-    FMWInitFS(&spec, path.c_str(), 0);
+    fmWInitFS(&spec, path.c_str(), 0);
     return spec;
   }
 
@@ -34,9 +46,9 @@ class Logic : public ::testing::Test {
   FileSpec detached(const std::string &path, const std::string &bytes) {
     disk.put(path, bytes);
     FileSpec spec = native(path);
-    EXPECT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), 0);
+    EXPECT_STATUS(fmOpen(&spec, FM_MODE_SHAREWRITE), 0);
     spec.flags |= FSF_DETACHED;
-    EXPECT_STATUS(FMFlush(&spec), 0);
+    EXPECT_STATUS(fmFlush(&spec), 0);
     EXPECT_EQ(spec.osHandle, 0u);
     return spec;
   }

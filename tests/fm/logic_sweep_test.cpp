@@ -66,10 +66,10 @@ TEST(LogicSweep, CopyAndRenameAcrossVolumes) {
   };
   auto scenario = [&](bool persistent) {
     FileSpec src, copy, target;
-    FMWInitFS(&src, "C:\\WORK\\s.bin", 0);
-    FMWInitFS(&copy, "C:\\WORK\\copy.bin", 0);
-    FMWInitFS(&target, "V:\\WORK\\t.bin", 0);
-    if (EXPECT_STATUS_WORD(FMCopyEx(&src, &copy, keepGoing, 0)) != 0) {
+    fmWInitFS(&src, "C:\\WORK\\s.bin", 0);
+    fmWInitFS(&copy, "C:\\WORK\\copy.bin", 0);
+    fmWInitFS(&target, "V:\\WORK\\t.bin", 0);
+    if (EXPECT_STATUS_WORD(fmCopyEx(&src, &copy, keepGoing, 0)) != 0) {
       const std::string left = store().bytesOf("C:\\WORK\\copy.bin");
       const std::string &failed = store().failedOp;
       const bool stampOnly = failed == "localToUniversal" || failed == "setLastWrite";
@@ -79,7 +79,7 @@ TEST(LogicSweep, CopyAndRenameAcrossVolumes) {
       return;
     }
     EXPECT_EQ(store().bytesOf("C:\\WORK\\copy.bin"), bytes);
-    const VMError renamed = EXPECT_STATUS_WORD(FMRename(&copy, &target));
+    const VMError renamed = EXPECT_STATUS_WORD(fmRename(&copy, &target));
     if (persistent) return;  // a platform that stays broken cannot be undone
     EXPECT_EQ(store().bytesOf("V:\\WORK\\t.bin"), renamed ? "old target" : bytes);
     EXPECT_EQ(store().bytesOf("C:\\WORK\\copy.bin"), renamed ? bytes : "(none)");
@@ -105,27 +105,27 @@ TEST(LogicSweep, BufferedDetachedFile) {
   const std::string bytes = pattern(5000);
   auto scenario = [&](bool) {
     FileSpec spec;
-    FMWInitFS(&spec, "C:\\WORK\\b.bin", 0);
+    fmWInitFS(&spec, "C:\\WORK\\b.bin", 0);
     bool flushed = false;
-    if (EXPECT_STATUS_WORD(FMOpenCreate(&spec)) == 0) {
+    if (EXPECT_STATUS_WORD(fmOpenCreate(&spec)) == 0) {
       const FMBufReqParms request = {4096, 1024, 3, 0};
-      bool ok = EXPECT_STATUS_WORD(FMBufRequestBuffering(&spec, &request)) == 0;
+      bool ok = EXPECT_STATUS_WORD(fmBufRequestBuffering(&spec, &request)) == 0;
       for (size_t at = 0; ok && at < bytes.size(); at += 100) {
-        ok = EXPECT_STATUS_WORD(FMWrite(&spec, static_cast<VMDWord>(at), 100, bytes.data() + at)) == 0;
+        ok = EXPECT_STATUS_WORD(writeCore(&spec, static_cast<VMDWord>(at), 100, bytes.data() + at, true)) == 0;
       }
-      flushed = ok && EXPECT_STATUS_WORD(FMFlush(&spec)) == 0;
+      flushed = ok && EXPECT_STATUS_WORD(fmFlush(&spec)) == 0;
       spec.flags |= FSF_DETACHED;
-      ok = flushed && EXPECT_STATUS_WORD(FMFlush(&spec)) == 0 && EXPECT_STATUS_WORD(FMSeek(&spec, 0)) == 0;
+      ok = flushed && EXPECT_STATUS_WORD(fmFlush(&spec)) == 0 && EXPECT_STATUS_WORD(fmSeek(&spec, 0)) == 0;
       char back[100];
       for (int i = 0; ok && i < 20; ++i) {
         VMWord done = 0;
-        ok = EXPECT_STATUS_WORD(FMSeqRead(&spec, 100, back, &done)) == 0;
+        ok = EXPECT_STATUS_WORD(fmSeqRead(&spec, 100, back, &done)) == 0;
         if (ok) {
           EXPECT_EQ(std::string(back, 100), bytes.substr(i * 100, 100));
         }
       }
     }
-    FMClose(&spec);
+    fmClose(&spec);
     if (flushed) {
       EXPECT_EQ(store().bytesOf("C:\\WORK\\b.bin"), bytes);
     }

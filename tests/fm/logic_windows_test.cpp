@@ -63,7 +63,7 @@ TEST_F(Logic, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
     c.arrange(disk);
 
     FileSpec from = native("C:\\WORK\\a.txt"), to = native("V:\\WORK\\b.txt");
-    EXPECT_STATUS(FMRename(&from, &to), c.status);
+    EXPECT_STATUS(fmRename(&from, &to), c.status);
     if (c.status == 0) {
       EXPECT_FALSE(disk.exists("C:\\WORK\\a.txt"));
       EXPECT_EQ(disk.bytesOf("V:\\WORK\\b.txt"), source);
@@ -87,13 +87,13 @@ TEST_F(Logic, WithoutAReplacingMoveTheTargetIsParkedAndPutBack) {
   disk.put("C:\\WORK\\b.txt", "to");
   FileSpec from = native("C:\\WORK\\a.txt"), to = native("C:\\WORK\\b.txt");
   disk.failNth("moveFile", 2, 5);  // the move itself, after the parking
-  EXPECT_STATUS(FMRename(&from, &to), 5);
+  EXPECT_STATUS(fmRename(&from, &to), 5);
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\a.txt"), "from");
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\b.txt"), "to");
   EXPECT_FALSE(anyFreshName(disk));
 
   disk.failNth("", 0);
-  EXPECT_STATUS(FMRename(&from, &to), 0);
+  EXPECT_STATUS(fmRename(&from, &to), 0);
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\b.txt"), "from");
   EXPECT_FALSE(disk.exists("C:\\WORK\\a.txt"));
   EXPECT_FALSE(anyFreshName(disk));
@@ -110,16 +110,16 @@ TEST_F(Logic, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
   disk.otherProgramWrites("C:\\WORK\\d.txt", pattern(5000));
   ASSERT_EQ(disk.find("C:\\WORK\\d.txt")->entry.length, 4000u);  // the entry lags
 
-  EXPECT_EQ(FMGetPhysSize(&spec), 8192u);
+  EXPECT_EQ(fmGetPhysSize(&spec), 8192u);
   DosDateTime stamp = 0, entryStamp = 0;
-  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(fmTime(&spec, &stamp), 0);
   FileSpec wildcard = native("C:\\WORK\\d.t?t");  // a search is its point
-  EXPECT_STATUS(FMTime(&wildcard, &entryStamp), 0);
+  EXPECT_STATUS(fmTime(&wildcard, &entryStamp), 0);
   EXPECT_GT(stamp, entryStamp);
 
   char byte;
-  EXPECT_STATUS(FMRead(&spec, 0, 1, &byte), VME_CHANGED);
-  FMClose(&spec);
+  EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
+  fmClose(&spec);
 }
 
 // ---- 3. Files of 2 GiB and more ---------------------------------------------------
@@ -133,19 +133,19 @@ TEST_F(Logic, AFileOf2GiBOrMoreHasNoLength) {
     disk.reset();
     disk.put("C:\\WORK\\big.bin", "head").length = length;
     FileSpec big = native("C:\\WORK\\big.bin"), copy = native("C:\\WORK\\copy.bin");
-    ASSERT_STATUS(FMOpen(&big, FM_MODE_READ), 0);
-    EXPECT_EQ(FMGetEOF(&big), 0u);
-    EXPECT_STATUS(FMSeek(&big, 0), VME_FAILED);
+    ASSERT_STATUS(fmOpen(&big, FM_MODE_READ), 0);
+    EXPECT_EQ(fmGetEOF(&big), 0u);
+    EXPECT_STATUS(fmSeek(&big, 0), VME_FAILED);
     VMWord done = 1;
     char bytes[4];
-    EXPECT_STATUS(FMSeqRead(&big, 4, bytes, &done), VME_FAILED);
+    EXPECT_STATUS(fmSeqRead(&big, 4, bytes, &done), VME_FAILED);
     EXPECT_EQ(done, 0);
-    FMClose(&big);
+    fmClose(&big);
 
-    EXPECT_STATUS(FMCopy(&big, &copy), VME_FAILED);
+    EXPECT_STATUS(fmCopyEx(&big, &copy, nullptr, 0), VME_FAILED);
     EXPECT_FALSE(disk.exists("C:\\WORK\\copy.bin"));
     EXPECT_EQ(disk.diskBytesWritten, 0u);
-    EXPECT_EQ(FMGetPhysSize(&big), 0u);
+    EXPECT_EQ(fmGetPhysSize(&big), 0u);
   }
 }
 
@@ -160,17 +160,17 @@ TEST_F(Logic, OneFileUnderTwoNamesIsOneFile) {
   FileSpec a = native("C:\\WORK\\a.txt"), link = native("C:\\WORK\\link.txt"),
            upper = native("C:\\WORK\\A.TXT"), other = native("C:\\WORK\\other.txt"),
            missing = native("C:\\WORK\\missing.txt");
-  EXPECT_EQ(FMSameFile(&a, &link), 1);
-  EXPECT_EQ(FMSameFile(&a, &upper), 1);
-  EXPECT_EQ(FMSameFile(&a, &other), 0);
-  EXPECT_EQ(FMSameFile(&a, &missing), 0);
+  EXPECT_EQ(fmSameFile(&a, &link), 1);
+  EXPECT_EQ(fmSameFile(&a, &upper), 1);
+  EXPECT_EQ(fmSameFile(&a, &other), 0);
+  EXPECT_EQ(fmSameFile(&a, &missing), 0);
   // A copy onto the second name would empty the file.
-  EXPECT_STATUS(FMCopy(&a, &link), VME_SAMEFILE);
+  EXPECT_STATUS(fmCopyEx(&a, &link, nullptr, 0), VME_SAMEFILE);
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\a.txt"), "contents");
 
   disk.fileIndexes = false;
-  EXPECT_EQ(FMSameFile(&a, &link), 0);
-  EXPECT_EQ(FMSameFile(&a, &upper), 1);
+  EXPECT_EQ(fmSameFile(&a, &link), 0);
+  EXPECT_EQ(fmSameFile(&a, &upper), 1);
 }
 
 // ---- 5. Temporary names -----------------------------------------------------------------
@@ -179,20 +179,20 @@ TEST_F(Logic, OneFileUnderTwoNamesIsOneFile) {
 // is tried, then VME_TEMP.
 TEST_F(Logic, ATemporaryNameCountsOnlyWithItsFile) {
   FileSpec spec = native("");
-  EXPECT_STATUS(FMCreateTempName(&spec), 0);
+  EXPECT_STATUS(fmCreateTempName(&spec), 0);
   EXPECT_EQ(std::string(spec.name).rfind("C:\\TEMP\\", 0), 0u) << spec.name;
   EXPECT_TRUE(disk.exists(spec.name));
 
   spec = native("");
   disk.failNth("tempFileName", 1);  // the temporary directory refuses
-  EXPECT_STATUS(FMCreateTempName(&spec), 0);
+  EXPECT_STATUS(fmCreateTempName(&spec), 0);
   EXPECT_EQ(std::string(spec.name).rfind("C:\\APP\\", 0), 0u) << spec.name;
 
   disk.tempNameWithoutFile = true;
   spec = native("");
-  EXPECT_STATUS(FMCreateTempName(&spec), VME_TEMP);
+  EXPECT_STATUS(fmCreateTempName(&spec), VME_TEMP);
   EXPECT_STREQ(spec.name, "");
-  EXPECT_STATUS(FMOpenCreate(&spec), VME_TEMP);
+  EXPECT_STATUS(fmOpenCreate(&spec), VME_TEMP);
   EXPECT_EQ(spec.flags & FSF_OPEN, 0);
 }
 
@@ -205,14 +205,14 @@ TEST_F(Logic, TheDetachedCheckDoesNotMoveWithTheClock) {
   FileSpec spec = detached("C:\\WORK\\c.txt", "0123456789");
   disk.localOffset += MemStore::kHour;  // to daylight saving time
   char byte = 0;
-  EXPECT_STATUS(FMRead(&spec, 0, 1, &byte), 0);
+  EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), 0);
   EXPECT_EQ(byte, '0');
 
   disk.advance(30 * 60);
   disk.otherProgramWrites("C:\\WORK\\c.txt", "changed...");
   disk.localOffset -= 2 * MemStore::kHour;  // and back, beyond where it was
-  EXPECT_STATUS(FMRead(&spec, 0, 1, &byte), VME_CHANGED);
-  FMClose(&spec);
+  EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
+  fmClose(&spec);
 }
 
 }  // namespace

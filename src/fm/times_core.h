@@ -1,4 +1,6 @@
-// DosDateTime conversions shared by the file manager.
+// File times: the DosDateTime conversions shared by the file manager, the
+// detached mode's stamps, and the cores of FMTime, FMSysTime and
+// FormatDateTime (times.cpp).
 #pragma once
 
 #include "fm/os.h"
@@ -31,5 +33,24 @@ VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
 // VME_CHANGED when it is, the mapped error when its time does not convert.
 DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite);
 VMError changeSince(const FileSpec *spec, os::FileTime now);
+
+// A file time in the packed form (local time for every stamp the host
+// sees; universal time for the detached mode's notes).  Times outside
+// 1980..2107, which the packed form cannot hold, are pinned to its nearest
+// end so that a stamp is always had (the write-access check and detached
+// files depend on one).  The range is checked here: not every platform's
+// conversion refuses a year past 2107 (some wrap it).
+DosDateTime packTime(os::FileTime local);
+
+// A file's last-write time (universal) as the local stamp FMTime gives:
+// VME_OK, or the mapped error of the conversion (stamp then untouched).
+VMError localStamp(os::FileTime utc, DosDateTime &stamp);
+
+// The cores of FMTime (spec and out not null: *out 0, then the kind's
+// time), FMSysTime (out not null) and FormatDateTime (which checks its
+// own pointers).
+VMError fmTime(FileSpec *spec, DosDateTime *out);
+void fmSysTime(DosDateTime *out);
+VMError formatDateTime(const DosDateTime *value, char *out, VMLong size);
 
 }  // namespace qelvm::fm
