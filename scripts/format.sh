@@ -12,6 +12,7 @@ FORMATTED="
 src/frame
 src/util
 src/lang
+src/fs
 src/fm/names_core.cpp
 src/fm/names_core.h
 tests/fm/names_core_test.cpp
