@@ -6,14 +6,14 @@
 // calls of a 64 MiB copy are spaced in time: the copy moves several steps
 // per platform transfer and reports them together, so the longest gap
 // between two calls is how long a cancel can wait for its call.
-#include <windows.h>
-
-#include <stdio.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "qelvm32.h"
 #include "timing_win.h"
@@ -34,8 +34,9 @@ bool platformCopy(const char *from, const char *to) { return CopyFileA(from, to,
 
 bool makeSource(const std::string &name, unsigned mebibytes) {
   std::vector<char> chunk(1 << 20);
-  for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = (char)(i * 31 + (i >> 9));
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = (char)(i * 31 + (i >> 9));
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   for (unsigned i = 0; ok && i < mebibytes; ++i) {
@@ -74,12 +75,12 @@ bool measure(const std::string &dir, unsigned mebibytes, int rounds) {
   // median: a slow spell of the machine hits both sides of a ratio.
   std::vector<double> speed;
   for (int r = 0; r < rounds; ++r) speed.push_back(methods[1].times[r] / methods[0].times[r]);
-  printf("copy of %u MiB, %d rounds, medians:\n", mebibytes, rounds);
+  std::printf("copy of %u MiB, %d rounds, medians:\n", mebibytes, rounds);
   for (const Method &m : methods) {
     const double t = median(m.times);
-    printf("  %-10s %9.1f ms  %7.0f MiB/s\n", m.name, t * 1000, mebibytes / t);
+    std::printf("  %-10s %9.1f ms  %7.0f MiB/s\n", m.name, t * 1000, mebibytes / t);
   }
-  printf("  FMCopy's speed / CopyFileA's: %.3f (target >= 1.0)\n", median(speed));
+  std::printf("  FMCopy's speed / CopyFileA's: %.3f (target >= 1.0)\n", median(speed));
   return true;
 }
 
@@ -105,7 +106,8 @@ bool progressSpacing(const std::string &dir, int rounds) {
     g_calls.clear();
     ok = FMCopyEx(&from, &to, stampCall, 0) == 0 && ok;
     if (round == 0) continue;  // warms the cache
-    for (size_t k = 1; k < g_calls.size(); ++k) gaps.push_back((g_calls[k] - g_calls[k - 1]) * 1e6);
+    for (std::size_t k = 1; k < g_calls.size(); ++k)
+      gaps.push_back((g_calls[k] - g_calls[k - 1]) * 1e6);
   }
   DeleteFileA(dst.c_str());
   DeleteFileA(src.c_str());
@@ -115,10 +117,11 @@ bool progressSpacing(const std::string &dir, int rounds) {
   std::vector<double> between;
   for (double g : gaps)
     if (g > 5) between.push_back(g);
-  printf("progress calls of a 64 MiB copy, %d rounds: %zu calls each, %zu gaps of more than 5 us\n", rounds,
-         g_calls.size(), between.size() / rounds);
-  printf("  gap between bursts: median %.1f us, longest %.1f us\n", between.empty() ? 0.0 : median(between),
-         *std::max_element(gaps.begin(), gaps.end()));
+  std::printf(
+      "progress calls of a 64 MiB copy, %d rounds: %zu calls each, %zu gaps of more than 5 us\n",
+      rounds, g_calls.size(), between.size() / rounds);
+  std::printf("  gap between bursts: median %.1f us, longest %.1f us\n",
+              between.empty() ? 0.0 : median(between), *std::max_element(gaps.begin(), gaps.end()));
   return true;
 }
 
@@ -132,7 +135,7 @@ int main() {
   bool ok = measure(dir, 64, 15) && measure(dir, 1024, 7) && progressSpacing(dir, 5);
   RemoveDirectoryA(dir.c_str());
   if (!ok) {
-    printf("a copy failed\n");
+    std::printf("a copy failed\n");
     return 1;
   }
   return 0;

@@ -12,6 +12,7 @@ FORMATTED="
 src/frame
 src/util
 src/lang
+src/fs
 src/fm
 tests/fm/names_core_test.cpp
 tests/fm/memstore.cpp
@@ -23,6 +24,20 @@ tests/fm/logic_sweep_test.cpp
 tests/frame
 tests/util
 tests/lang
+tests/fs
+tests/tool
+tests/package
+tests/kit
+tests/support
+tools/qelvm
+bench/fm_buffer_bench.cpp
+bench/fm_copy_bench.cpp
+bench/timing_win.h
+fuzz/format_fuzz.cpp
+fuzz/langname_fuzz.cpp
+fuzz/pathcore_fuzz.cpp
+fuzz/regscript_fuzz.cpp
+docs/examples
 "
 
 # One version formats one way: the one Debian 12 ships (scripts/setup.sh).

@@ -7,9 +7,9 @@
 //   importStartupRegScript  paths, directories, the import
 #include "frame/regscript.h"
 
-#include <windows.h>
-
 #include <cstring>
+
+#include <windows.h>
 
 #include "frame/regscript_core.h"
 #include "util/path.h"

@@ -8,9 +8,9 @@
 //
 // Every block is allocated GMEM_MOVEABLE and nothing else (not zeroed, not
 // shared).
-#include <windows.h>
-
 #include <cstring>
+
+#include <windows.h>
 
 #include "qelvm32.h"
 

@@ -3,9 +3,9 @@
 //   fills, copies, lengths   the C library or the core in primitives_core.h
 //   comparisons              bytes (core) or the system's locale (lstrcmp*)
 //   vstrncmpi                lowercased copies in global memory
-#include <windows.h>
-
 #include <cstring>
+
+#include <windows.h>
 
 #include "qelvm32.h"
 #include "util/primitives_core.h"

@@ -1,13 +1,13 @@
 // The binary interface as a host meets it: what the DLL imports, what it
 // exports at which ordinal, its version resource, and stdcall hooks that
 // pop exactly their arguments.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <map>
 #include <string>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "support/run.h"

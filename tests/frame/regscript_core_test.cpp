@@ -1,12 +1,12 @@
 // Registry-script parser with a fake registry: each case is a script, the
 // values present before, and the requests that must reach the registry.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "frame/regscript_core.h"
 

@@ -2,13 +2,13 @@
 // directory under a chosen name, with its registry script beside it, run in
 // a process of its own; then the registry is read back.  Also the platform
 // kind a host sees (which Wine lets us choose per program).
+#include <cstring>
+#include <string>
+
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
 
 #include "fm/scratch.h"
 #include "support/platform.h"

@@ -1,11 +1,11 @@
 // Module check core over a small PE image made in memory: a match, each
 // field that differs, and headers that are cut short or are not PE.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "frame/vdicheck_core.h"
 

@@ -1,13 +1,13 @@
 // The language directory, the module cache and the status texts, with the
 // test language modules of tests/fixtures/lang and the shipped ones.
-#include <gtest/gtest.h>
-
 #include <cstring>
 
 #include <cctype>
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fm/scratch.h"
 #include "lang/langtest.h"

@@ -1,9 +1,9 @@
 // The fitting rules of VMBuildLangPath's two branches.
-#include <gtest/gtest.h>
-
 #include <cstring>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "lang/langpath_core.h"
 

@@ -1,8 +1,8 @@
 // Resource slots, string entries and numbers in string entries, read from
 // a test language module loaded as data.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "lang/langtest.h"
 #include "qelvm32.h"

@@ -3,13 +3,13 @@
 // section on the Win32s platform (a host program of its own that Wine runs
 // as Windows 3.1; on Windows those tests skip).  The tests share the
 // settings key and win.ini, so they run one at a time (RESOURCE_LOCK).
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <cstring>
 
 #include <string>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "support/platform.h"

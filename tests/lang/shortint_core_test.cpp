@@ -1,7 +1,7 @@
 // The digit scan of vrGetShortInt.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "lang/shortint_core.h"
 

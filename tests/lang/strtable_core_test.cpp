@@ -1,11 +1,11 @@
 // The string-table walk over blocks that tell the truth and blocks that do
 // not.  Each block lies in a heap block of exactly its size, so that under
 // the sanitizers a read past it is a failure.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "lang/moduleimage.h"
 #include "lang/strtable_core.h"

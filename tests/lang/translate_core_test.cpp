@@ -1,10 +1,10 @@
 // Translation on plain bytes: the table lookup, the bytes a file name may
 // hold, and placing a name into a path.
-#include <gtest/gtest.h>
-
 #include <cstring>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "lang/translate_core.h"
 

@@ -2,11 +2,11 @@
 // "full" maps a-z to A-Z, '#' to '*', '%' to 0x07, 0x80 to 0xE9 and 0xFF to
 // 0x01; "notable" has no table and no default name; "short" has a table
 // of 4 bytes and a default name of 40 characters.
-#include <gtest/gtest.h>
-
 #include <cstring>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "lang/langtest.h"
 #include "qelvm32.h"

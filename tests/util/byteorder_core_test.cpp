@@ -1,9 +1,9 @@
 // Byte order core: fixed vectors, every overlap against a reference made
 // through a separate buffer, and the bit mirror.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "util/byteorder_core.h"
 

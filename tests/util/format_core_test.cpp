@@ -1,9 +1,9 @@
 // Formatter core: every directive and edge case as one table.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "format_args.h"
 #include "util/format_core.h"

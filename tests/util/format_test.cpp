@@ -1,9 +1,9 @@
 // lsprintf and lvsprintf through the DLL: the cdecl variadic call as a C
 // caller makes it, and an argument block handed to lvsprintf.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "format_args.h"
 #include "qelvm32.h"

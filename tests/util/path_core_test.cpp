@@ -1,9 +1,9 @@
 // The path helpers, on plain buffers.
-#include <gtest/gtest.h>
-
 #include <cstring>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "util/path_core.h"
 

@@ -1,8 +1,8 @@
 // Byte-wise primitives (core): comparisons that must not be mistaken for
 // the C library's, and the word fill.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "util/primitives_core.h"
 

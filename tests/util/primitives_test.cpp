@@ -1,11 +1,11 @@
 // String, memory and byte-order exports as a host calls them: results,
 // exact bytes written, the locale-aware comparisons, and 16-bit counts that
 // use only the low half of their stack slot.
+#include <cstring>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "qelvm32.h"
 

@@ -1,8 +1,8 @@
 // Scaled arithmetic core: saturation at +-32767, rounding, signs, and the
 // inputs outside the helpers' range (c of 0, products beyond 32 bits).
-#include <gtest/gtest.h>
-
 #include <climits>
+
+#include <gtest/gtest.h>
 
 #include "util/scaled_core.h"
 

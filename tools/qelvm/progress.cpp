@@ -2,9 +2,9 @@
 // tenth elsewhere.
 #include "progress.h"
 
-#include <windows.h>
+#include <cstdio>
 
-#include <stdio.h>
+#include <windows.h>
 
 namespace qelvm::tool {
 
@@ -20,7 +20,7 @@ Progress::Progress() {
   if (out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) console_ = out;
 }
 
-void Progress::update(uint64_t total, uint64_t done) {
+void Progress::update(std::uint64_t total, std::uint64_t done) {
   reported_ = true;
   total_ = total;
   if (done >= total) return;  // held back until finish()
@@ -36,8 +36,8 @@ void Progress::update(uint64_t total, uint64_t done) {
   } else {
     unsigned tenth = static_cast<unsigned>(done * 10 / total);
     if (tenth != lastTenth_) {
-      printf("%3u%%  %s\n", static_cast<unsigned>(done * 100 / total), figures(done).c_str());
-      fflush(stdout);
+      std::printf("%3u%%  %s\n", static_cast<unsigned>(done * 100 / total), figures(done).c_str());
+      std::fflush(stdout);
       lastTenth_ = tenth;
     }
   }
@@ -52,18 +52,18 @@ void Progress::finish(bool completed) {
     drawn_ = false;
     drawnLength_ = 0;
   } else if (completed) {
-    printf("100%%  %s\n", figures(total_).c_str());
-    fflush(stdout);
+    std::printf("100%%  %s\n", figures(total_).c_str());
+    std::fflush(stdout);
   }
   reported_ = false;
 }
 
-std::string Progress::figures(uint64_t done) const {
+std::string Progress::figures(std::uint64_t done) const {
   return groupDigits(done) + " / " + groupDigits(total_) + " bytes  " +
          formatRate(done, clock_.seconds());
 }
 
-void Progress::draw(uint64_t done, bool last) {
+void Progress::draw(std::uint64_t done, bool last) {
   // The console's width, asked at the first line (a console call costs as
   // much as a line; a short transfer draws only one).
   if (columns_ == 0) {
@@ -74,7 +74,7 @@ void Progress::draw(uint64_t done, bool last) {
   }
   unsigned pct = total_ ? static_cast<unsigned>(done * 100 / total_) : 100;
   char head[16];
-  snprintf(head, sizeof head, "%3u%%  ", pct);
+  std::snprintf(head, sizeof head, "%3u%%  ", pct);
   std::string text = head + figures(done);
   // The bar when the line still fits the console; the line never wraps.
   if (text.size() + kBarWidth + 4 < columns_) {
@@ -82,7 +82,7 @@ void Progress::draw(uint64_t done, bool last) {
     text = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + text;
   }
   if (text.size() + 1 >= columns_) text.resize(columns_ > 1 ? columns_ - 2 : 0);
-  size_t length = text.size();
+  std::size_t length = text.size();
   // Blanks cover what a longer earlier line left.
   if (length < drawnLength_) text += std::string(drawnLength_ - length, ' ');
   writeConsole("\r" + text + (last ? "\n" : ""));
@@ -91,7 +91,7 @@ void Progress::draw(uint64_t done, bool last) {
 }
 
 void Progress::writeConsole(const std::string &text) {
-  fflush(stdout);  // what the C runtime holds goes first
+  std::fflush(stdout);  // what the C runtime holds goes first
   DWORD written;
   WriteConsoleA(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }

@@ -1,26 +1,27 @@
 // The pack container: encoding, validating decoding, CRC-32.  See
-// container.h for the layout.
-#include "container.h"
+// container_core.h for the layout.
+#include "container_core.h"
 
-#include <string.h>
+#include <cstring>
 
 namespace qelvm::tool {
 
 namespace {
 
-void put16(uint8_t *p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
+void put16(std::uint8_t *p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void put32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+void put32(std::uint8_t *p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-uint16_t get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t get16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-uint32_t get32(const uint8_t *p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+std::uint32_t get32(const std::uint8_t *p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
 }
 
 }  // namespace
@@ -40,14 +41,14 @@ const char *describePackFault(PackFault fault) {
   return "damaged";
 }
 
-uint32_t stripCountFor(uint32_t length, uint32_t stripSize) {
+std::uint32_t stripCountFor(std::uint32_t length, std::uint32_t stripSize) {
   return length / stripSize + (length % stripSize != 0);
 }
 
 // --- Encoding ----------------------------------------------------------------
 
-void encodeHeader(const PackHeader &header, uint8_t out[kPackHeaderBytes]) {
-  memcpy(out, kPackMagic, 4);
+void encodeHeader(const PackHeader &header, std::uint8_t out[kPackHeaderBytes]) {
+  std::memcpy(out, kPackMagic, 4);
   put16(out + 4, kPackVersion);
   put16(out + 6, 0);
   put32(out + 8, header.stripSize);
@@ -55,7 +56,7 @@ void encodeHeader(const PackHeader &header, uint8_t out[kPackHeaderBytes]) {
   put32(out + 16, header.plainLength);
 }
 
-void encodeEntry(const StripEntry &entry, uint8_t out[kPackEntryBytes]) {
+void encodeEntry(const StripEntry &entry, std::uint8_t out[kPackEntryBytes]) {
   put32(out, entry.plain);
   put32(out + 4, entry.packed);
   put32(out + 8, entry.crc);
@@ -63,9 +64,10 @@ void encodeEntry(const StripEntry &entry, uint8_t out[kPackEntryBytes]) {
 
 // --- Decoding ------------------------------------------------------------------
 
-PackFault decodeHeader(const uint8_t *bytes, size_t size, uint64_t fileSize, PackHeader *out) {
+PackFault decodeHeader(const std::uint8_t *bytes, std::size_t size, std::uint64_t fileSize,
+                       PackHeader *out) {
   if (size < kPackHeaderBytes || fileSize < kPackHeaderBytes) return PackFault::Truncated;
-  if (memcmp(bytes, kPackMagic, 4) != 0) return PackFault::Magic;
+  if (std::memcmp(bytes, kPackMagic, 4) != 0) return PackFault::Magic;
   if (get16(bytes + 4) != kPackVersion || get16(bytes + 6) != 0) return PackFault::Version;
   PackHeader h;
   h.stripSize = get32(bytes + 8);
@@ -74,21 +76,21 @@ PackFault decodeHeader(const uint8_t *bytes, size_t size, uint64_t fileSize, Pac
   if (h.stripSize == 0 || h.stripSize > kMaxStrip) return PackFault::StripSize;
   if (h.stripCount != stripCountFor(h.plainLength, h.stripSize)) return PackFault::StripCount;
   // Each strip needs its entry and at least the shortest stream.
-  if (streamsOffset(h) + uint64_t{kMinPacked} * h.stripCount > fileSize)
+  if (streamsOffset(h) + std::uint64_t{kMinPacked} * h.stripCount > fileSize)
     return PackFault::Truncated;
   *out = h;
   return PackFault::None;
 }
 
-PackFault decodeTable(const PackHeader &header, const uint8_t *table, uint64_t fileSize,
+PackFault decodeTable(const PackHeader &header, const std::uint8_t *table, std::uint64_t fileSize,
                       StripEntry *out) {
-  uint64_t end = streamsOffset(header);
-  for (uint32_t i = 0; i < header.stripCount; ++i) {
-    const uint8_t *p = table + uint64_t{kPackEntryBytes} * i;
+  std::uint64_t end = streamsOffset(header);
+  for (std::uint32_t i = 0; i < header.stripCount; ++i) {
+    const std::uint8_t *p = table + std::uint64_t{kPackEntryBytes} * i;
     StripEntry e{get32(p), get32(p + 4), get32(p + 8)};
-    uint32_t want = i + 1 < header.stripCount
-                        ? header.stripSize
-                        : header.plainLength - (header.stripCount - 1) * header.stripSize;
+    std::uint32_t want = i + 1 < header.stripCount
+                             ? header.stripSize
+                             : header.plainLength - (header.stripCount - 1) * header.stripSize;
     if (e.plain != want) return PackFault::PlainLength;
     if (e.packed < kMinPacked || e.packed > kMaxPacked) return PackFault::PackedLength;
     end += e.packed;
@@ -100,20 +102,20 @@ PackFault decodeTable(const PackHeader &header, const uint8_t *table, uint64_t f
 
 // --- CRC-32 (reflected, polynomial 0xEDB88320) ---------------------------------
 
-uint32_t crc32(uint32_t crc, const void *data, size_t size) {
-  static uint32_t table[256];
+std::uint32_t crc32(std::uint32_t crc, const void *data, std::size_t size) {
+  static std::uint32_t table[256];
   static bool ready = false;
   if (!ready) {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
       table[n] = c;
     }
     ready = true;
   }
-  const uint8_t *p = static_cast<const uint8_t *>(data);
+  const std::uint8_t *p = static_cast<const std::uint8_t *>(data);
   crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

@@ -1,20 +1,19 @@
 // The pack container's header and strip table: what is written, and every
 // way a damaged container is refused.
-#include <gtest/gtest.h>
-
-#include <string.h>
-
+#include <cstring>
 #include <vector>
 
-#include "../../tools/qelvm/container.h"
+#include <gtest/gtest.h>
+
+#include "../../tools/qelvm/container_core.h"
 
 namespace qelvm::tool {
 namespace {
 
 // A container of 10 plain bytes in strips of 4: three strips (4, 4, 2) with
 // streams of 3, 5 and 4 bytes; 20 + 36 + 12 = 68 bytes.
-std::vector<uint8_t> sample() {
-  std::vector<uint8_t> file(kPackHeaderBytes + 3 * kPackEntryBytes, 0xa5);
+std::vector<std::uint8_t> sample() {
+  std::vector<std::uint8_t> file(kPackHeaderBytes + 3 * kPackEntryBytes, 0xa5);
   encodeHeader(PackHeader{4, 3, 10}, file.data());
   const StripEntry entries[3] = {{4, 3, 0x11111111}, {4, 5, 0x22222222}, {2, 4, 0x33333333}};
   for (int i = 0; i < 3; ++i)
@@ -23,7 +22,7 @@ std::vector<uint8_t> sample() {
   return file;
 }
 
-PackFault check(const std::vector<uint8_t> &file, std::vector<StripEntry> *entries = nullptr) {
+PackFault check(const std::vector<std::uint8_t> &file, std::vector<StripEntry> *entries = nullptr) {
   PackHeader h;
   PackFault f = decodeHeader(file.data(), file.size(), file.size(), &h);
   if (f != PackFault::None) return f;
@@ -34,10 +33,10 @@ PackFault check(const std::vector<uint8_t> &file, std::vector<StripEntry> *entri
 }
 
 TEST(PackContainer, WritesTheDocumentedBytes) {
-  std::vector<uint8_t> file = sample();
-  const uint8_t head[] = {'Q', 'L', 'Z', 'S', 1, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 10, 0, 0, 0,
-                          4,   0,   0,   0,   3, 0, 0, 0, 0x11, 0x11, 0x11, 0x11};
-  EXPECT_EQ(memcmp(file.data(), head, sizeof head), 0);
+  std::vector<std::uint8_t> file = sample();
+  const std::uint8_t head[] = {'Q', 'L', 'Z', 'S', 1, 0, 0, 0, 4, 0, 0, 0, 3,    0,    0,    0,
+                               10,  0,   0,   0,   4, 0, 0, 0, 3, 0, 0, 0, 0x11, 0x11, 0x11, 0x11};
+  EXPECT_EQ(std::memcmp(file.data(), head, sizeof head), 0);
   std::vector<StripEntry> entries;
   ASSERT_EQ(check(file, &entries), PackFault::None);
   ASSERT_EQ(entries.size(), 3u);
@@ -47,7 +46,7 @@ TEST(PackContainer, WritesTheDocumentedBytes) {
 }
 
 TEST(PackContainer, EmptyFileHasNoStrips) {
-  std::vector<uint8_t> file(kPackHeaderBytes, 0xa5);
+  std::vector<std::uint8_t> file(kPackHeaderBytes, 0xa5);
   encodeHeader(PackHeader{kMaxStrip, 0, 0}, file.data());
   EXPECT_EQ(check(file), PackFault::None);
 }
@@ -55,12 +54,12 @@ TEST(PackContainer, EmptyFileHasNoStrips) {
 TEST(PackContainer, RefusesEveryDamage) {
   struct Case {
     const char *what;
-    size_t offset;     // byte to overwrite (with value), or SIZE_MAX for none
-    uint8_t value;
-    long resize;       // change of the file's length
+    std::size_t offset;  // byte to overwrite (with value), or SIZE_MAX for none
+    std::uint8_t value;
+    long resize;  // change of the file's length
     PackFault fault;
   };
-  const size_t t = kPackHeaderBytes;  // first table entry
+  const std::size_t t = kPackHeaderBytes;  // first table entry
   const Case cases[] = {
       {"magic", 0, 'X', 0, PackFault::Magic},
       {"version", 4, 2, 0, PackFault::Version},
@@ -79,7 +78,7 @@ TEST(PackContainer, RefusesEveryDamage) {
       {"empty", SIZE_MAX, 0, -68, PackFault::Truncated},
   };
   for (const Case &c : cases) {
-    std::vector<uint8_t> file = sample();
+    std::vector<std::uint8_t> file = sample();
     if (c.offset != SIZE_MAX) file[c.offset] = c.value;
     file.resize(file.size() + c.resize, 0xa5);
     EXPECT_EQ(check(file), c.fault) << c.what;
@@ -87,8 +86,8 @@ TEST(PackContainer, RefusesEveryDamage) {
 }
 
 TEST(PackContainer, StripSizeMustBeWithinTheCompressorsLimit) {
-  std::vector<uint8_t> file(kPackHeaderBytes, 0xa5);
-  for (uint32_t size : {kMaxStrip + 1, 0xFFFFFFFFu}) {
+  std::vector<std::uint8_t> file(kPackHeaderBytes, 0xa5);
+  for (std::uint32_t size : {kMaxStrip + 1, 0xFFFFFFFFu}) {
     encodeHeader(PackHeader{size, 0, 0}, file.data());
     PackHeader h;
     EXPECT_EQ(decodeHeader(file.data(), file.size(), file.size(), &h), PackFault::StripSize);
@@ -98,7 +97,7 @@ TEST(PackContainer, StripSizeMustBeWithinTheCompressorsLimit) {
 TEST(PackContainer, HugeStripCountIsRefusedBeforeTheTableIsRead) {
   // 4 GiB - 1 plain bytes in 1-byte strips: the header alone shows that a
   // 20-byte file cannot hold its table.
-  std::vector<uint8_t> file(kPackHeaderBytes, 0xa5);
+  std::vector<std::uint8_t> file(kPackHeaderBytes, 0xa5);
   encodeHeader(PackHeader{1, 0xFFFFFFFFu, 0xFFFFFFFFu}, file.data());
   PackHeader h;
   EXPECT_EQ(decodeHeader(file.data(), file.size(), file.size(), &h), PackFault::Truncated);

@@ -22,77 +22,78 @@
 // validation  4. CRC-32.
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
+#include <cstddef>
+#include <cstdint>
 
 namespace qelvm::tool {
 
 // --- 1. Constants and records ---------------------------------------------
-inline constexpr uint8_t kPackMagic[4] = {'Q', 'L', 'Z', 'S'};
-inline constexpr uint16_t kPackVersion = 1;
-inline constexpr size_t kPackHeaderBytes = 20;
-inline constexpr size_t kPackEntryBytes = 12;
+inline constexpr std::uint8_t kPackMagic[4] = {'Q', 'L', 'Z', 'S'};
+inline constexpr std::uint16_t kPackVersion = 1;
+inline constexpr std::size_t kPackHeaderBytes = 20;
+inline constexpr std::size_t kPackEntryBytes = 12;
 // The largest strip the compressor accepts, and the default strip size.
-inline constexpr uint32_t kMaxStrip = 23309;
+inline constexpr std::uint32_t kMaxStrip = 23309;
 // The shortest stream (clear and end codes) and the longest one the
 // decompressor reads (its byte count is taken modulo 65536, kept even).
-inline constexpr uint32_t kMinPacked = 3;
-inline constexpr uint32_t kMaxPacked = 65534;
+inline constexpr std::uint32_t kMinPacked = 3;
+inline constexpr std::uint32_t kMaxPacked = 65534;
 
 struct PackHeader {
-  uint32_t stripSize = 0;
-  uint32_t stripCount = 0;
-  uint32_t plainLength = 0;
+  std::uint32_t stripSize = 0;
+  std::uint32_t stripCount = 0;
+  std::uint32_t plainLength = 0;
 };
 
 struct StripEntry {
-  uint32_t plain = 0;
-  uint32_t packed = 0;
-  uint32_t crc = 0;
+  std::uint32_t plain = 0;
+  std::uint32_t packed = 0;
+  std::uint32_t crc = 0;
 };
 
 // Why a container is refused; None for a sound one.
 enum class PackFault {
   None,
-  Truncated,    // shorter than its header and table say
-  Magic,        // not a pack container
-  Version,      // a version or reserved field this reader does not know
-  StripSize,    // strip size 0 or above kMaxStrip
-  StripCount,   // strip count does not match length and strip size
-  PlainLength,  // a strip's plain length is not what its place requires
-  PackedLength, // a strip's packed length is outside 3..65534
-  Trailing,     // bytes after the last stream
+  Truncated,     // shorter than its header and table say
+  Magic,         // not a pack container
+  Version,       // a version or reserved field this reader does not know
+  StripSize,     // strip size 0 or above kMaxStrip
+  StripCount,    // strip count does not match length and strip size
+  PlainLength,   // a strip's plain length is not what its place requires
+  PackedLength,  // a strip's packed length is outside 3..65534
+  Trailing,      // bytes after the last stream
 };
 
 // A sentence for the message of `unpack`.
 const char *describePackFault(PackFault fault);
 
 // Strip count for a file of `length` bytes in strips of `stripSize`.
-uint32_t stripCountFor(uint32_t length, uint32_t stripSize);
+std::uint32_t stripCountFor(std::uint32_t length, std::uint32_t stripSize);
 
 // --- 2. Encoding ------------------------------------------------------------
-void encodeHeader(const PackHeader &header, uint8_t out[kPackHeaderBytes]);
-void encodeEntry(const StripEntry &entry, uint8_t out[kPackEntryBytes]);
+void encodeHeader(const PackHeader &header, std::uint8_t out[kPackHeaderBytes]);
+void encodeEntry(const StripEntry &entry, std::uint8_t out[kPackEntryBytes]);
 
 // --- 3. Decoding with validation ----------------------------------------------
 // Reads the header from `bytes` (`size` of them available) of a container
 // file `fileSize` bytes long; checks everything the header alone decides,
 // including that the file holds the whole strip table.
-PackFault decodeHeader(const uint8_t *bytes, size_t size, uint64_t fileSize, PackHeader *out);
+PackFault decodeHeader(const std::uint8_t *bytes, std::size_t size, std::uint64_t fileSize,
+                       PackHeader *out);
 
 // Reads and checks the strip table (header.stripCount entries at `table`),
 // and that the streams fill the file exactly.  `out` has room for
 // header.stripCount entries; on a fault its contents are unspecified.
-PackFault decodeTable(const PackHeader &header, const uint8_t *table, uint64_t fileSize,
+PackFault decodeTable(const PackHeader &header, const std::uint8_t *table, std::uint64_t fileSize,
                       StripEntry *out);
 
 // Offset of the first stream.
-inline uint64_t streamsOffset(const PackHeader &header) {
-  return kPackHeaderBytes + uint64_t{kPackEntryBytes} * header.stripCount;
+inline std::uint64_t streamsOffset(const PackHeader &header) {
+  return kPackHeaderBytes + std::uint64_t{kPackEntryBytes} * header.stripCount;
 }
 
 // --- 4. CRC-32 --------------------------------------------------------------
 // Continues `crc` (0 to start) over `size` bytes.
-uint32_t crc32(uint32_t crc, const void *data, size_t size);
+std::uint32_t crc32(std::uint32_t crc, const void *data, std::size_t size);
 
 }  // namespace qelvm::tool
