@@ -69,7 +69,8 @@
 #    define QELVMEXTERN extern __declspec(dllimport)
 #  endif
 #else
-/* Only the platform-free cores build off Windows (tests, fuzzing). */
+/* Off Windows only the platform-free cores and the file manager's logic
+ * build (for their tests and fuzzing). */
 #  define QELVMAPI
 #  define QELVMAPIV
 #  define QELVMCALLBACK

@@ -1,6 +1,8 @@
 // The file-system registry: installed file systems, the dispatcher that
 // routes file-manager operations to their entry points, and the lending of
-// each file system's buffering record to the buffering layer.
+// each file system's buffering record to the buffering layer.  The
+// exports FMInstall, FMUninstall and FMCreateSpec (registry.cpp) are its
+// edge.
 #pragma once
 
 #include "qelvm32.h"
@@ -33,6 +35,13 @@ VMError dispatch(int op, FileSpec *spec, VMDWord arg = 0, VMDWord count = 0,
 // The entry point in slot `slot` of an installed, in-use file system, or
 // null.
 void *procOf(VMShort fsId, int slot);
+
+// FMInstall, FMUninstall and FMCreateSpec with their arguments checked
+// (procs, fsId and spec not null).  createSpec receives `slots`, the
+// address of the first variable argument slot of the FMCreateSpec call.
+VMError fmInstall(const SFMProcs *procs, VMShort *fsId);
+void fmUninstall(VMShort fsId);
+VMError fmCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag, const char *name, const void *slots);
 
 // The same lookup with the status the dispatcher gives for the record: 0
 // (*proc then the entry point, null for an empty slot), VME_BADFS (fsId

@@ -27,6 +27,8 @@
 // read, a direct write, a length change) is that operation's result, so
 // bytes acknowledged to the host are never lost without a call saying so.
 // Only FMClose cannot report; a host that must know calls FMFlush first.
+//
+// Also here: the settings behind the buffering exports (buffer.cpp).
 #pragma once
 
 #include "qelvm32.h"
@@ -78,5 +80,13 @@ bool FMBufReadCheck(FileSpec *spec, VMWord count, VMError *status);
 // used one from pos on a miss.  0; 98 when the file ends first (the bytes
 // up to the end delivered, curPos at the end); else the fill's status.
 VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+
+// FMBufSetDfltBuffering (sets the sizes of blocks made at open; turns a
+// permission on when the defaults ask for its buffers, never off),
+// FMBufAllowBuffering and FMBufRequestBuffering, their pointers checked as
+// the exports check them.
+void fmBufSetDfltBuffering(VMShort fsId, const FMBufReqParms &dflt);
+void fmBufAllowBuffering(VMShort fsId, VMDWord allowWrite, VMDWord allowRead);
+VMError fmBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req);
 
 }  // namespace qelvm::fm
