@@ -4,16 +4,18 @@
 #   cmake -DMODE=table -DDEF=<.def> -DOUT=<file> -P exports.cmake
 #       the table for C and C++: one QELVM_EXPORT(ordinal, name) line per
 #       export, ordinals ascending.
-#   cmake -DMODE=reference -DDEF=<.def> -DIN=<api.md> -DOUT=<file> -P exports.cmake
-#       the reference with its ordinal table written in at the marker line.
+#   cmake -DMODE=reference -DDEF=<.def> -DHEADER=<qelvm32.h> -DIN=<api.md> -DOUT=<file>
+#         -P exports.cmake
+#       the reference: the frame docs/api.md with the contracts of the
+#       header and the ordinal table of the .def written in
+#       (cmake/reference.cmake).
 #   cmake -DMODE=check -DDEF=<.def> -DHEADER=<qelvm32.h> -DIN=<api.md> -P exports.cmake
 #       fails unless every export of the .def is declared in the header
-#       (QELVMAPI when decorated, QELVMAPIV when not) and named in the
-#       reference as `Name` (ordinal), and neither names any other.
+#       (QELVMAPI when decorated, QELVMAPIV when not) under a comment that
+#       is its contract, and named in the reference made from them as
+#       `Name` (ordinal), and neither names any other.
 
 cmake_policy(VERSION 3.25)
-
-set(QELVM_ORDINAL_MARKER "<!-- ordinal table: made from src/frame/QELVM32.def -->")
 
 # Reads the EXPORTS of a .def into <prefix>_NAMES, <prefix>_ORDINALS and
 # <prefix>_STDCALL (parallel lists, in ordinal order).
@@ -51,6 +53,8 @@ function(qelvm_read_def def prefix)
   set(${prefix}_STDCALL ${stdcalls} PARENT_SCOPE)
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/reference.cmake)
+
 qelvm_read_def(${DEF} DEF)
 list(LENGTH DEF_NAMES count)
 math(EXPR last "${count} - 1")
@@ -67,34 +71,14 @@ if(MODE STREQUAL "table")
   file(REMOVE ${OUT}.tmp)
 
 elseif(MODE STREQUAL "reference")
-  # Three ordinal-export column pairs, read down each column.
-  math(EXPR rows "(${count} + 2) / 3")
-  set(table "| Ordinal | Export | Ordinal | Export | Ordinal | Export |\n|---|---|---|---|---|---|\n")
-  math(EXPR lastRow "${rows} - 1")
-  foreach(row RANGE ${lastRow})
-    set(line "|")
-    foreach(column 0 1 2)
-      math(EXPR i "${column} * ${rows} + ${row}")
-      if(i LESS count)
-        list(GET DEF_ORDINALS ${i} ordinal)
-        list(GET DEF_NAMES ${i} name)
-        string(APPEND line " ${ordinal} | ${name} |")
-      else()
-        string(APPEND line " | |")
-      endif()
-    endforeach()
-    string(APPEND table "${line}\n")
-  endforeach()
-  file(READ ${IN} reference)
-  string(FIND "${reference}" "${QELVM_ORDINAL_MARKER}" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "${IN}: no line ${QELVM_ORDINAL_MARKER}")
+  qelvm_make_reference(${DEF} ${HEADER} ${IN} reference failures)
+  if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "The reference cannot be made:\n  ${text}")
   endif()
-  string(REPLACE "${QELVM_ORDINAL_MARKER}\n" "${table}" reference "${reference}")
   file(WRITE ${OUT} "${reference}")
 
 elseif(MODE STREQUAL "check")
-  set(failures)
   # The header: each export's prototype, QELVMEXTERN <type> QELVMAPI[V] Name(.
   file(READ ${HEADER} header)
   string(REGEX MATCHALL "QELVMEXTERN[^;(]*QELVMAPIV?[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*\\(" decls "${header}")
@@ -104,8 +88,9 @@ elseif(MODE STREQUAL "check")
     list(APPEND declared ${CMAKE_MATCH_2})
     set(convention_${CMAKE_MATCH_2} ${CMAKE_MATCH_1})
   endforeach()
-  # The reference: every `Name` (ordinal) it writes.
-  file(READ ${IN} reference)
+  # The reference, as made from the frame and the header: every `Name`
+  # (ordinal) it writes, the headings of the contracts among them.
+  qelvm_make_reference(${DEF} ${HEADER} ${IN} reference failures)
   string(REGEX MATCHALL "`[A-Za-z_][A-Za-z0-9_]*` \\([0-9]+[,)]" mentions "${reference}")
   set(mentioned)
   foreach(mention IN LISTS mentions)

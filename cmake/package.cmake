@@ -43,14 +43,17 @@ install(TARGETS QELVM32
         ARCHIVE DESTINATION lib COMPONENT release)
 install(FILES ${QELVM_MSVC_IMPLIB} DESTINATION lib COMPONENT release)
 install(FILES ${PROJECT_SOURCE_DIR}/include/qelvm32.h DESTINATION include COMPONENT release)
-# The reference as installed: docs/api.md with its ordinal table made from
-# the .def (cmake/exports.cmake).
+# The reference as installed: the frame docs/api.md with every export's
+# contract from the header and the ordinal table from the .def written in
+# (cmake/exports.cmake, cmake/reference.cmake).
 set(QELVM_REFERENCE ${CMAKE_BINARY_DIR}/doc/api.md)
 add_custom_command(OUTPUT ${QELVM_REFERENCE}
   COMMAND ${CMAKE_COMMAND} -DMODE=reference -DDEF=${QELVM_DEF}
+          -DHEADER=${PROJECT_SOURCE_DIR}/include/qelvm32.h
           -DIN=${PROJECT_SOURCE_DIR}/docs/api.md -DOUT=${QELVM_REFERENCE}
           -P ${PROJECT_SOURCE_DIR}/cmake/exports.cmake
-  DEPENDS ${QELVM_DEF} ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/cmake/exports.cmake
+  DEPENDS ${QELVM_DEF} ${PROJECT_SOURCE_DIR}/include/qelvm32.h ${PROJECT_SOURCE_DIR}/docs/api.md
+          ${PROJECT_SOURCE_DIR}/cmake/exports.cmake ${PROJECT_SOURCE_DIR}/cmake/reference.cmake
   VERBATIM)
 add_custom_target(QELVM32_reference ALL DEPENDS ${QELVM_REFERENCE})
 install(FILES ${QELVM_REFERENCE} ${PROJECT_SOURCE_DIR}/docs/host-guide.md

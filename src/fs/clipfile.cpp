@@ -140,7 +140,6 @@ BuiltInSystem g_system = {&kClipProcs, nullptr, -1, 0};
 // ---- 3. Exports ------------------------------------------------------------
 
 /* ===== CFInstallSFM (QELVM32.@44) ===== */
-// A failed first install leaves the caller's variable as it was.
 extern "C" VMError QELVMAPI CFInstallSFM(VMShort *idOut) {
   return qelvm::fs::installBuiltIn(qelvm::fs::g_system, idOut,
                                    qelvm::fs::FailedInstall::kLeaveIdOut);

@@ -153,7 +153,6 @@ BuiltInSystem g_system = {&kProcs, setDefaultBuffering, -1, 0};
 // ---- Exports --------------------------------------------------------------
 
 /* ===== MFInstallSFM (QELVM32.@41) ===== */
-// A failed first install stores -1, the identifier of no file system.
 extern "C" VMError QELVMAPI MFInstallSFM(VMShort *idOut) {
   return qelvm::fs::installBuiltIn(qelvm::fs::g_system, idOut,
                                    qelvm::fs::FailedInstall::kStoreNoId);

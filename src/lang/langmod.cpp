@@ -128,13 +128,9 @@ using namespace qelvm::lang;
 extern "C" {
 
 /* ===== VMGetDLLResHdl (QELVM32.@143) ===== */
-// The module's handle, loaded from the language directory on the first
-// request for its name.  0 for a null, empty or over-long (> 255) name, a
-// full cache, a path over 260 bytes, or a failed load.
 VMModule QELVMAPI VMGetDLLResHdl(const char *name) { return getModule(name); }
 
 /* ===== VMFreeDLLResHdl (QELVM32.@145) ===== */
-// 0 when the named module was cached and is now released; 2 otherwise.
 VMError QELVMAPI VMFreeDLLResHdl(const char *name) {
   CacheEntry *e = name != nullptr ? findCached(name) : nullptr;
   if (e == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -146,12 +142,9 @@ VMError QELVMAPI VMFreeDLLResHdl(const char *name) {
 // ---- 3. The language directory ------------------------------------------
 
 /* ===== VMSetDLLLanguage (QELVM32.@142) ===== */
-// null: releases every cached module, keeps the directory, 0.  The current
-// directory again (trailing backslash, letter case and relative form
-// aside): 0, nothing touched.  Otherwise dir becomes current, as a full
-// path ending in one backslash, only if it holds QELVMR32.RSL:
-// 0, or the existence test's status (2, 3, ...), or 3 for a directory
-// whose module path would not fit in 260 bytes; on failure nothing changes.
+// The candidate is the module's path in dir: the existence test and the
+// comparison with the current directory both look at it, so that spellings
+// of one directory (case, trailing backslash, relative form) are one.
 VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
   if (dir == nullptr) {
     releaseCache();
@@ -190,9 +183,7 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
 // ---- 4. Status texts ----------------------------------------------------
 
 /* ===== VMErrorStr (QELVM32.@94) ===== */
-// 1 with the text of status word code in out (at most size - 1
-// characters); 0 with out "" for a code outside 1..99 and 0x4000..0x41FF
-// or without a text; 0 and out untouched for a null out or size 0.
+// The text of status word n is string n of the language module.
 VMBool QELVMAPI VMErrorStr(VMShort code, char *out, VMWord size) {
   if (out == nullptr || size == 0) return 0;
   bool accepted = (code >= 1 && code <= 99) || (code >= 0x4000 && code <= 0x41FF);

@@ -61,11 +61,8 @@ bool fromRegistry(const char *dirValue, const char *langValue, char *out, VMWord
 }  // namespace qelvm::lang
 
 /* ===== VMBuildLangPath (QELVM32.@144) ===== */
-// 0 with "<directory>\<language>" in out; 3 with out "" on every failure:
-// a null argument, an empty value name, a missing key or value, a value
-// that is not a terminated plain string or is longer than its buffer, a
-// result that does not fit in size bytes.  Never writes past size bytes
-// (nothing at all for size 0).
+// Win32s keeps its settings in the initialization file, every other
+// platform in the registry; either way one failure status, 3.
 extern "C" VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *langValue, char *out,
                                             VMWord size) {
   using namespace qelvm::lang;

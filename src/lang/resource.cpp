@@ -135,8 +135,8 @@ extern "C" {
 // ---- 2. Slots ---------------------------------------------------------
 
 /* ===== vrGetResource (QELVM32.@119) ===== */
-// Handle 1 to 7, or 0 when every slot is taken or the resource cannot be
-// found or loaded (the slot then stays free).
+// The handle is the slot's index + 1; a slot is taken while it holds a
+// loaded resource.
 VMWord QELVMAPI vrGetResource(VMModule module, const char *type, const char *name) {
   int free = 0;
   while (free < kSlots && g_slots[free].loaded != nullptr) ++free;
@@ -154,7 +154,6 @@ VMWord QELVMAPI vrGetResource(VMModule module, const char *type, const char *nam
 }
 
 /* ===== vrLockResource (QELVM32.@120) ===== */
-// The resource's bytes, null for a free slot or a handle outside 1 to 7.
 void *QELVMAPI vrLockResource(VMShort handle) {
   Slot *slot = slotOf(handle);
   if (slot == nullptr || slot->loaded == nullptr) return nullptr;
@@ -162,15 +161,13 @@ void *QELVMAPI vrLockResource(VMShort handle) {
 }
 
 /* ===== vrUnlockResource (QELVM32.@121) ===== */
-// Frees the slot; the resource stays mapped with its module.  Always 0.
+// A loaded resource needs no freeing on Win32: emptying the slot is all.
 VMDWord QELVMAPI vrUnlockResource(VMShort handle) {
   if (Slot *slot = slotOf(handle)) *slot = Slot{};
   return 0;
 }
 
 /* ===== vrGetItLockIt (QELVM32.@122) ===== */
-// 0, or 0xFFFF: no slot (*outHandle 0, *outData untouched), or a slot whose
-// lock failed (*outHandle set: the caller releases it).
 VMError QELVMAPI vrGetItLockIt(VMModule module, const char *type, const char *name,
                                VMWord *outHandle, void **outData) {
   VMWord handle = vrGetResource(module, type, name);
@@ -184,9 +181,7 @@ VMError QELVMAPI vrGetItLockIt(VMModule module, const char *type, const char *na
 // ---- 3. Strings -------------------------------------------------------
 
 /* ===== vrLoadString (QELVM32.@123) ===== */
-// Characters delivered into buffer (at most size - 1, terminated); 0 for a
-// missing entry or one that its block does not hold whole (buffer ""), a
-// null buffer or size 0 (buffer then untouched).  type plays no part.
+// loadString (resource.h) reads the block itself, trusting no count.
 VMWord QELVMAPI vrLoadString(VMModule module, const char *type, VMWord id, char *buffer,
                              VMWord size) {
   if (buffer == nullptr || size == 0) return 0;
@@ -194,8 +189,7 @@ VMWord QELVMAPI vrLoadString(VMModule module, const char *type, VMWord id, char 
 }
 
 /* ===== vrGetShortInt (QELVM32.@124) ===== */
-// 0 with the number of string entry id (its first 7 characters) in
-// *outValue; 0xFFFF for a missing or empty entry, *outValue untouched.
+// text holds the 7 characters that count and the terminator.
 VMError QELVMAPI vrGetShortInt(VMModule module, const char *type, VMWord id, VMShort *outValue) {
   char text[8];
   VMWord n = vrLoadString(module, type, id, text, sizeof text);

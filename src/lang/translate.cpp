@@ -45,10 +45,9 @@ extern "C" {
 // ---- 2. Start and end -----------------------------------------------------
 
 /* ===== StartTranslation (QELVM32.@47) ===== */
-// 0 with the table loaded; 0xFFFF when it is not available (no module and
-// none in the host, no resource 130 or one shorter than 256 bytes, no
-// free resource slot): translation is active all the same, and its calls
-// answer VME_NOTRANS.  A non-null tmpl becomes the template.
+// The table is copied out of the module (g_tableCopy), so that it outlives
+// a module freed meanwhile; its resource slot stays taken until
+// EndTranslation.
 VMError QELVMAPI StartTranslation(const FileSpec *tmpl) {
   VMModule module = languageModule();  // null: the host's own executable
   VMWord handle = 0;
@@ -77,7 +76,6 @@ VMError QELVMAPI StartTranslation(const FileSpec *tmpl) {
 }
 
 /* ===== EndTranslation (QELVM32.@48) ===== */
-// Ends translation and releases the table's slot; the template stays.  0.
 VMError QELVMAPI EndTranslation(void) {
   g_active = false;
   if (g_handle != 0) vrUnlockResource(static_cast<VMShort>(g_handle));
@@ -89,8 +87,6 @@ VMError QELVMAPI EndTranslation(void) {
 // ---- 3. Bytes -------------------------------------------------------------
 
 /* ===== TransText (QELVM32.@49) ===== */
-// 0, or VME_NOTRANS (nothing written) outside StartTranslation ...
-// EndTranslation or without a table.  src and dst may be the same.
 VMError QELVMAPI TransText(const void *src, void *dst, VMWord count) {
   if (!translating()) return VME_NOTRANS;
   translateBytes(g_table, src, dst, count);
@@ -100,14 +96,8 @@ VMError QELVMAPI TransText(const void *src, void *dst, VMWord count) {
 // ---- 4. File names --------------------------------------------------------
 
 /* ===== FMTransFSpec (QELVM32.@51) ===== */
-// Rewrites spec as a native file: its name translated, stripped of the
-// bytes a file name may not hold and cut to 31 characters (string 10000 of
-// the language module, or "Untitled", when nothing is left), placed where
-// the file name begins in tmpl's name and cut further to what fits in the
-// 260-byte field.  fsId, savedStamp, curPos, osHandle and bufSlot become 0
-// and the library's flag bits are cleared (0x10, 0x80 and tag stay).  A
-// null tmpl counts as an empty name.  0; VME_NOTRANS with spec unchanged
-// when no table is loaded; VME_NOSPEC for a null FileSpec.
+// The name is built in scratch buffers and copied into spec last, so that
+// tmpl may be spec itself.
 VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   if (!translating()) return VME_NOTRANS;
   if (spec == nullptr) return VME_NOSPEC;
@@ -148,8 +138,6 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
 }
 
 /* ===== TransFileSpec (QELVM32.@50) ===== */
-// FMTransFSpec with the template of StartTranslation; VME_NOTRANS with spec
-// unchanged outside StartTranslation ... EndTranslation or without a table.
 VMError QELVMAPI TransFileSpec(FileSpec *spec) {
   if (!g_active) return VME_NOTRANS;
   return FMTransFSpec(&g_template, spec);

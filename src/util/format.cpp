@@ -18,7 +18,6 @@ extern "C" VMLong QELVMAPIV lsprintf(char *buffer, const char *format, ...) {
 }
 
 /* ===== lvsprintf (QELVM32.@82) ===== */
-// args points at the first argument slot.
 extern "C" VMLong QELVMAPI lvsprintf(char *buffer, const char *format, const void *args) {
   return qelvm::formatText(buffer, format, args);
 }

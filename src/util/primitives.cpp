@@ -47,7 +47,7 @@ void *QELVMAPI vmemset(void *dest, VMLong value, VMDWord count) {
 }
 
 /* ===== vmemcpy (QELVM32.@126) ===== */
-// Overlap allowed: as if src had been read in full first.
+// memmove, since the ranges may overlap.
 void *QELVMAPI vmemcpy(void *dest, const void *src, VMDWord count) {
   return std::memmove(dest, src, count);
 }
@@ -58,20 +58,18 @@ VMLong QELVMAPI vmemcmp(const void *a, const void *b, VMDWord count) {
 }
 
 /* ===== vwordset (QELVM32.@128) ===== */
-// count is a number of 16-bit words.
 void *QELVMAPI vwordset(void *dest, VMWord value, VMDWord count) {
   qelvm::fillWords(dest, value, count);
   return dest;
 }
 
 /* ===== vstrcmp (QELVM32.@129) ===== */
-// The user's locale decides the order, not the byte values.
 VMLong QELVMAPI vstrcmp(const char *a, const char *b) { return lstrcmpA(a, b); }
 
 /* ===== vstrcmpi (QELVM32.@130) ===== */
-// Linguistic, like vstrcmp: on Windows (and Wine) distinct strings can
+// lstrcmpiA is linguistic on Windows and Wine alike: distinct strings can
 // compare equal (straße and strasse, a soft hyphen and none, æ and ae), and
-// the result follows the user's locale.  The file manager tells file names
+// the order follows the user's locale.  The file manager tells file names
 // apart character by character instead (FMSameFile).
 VMLong QELVMAPI vstrcmpi(const char *a, const char *b) { return lstrcmpiA(a, b); }
 
@@ -81,7 +79,7 @@ VMShort QELVMAPI vstrncmp(const char *a, const char *b, VMWord count) {
 }
 
 /* ===== vstrncmpi (QELVM32.@132) ===== */
-// -1 also when a copy cannot be made (no memory or no lock).
+// The copies hold at most count bytes each, so strings of any length fit.
 VMShort QELVMAPI vstrncmpi(const char *a, const char *b, VMWord count) {
   LowerCopy x, y;
   if (!x.make(a, count) || !y.make(b, count)) return -1;
@@ -95,8 +93,6 @@ VMDWord QELVMAPI vstrlen(const char *s) { return static_cast<VMDWord>(std::strle
 char *QELVMAPI vstrcpy(char *dest, const char *src) { return std::strcpy(dest, src); }
 
 /* ===== vstrncpy (QELVM32.@135) ===== */
-// A shorter src is padded with zeros to count bytes; a src of count bytes or
-// more gets no terminator.
 char *QELVMAPI vstrncpy(char *dest, const char *src, VMWord count) {
   return std::strncpy(dest, src, count);
 }

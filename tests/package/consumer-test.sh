@@ -25,6 +25,7 @@ for language in $LANGUAGES; do
   [ -f "$prefix/bin/lang/$language/QELVMR32.RSL" ] || fail "not installed: language $language"
 done
 grep -q '^| 1 | MMGetPointer |' "$prefix/doc/api.md" || fail "the installed reference has no ordinal table"
+grep -q '^### `FMOpen` (13)$' "$prefix/doc/api.md" || fail "the installed reference has no contracts"
 
 cmake -S "$SOURCE/tests/package/consumer" -B "$SCRATCH/build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/mingw-i686.cmake" \
