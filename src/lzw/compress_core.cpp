@@ -116,10 +116,22 @@ class StreamWriter {
   std::uint16_t *codes() { return codes_; }
 
   void take(const std::uint16_t *end, unsigned width) {
-    for (const std::uint16_t *code = codes_; code != end; ++code) pack(*code, width);
+    // The accumulator in locals: stores into stage_ could otherwise change
+    // it, for all the compiler knows, and it would go through memory.
+    Acc acc = acc_;
+    std::uint32_t bits = bits_;
+    for (const std::uint16_t *code = codes_; code != end; ++code) {
+      pack(acc, bits, *code, width);
+      if (bits >= kDrainAt) drain(bits);
+    }
+    acc_ = acc;
+    bits_ = bits;
   }
 
-  void put(unsigned code, unsigned width) { pack(code, width); }
+  void put(unsigned code, unsigned width) {
+    pack(acc_, bits_, code, width);
+    if (bits_ >= kDrainAt) drain(bits_);
+  }
 
   // The last bits zero-filled and the 0 byte after a stream of odd length.
   // False if that does not fit in the room or the stream passes 65535
@@ -138,18 +150,19 @@ class StreamWriter {
   }
 
  private:
-  // `code` at `width` bits (up to 12).
-  void pack(unsigned code, unsigned width) {
-    acc_ = acc_ << width | code;
-    bits_ += width;
+  static constexpr std::uint32_t kDrainAt = 8 * (kWord + kDrain);
+
+  // `code` at `width` bits (up to 12) into acc and the stage.
+  void pack(Acc &acc, std::uint32_t &bits, unsigned code, unsigned width) {
+    acc = acc << width | code;
+    bits += width;
     // The last kWord bytes up to the one being filled: its bits at the top
     // of its byte, zeros below (a shift by 1 to 8).
-    const Acc word = bigEndian(acc_ << (8 - (bits_ & 7)));
-    std::memcpy(stage_ + (bits_ >> 3) - (kWord - 1), &word, kWord);
-    if (bits_ >= 8 * (kWord + kDrain)) drain();
+    const Acc word = bigEndian(acc << (8 - (bits & 7)));
+    std::memcpy(stage_ + (bits >> 3) - (kWord - 1), &word, kWord);
   }
 
-  void drain() {
+  void drain(std::uint32_t &bits) {
     if (room_ - written_ >= kDrain && !failed_) {
       std::memcpy(out_ + written_, stage_ + kWord, kDrain);
       written_ += kDrain;
@@ -158,7 +171,7 @@ class StreamWriter {
     }
     // What follows (the byte being filled at most) moves down.
     std::memmove(stage_ + kWord, stage_ + kWord + kDrain, kWord + 1);
-    bits_ -= 8 * kDrain;
+    bits -= 8 * kDrain;
   }
 
   std::uint8_t *const out_;
@@ -331,36 +344,64 @@ class Matcher {
     }
   }
 
-  // The hot loop, until the strip ends or an event comes, in blocks of
-  // kBlock bytes.  Runs are looked for only in a block that begins with
-  // eight equal bytes: runs long enough to gain from the run path still
-  // reach it, and other data pays nothing a byte for it.
+  // The hot loop, until the strip ends or an event comes, in blocks of up
+  // to kBlock bytes.  A block is never longer than the misses still to come
+  // before the next event (a byte makes one miss at most), so that the
+  // event can only come at its end and the loop over its bytes need not
+  // look for it.
+  //
+  // Runs are looked for only in a block that begins with eight equal
+  // bytes: runs long enough to gain from the run path still reach it, and
+  // other data pays nothing a byte for it.  A block after one that missed
+  // on nearly every byte (data that does not compress) is searched with a
+  // branch on the miss instead: a branch the predictor then gets right lets
+  // the next byte's lookup start before this one's is done.
   Stop scan() {
     Cursor at = at_;
-    Stop stop = Stop::kEnd;
+    bool missing = false;  // the last block missed on nearly every byte
     while (at.data != end_) {
       const std::ptrdiff_t left = end_ - at.data;
+      const std::ptrdiff_t span = at.event - at.next < kBlock ? at.event - at.next : kBlock;
       std::uint64_t eight = 0;
       if (left >= 8) std::memcpy(&eight, at.data, 8);
-      std::uint16_t *codes = sink_.codes();
+      std::uint16_t *const codes = sink_.codes();
+      std::uint16_t *made = codes;
+      Stop stop = Stop::kBlock;
       if (left >= 8 && eight == (eight & 0xFF) * 0x0101010101010101u) {
         // The run test reads 3 bytes past the one taken.
-        stop = scanBlock<true>(at, codes, at.data + (left - 3 < kBlock ? left - 3 : kBlock));
+        stop = scanBlock<true, false>(at, made, at.data + (left - 3 < span ? left - 3 : span), dict_);
+      } else if (missing) {
+        stop = scanBlock<false, true>(at, made, at.data + (left < span ? left : span), dict_);
       } else {
-        stop = scanBlock<false>(at, codes, left < kBlock ? end_ : at.data + kBlock);
+        stop = scanBlock<false, false>(at, made, at.data + (left < span ? left : span), dict_);
       }
-      sink_.take(codes, at.width);
-      if (stop != Stop::kBlock) break;
+      sink_.take(made, at.width);
+      missing = made - codes >= span - span / 8;
+      // An event comes first (a run found with it is found again later).
+      if (at.next == at.event) stop = Stop::kEvent;
+      if (stop != Stop::kBlock) {
+        at_ = at;
+        return stop;
+      }
     }
     at_ = at;
-    return stop;
+    return Stop::kEnd;
   }
 
-  template <bool kRuns>
-  Stop scanBlock(Cursor &at, std::uint16_t *&codes, const std::uint8_t *const blockEnd) {
+  template <bool kRuns, bool kBranch>
+  static Stop scanBlock(Cursor &at, std::uint16_t *&codes, const std::uint8_t *const blockEnd,
+                        DictSlot *const dict) {
     while (at.data != blockEnd) {
       const unsigned c = *at.data++;
-      const Probe probe = find(dict_, at.current, c, c);
+      const Probe probe = find(dict, at.current, c, c);
+      if constexpr (kBranch) {
+        if (__builtin_expect(probe.miss, 1)) {
+          *probe.slot = keyOf(at.current, c) | at.next++;
+          *codes++ = static_cast<std::uint16_t>(at.current);
+        }
+        at.current = probe.code;
+        continue;
+      }
       // A miss writes the current code and makes entry `next` in the slot
       // found (empty: held is 0); a hit stores back what that slot holds,
       // and its code is written over by the next one.  Both as data, with
@@ -372,7 +413,6 @@ class Matcher {
       codes += miss & 1;
       at.current = probe.code;
       at.next -= miss;
-      if (at.next == at.event) return Stop::kEvent;
       if constexpr (kRuns) {
         // A miss starts a string at c; four equal bytes there make a run
         // worth the run path.
