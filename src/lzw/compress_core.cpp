@@ -393,15 +393,33 @@ class Matcher {
                         DictSlot *const dict) {
     while (at.data != blockEnd) {
       const unsigned c = *at.data++;
-      const Probe probe = find(dict, at.current, c, c);
       if constexpr (kBranch) {
-        if (__builtin_expect(probe.miss, 1)) {
-          *probe.slot = keyOf(at.current, c) | at.next++;
-          *codes++ = static_cast<std::uint16_t>(at.current);
+        // Branches on each test, which the predictor then gets right, so
+        // that the next byte's lookup starts before this one's is done: the
+        // current code after a miss is the byte itself.
+        const std::uint32_t key = keyOf(at.current, c);
+        unsigned pair = at.current ^ spreadOf(c);
+        for (;;) {
+          DictSlot *const p = dict + 2 * std::size_t{pair};
+          if (__builtin_expect((p[0] ^ key) < kNoCode, 0)) {
+            at.current = p[0] ^ key;
+            break;
+          }
+          if (__builtin_expect((p[1] ^ key) < kNoCode, 0)) {
+            at.current = p[1] ^ key;
+            break;
+          }
+          if (__builtin_expect(p[1] == 0, 1)) {
+            p[p[0] != 0] = key | at.next++;
+            *codes++ = static_cast<std::uint16_t>(at.current);
+            at.current = c;
+            break;
+          }
+          pair = (pair + stepOf(c)) & (kDictPairs - 1);
         }
-        at.current = probe.code;
         continue;
       }
+      const Probe probe = find(dict, at.current, c, c);
       // A miss writes the current code and makes entry `next` in the slot
       // found (empty: held is 0); a hit stores back what that slot holds,
       // and its code is written over by the next one.  Both as data, with
