@@ -1,7 +1,7 @@
 // The exports of names and paths: a native FileSpec from a path (its core
 // in native_core.cpp), the full name as a memory block, the earlier record
 // forms, and the path queries (the byte work is in util/path_core.cpp and
-// names_core.cpp).
+// names_core.cpp).  Each export's contract is in qelvm32.h.
 //
 //   1. Native FileSpecs from paths
 //   2. The full name as a memory block
@@ -28,10 +28,6 @@ bool leadByte(unsigned char byte) { return os::isLeadByte(byte); }
 // ---- 1. Native FileSpecs from paths -----------------------------------
 
 /* ===== FMWInitFS (QELVM32.@25) ===== */
-// A path whose full form does not fit in 260 bytes fills name with '|': a
-// field without a terminator names no file, so every later open, create or
-// copy of the record fails with its status.  Left empty, the name would
-// make the next create a temporary file instead.
 extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag) {
   if (spec) fmWInitFS(spec, path, tag);
 }
@@ -39,9 +35,6 @@ extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag
 // ---- 2. The full name as a memory block -------------------------------------
 
 /* ===== FMFullName (QELVM32.@28) ===== */
-// VME_OK, VME_NOMEM or VME_NOLOCK; VME_NOSPEC for a null FileSpec or out
-// pointer.
-// *out is 0 after every failure; the block is the caller's to free.
 extern "C" VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle *out) {
   if (out) *out = nullptr;
   if (!spec || !out) return VME_NOSPEC;
@@ -87,8 +80,6 @@ extern "C" char *QELVMAPI FMLocateExt(const char *path) {
 }
 
 /* ===== FMFileHasExt (QELVM32.@151) ===== */
-// The extension compared ignoring case by the locale's rules; a null ext
-// matches nothing.
 extern "C" VMBool QELVMAPI FMFileHasExt(const char *path, const char *ext) {
   const char *have = locateExt(path);
   if (!have || !ext) return 0;
