@@ -13,9 +13,14 @@ src/frame
 src/util
 src/lang
 src/fs
-src/fm/names_core.cpp
-src/fm/names_core.h
+src/fm
 tests/fm/names_core_test.cpp
+tests/fm/memstore.cpp
+tests/fm/memstore.h
+tests/fm/logic_fixture.h
+tests/fm/logic_windows_test.cpp
+tests/fm/logic_copy_test.cpp
+tests/fm/logic_sweep_test.cpp
 tests/frame
 tests/util
 tests/lang

@@ -82,8 +82,7 @@ void FMBufOnClose(const BufHost &host, FileSpec *spec);
 VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how);
 VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF);
 bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
-VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count,
-                   const void *src);
+VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, const void *src);
 bool FMBufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
 VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst);
 VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req);

@@ -49,7 +49,8 @@ bool fsRecord(VMShort fsId, FMBufFSParms *out) {
   return true;
 }
 
-constexpr BufHost kHost = {readDirect, writeDirect, fileEnd, fsRecord, os::allocLocked, os::freeLocked};
+constexpr BufHost kHost = {readDirect, writeDirect,     fileEnd,
+                           fsRecord,   os::allocLocked, os::freeLocked};
 
 }  // namespace
 
@@ -58,9 +59,7 @@ constexpr BufHost kHost = {readDirect, writeDirect, fileEnd, fsRecord, os::alloc
 bool FMBufOnOpen(FileSpec *spec) { return FMBufOnOpen(kHost, spec); }
 void FMBufOnClose(FileSpec *spec) { FMBufOnClose(kHost, spec); }
 VMError FMBufSync(FileSpec *spec, unsigned how) { return FMBufSync(kHost, spec, how); }
-VMError FMBufOnSetEOF(FileSpec *spec, VMDWord newEOF) {
-  return FMBufOnSetEOF(kHost, spec, newEOF);
-}
+VMError FMBufOnSetEOF(FileSpec *spec, VMDWord newEOF) { return FMBufOnSetEOF(kHost, spec, newEOF); }
 bool FMBufWriteCheck(FileSpec *spec, VMWord count, VMError *status) {
   return FMBufWriteCheck(kHost, spec, count, status);
 }

@@ -152,7 +152,8 @@ void releaseHandle(FileSpec *spec) {
 VMError acquireHandle(FileSpec *spec) {
   const os::Access access = (spec->flags & FSF_WRITE) ? os::Access::kReadWrite : os::Access::kRead;
   os::FileHandle file;
-  if (VMError status = openByName(spec, access, sharingOf(spec), os::Disposition::kExisting, &file)) {
+  if (VMError status =
+          openByName(spec, access, sharingOf(spec), os::Disposition::kExisting, &file)) {
     spec->flags &= ~FSF_OPEN;
     return status;
   }
@@ -259,7 +260,8 @@ VMError commitAndReopen(FileSpec *spec) {
     status = VME_ACCESS;
   } else if (spec->flags & FSF_OPEN) {
     os::FileHandle file;
-    status = openByName(spec, os::Access::kReadWrite, sharingOf(spec), os::Disposition::kExisting, &file);
+    status = openByName(spec, os::Access::kReadWrite, sharingOf(spec), os::Disposition::kExisting,
+                        &file);
     if (status) {
       spec->osHandle = 0;
       spec->flags &= ~FSF_OPEN;

@@ -35,7 +35,8 @@ void fmClose(FileSpec *spec) {
 }
 
 VMError fmCheckAccess(FileSpec *spec) {
-  const VMError synced = spec->bufSlot ? FMBufSync(spec, kBufSyncWrite | kBufSyncDropReads) : VME_OK;
+  const VMError synced =
+      spec->bufSlot ? FMBufSync(spec, kBufSyncWrite | kBufSyncDropReads) : VME_OK;
   const VMError status = kindOf(spec).commit(spec);
   return synced ? synced : status;
 }

@@ -14,7 +14,7 @@
 //   8. The error mode
 #include <windows.h>
 #include <objbase.h>
-#include <string.h>
+#include <cstring>
 
 #include "fm/os.h"
 #include "frame/oserror.h"
@@ -49,7 +49,7 @@ FILETIME toFileTime(FileTime time) {
 
 SYSTEMTIME toSystemTime(const Calendar &calendar) {
   SYSTEMTIME out;
-  memcpy(&out, &calendar, sizeof out);
+  std::memcpy(&out, &calendar, sizeof out);
   return out;
 }
 
@@ -60,29 +60,31 @@ SYSTEMTIME toSystemTime(const Calendar &calendar) {
 VMError openFile(const char *name, Access access, Sharing sharing, Disposition disposition,
                  FileHandle *file) {
   *file = 0;
-  const DWORD rights = access == Access::kAttributes ? FILE_READ_ATTRIBUTES
+  const DWORD rights = access == Access::kAttributes  ? FILE_READ_ATTRIBUTES
                        : access == Access::kReadWrite ? GENERIC_READ | GENERIC_WRITE
                                                       : GENERIC_READ;
-  const DWORD share = sharing == Sharing::kAll ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+  const DWORD share = sharing == Sharing::kAll
+                          ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                       : sharing == Sharing::kReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE
                                                        : FILE_SHARE_READ;
   // A directory would need backup semantics: it is refused.
-  HANDLE opened = CreateFileA(name, rights, share, nullptr,
-                              disposition == Disposition::kCreateAlways ? CREATE_ALWAYS : OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened =
+      CreateFileA(name, rights, share, nullptr,
+                  disposition == Disposition::kCreateAlways ? CREATE_ALWAYS : OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return mapOsError();
   *file = static_cast<FileHandle>(reinterpret_cast<ULONG_PTR>(opened));
-  return 0;
+  return VME_OK;
 }
 
-VMError closeFile(FileHandle file) { return CloseHandle(handleOf(file)) ? 0 : mapOsError(); }
+VMError closeFile(FileHandle file) { return CloseHandle(handleOf(file)) ? VME_OK : mapOsError(); }
 
 VMError seek(FileHandle file, VMDWord pos, VMDWord *landed) {
   // 0xFFFFFFFF is a failure only when the last error says so.
   SetLastError(NO_ERROR);
   *landed = SetFilePointer(handleOf(file), static_cast<LONG>(pos), nullptr, FILE_BEGIN);
   if (*landed == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return mapOsError();
-  return 0;
+  return VME_OK;
 }
 
 VMError seekEnd(FileHandle file, unsigned long long *length) {
@@ -93,14 +95,14 @@ VMError seekEnd(FileHandle file, unsigned long long *length) {
   const DWORD low = SetFilePointer(handleOf(file), 0, &high, FILE_END);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return mapOsError();
   *length = (unsigned long long)(DWORD)high << 32 | low;
-  return 0;
+  return VME_OK;
 }
 
 VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
   DWORD got = 0;
   const BOOL done = ReadFile(handleOf(file), dst, count, &got, nullptr);
   *moved = got;
-  return done ? 0 : mapOsError();
+  return done ? VME_OK : mapOsError();
 }
 
 VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
@@ -109,10 +111,10 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   DWORD put = 0;
   const BOOL done = WriteFile(handleOf(file), src, count, &put, nullptr);
   *moved = put;
-  return done ? 0 : mapOsError();  // a full disk gives 99
+  return done ? VME_OK : mapOsError();  // a full disk gives 99
 }
 
-VMError setEnd(FileHandle file) { return SetEndOfFile(handleOf(file)) ? 0 : mapOsError(); }
+VMError setEnd(FileHandle file) { return SetEndOfFile(handleOf(file)) ? VME_OK : mapOsError(); }
 
 VMError factsOf(FileHandle file, FileFacts *facts) {
   // Two cheap queries of the handle: the one query that also gives the
@@ -126,7 +128,7 @@ VMError factsOf(FileHandle file, FileFacts *facts) {
   FILETIME lastWrite;
   if (!GetFileTime(handleOf(file), nullptr, nullptr, &lastWrite)) return mapOsError();
   facts->lastWrite = fromFileTime(lastWrite);
-  return 0;
+  return VME_OK;
 }
 
 VMError identityOf(FileHandle file, FileIdentity *identity) {
@@ -134,12 +136,12 @@ VMError identityOf(FileHandle file, FileIdentity *identity) {
   if (!GetFileInformationByHandle(handleOf(file), &info)) return mapOsError();
   identity->volume = info.dwVolumeSerialNumber;
   identity->index = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
-  return 0;
+  return VME_OK;
 }
 
 VMError setLastWrite(FileHandle file, FileTime lastWrite) {
   const FILETIME utc = toFileTime(lastWrite);
-  return SetFileTime(handleOf(file), nullptr, nullptr, &utc) ? 0 : mapOsError();
+  return SetFileTime(handleOf(file), nullptr, nullptr, &utc) ? VME_OK : mapOsError();
 }
 
 // ---- 2. Files by name ----------------------------------------------------------
@@ -150,11 +152,11 @@ VMError attributesOf(const char *name, VMDWord *attributes) {
   // opened gives access denied: the file is there although its attributes
   // are refused.
   *attributes = GetFileAttributesA(name);
-  return *attributes != INVALID_FILE_ATTRIBUTES ? 0 : mapOsError();
+  return *attributes != INVALID_FILE_ATTRIBUTES ? VME_OK : mapOsError();
 }
 
 VMError clearAttributes(const char *name) {
-  return SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL) ? 0 : mapOsError();
+  return SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL) ? VME_OK : mapOsError();
 }
 
 VMError findFirst(const char *name, FileFacts *entry) {
@@ -168,12 +170,14 @@ VMError findFirst(const char *name, FileFacts *entry) {
   FindClose(find);
   entry->lastWrite = fromFileTime(found.ftLastWriteTime);
   entry->length = (unsigned long long)found.nFileSizeHigh << 32 | found.nFileSizeLow;
-  return 0;
+  return VME_OK;
 }
 
-VMError deleteFile(const char *name) { return DeleteFileA(name) ? 0 : mapOsError(); }
+VMError deleteFile(const char *name) { return DeleteFileA(name) ? VME_OK : mapOsError(); }
 
-VMError moveFile(const char *from, const char *to) { return MoveFileA(from, to) ? 0 : mapOsError(); }
+VMError moveFile(const char *from, const char *to) {
+  return MoveFileA(from, to) ? VME_OK : mapOsError();
+}
 
 VMError moveReplacing(const char *from, const char *to) {
   // Without MOVEFILE_COPY_ALLOWED: across volumes Windows would otherwise
@@ -181,7 +185,7 @@ VMError moveReplacing(const char *from, const char *to) {
   // so that a copy that runs out of room, or a source that cannot be
   // removed, fails the call with the target already overwritten.  Across
   // volumes the call gives ERROR_NOT_SAME_DEVICE instead.
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return VME_OK;
   if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) return VME_NOPROC;  // no MoveFileExA
   return mapOsError();
 }
@@ -220,7 +224,7 @@ bool sameName(const char *a, const char *b) {
   if (na == 0 || na != nb) return false;
   CharUpperBuffW(wideA, na);
   CharUpperBuffW(wideB, nb);
-  return memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
+  return std::memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
 }
 
 int compareIgnoringCase(const char *a, const char *b) { return vstrcmpi(a, b); }
@@ -267,13 +271,13 @@ unsigned freshNumber() {
 template <class Make>
 VMError underFreshName(const char *dir, char *made, Make make) {
   constexpr int kFreshTries = 100;
-  if (strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) {
+  if (std::strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return mapOsError();
   }
   for (int tries = 0; tries < kFreshTries; ++tries) {
     wsprintfA(made, "%sqvm%04X.tmp", dir, freshNumber());
-    if (make(made)) return 0;
+    if (make(made)) return VME_OK;
     DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
     // A failed copy may leave what it made; the name was fresh, so it is
@@ -294,14 +298,16 @@ VMError moveToFreshName(const char *from, const char *dir, char *made) {
 }
 
 VMError copyToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(dir, made, [from](const char *name) { return CopyFileA(from, name, TRUE); });
+  return underFreshName(dir, made,
+                        [from](const char *name) { return CopyFileA(from, name, TRUE); });
 }
 
 // ---- 5. Disks -----------------------------------------------------------------------
 
 bool diskGeometry(const char *root, DiskGeometry *g) {
   DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
-  if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) {
+  if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                         &totalClusters)) {
     return false;
   }
   *g = {sectorsPerCluster, bytesPerSector, freeClusters, totalClusters};
@@ -322,7 +328,7 @@ VMError dosToFileTime(DosDateTime value, FileTime *out) {
   FILETIME local;
   if (!DosDateTimeToFileTime(HIWORD(value), LOWORD(value), &local)) return mapOsError();
   *out = fromFileTime(local);
-  return 0;
+  return VME_OK;
 }
 
 bool fileTimeToDos(FileTime time, DosDateTime *out) {
@@ -340,7 +346,7 @@ VMError localToUniversal(FileTime local, FileTime *universal) {
   FILETIME out;
   if (!LocalFileTimeToFileTime(&in, &out)) return mapOsError();
   *universal = fromFileTime(out);
-  return 0;
+  return VME_OK;
 }
 
 VMError universalToLocal(FileTime universal, FileTime *local) {
@@ -348,14 +354,14 @@ VMError universalToLocal(FileTime universal, FileTime *local) {
   FILETIME out;
   if (!FileTimeToLocalFileTime(&in, &out)) return mapOsError();
   *local = fromFileTime(out);
-  return 0;
+  return VME_OK;
 }
 
 bool calendarOf(FileTime time, Calendar *calendar) {
   const FILETIME in = toFileTime(time);
   SYSTEMTIME parts;
   if (!FileTimeToSystemTime(&in, &parts)) return false;
-  memcpy(calendar, &parts, sizeof parts);
+  std::memcpy(calendar, &parts, sizeof parts);
   return true;
 }
 

@@ -72,17 +72,17 @@ struct Calendar {
 // A movable block of the platform's global memory (an HGLOBAL).
 using Block = VMHandle;
 
-// The platform's error numbers the logic names.
-inline constexpr unsigned long kErrorFileNotFound = 2;
-inline constexpr unsigned long kErrorPathNotFound = 3;
-inline constexpr unsigned long kErrorAccessDenied = 5;
-inline constexpr unsigned long kErrorNotSameDevice = 17;
-inline constexpr unsigned long kErrorNegativeSeek = 131;
-inline constexpr unsigned long kErrorFilenameExcedRange = 206;
+// The platform's error numbers the logic names (os.cpp checks each).
+inline constexpr unsigned long kErrorFileNotFound = 2;          // ERROR_FILE_NOT_FOUND
+inline constexpr unsigned long kErrorPathNotFound = 3;          // ERROR_PATH_NOT_FOUND
+inline constexpr unsigned long kErrorAccessDenied = 5;          // ERROR_ACCESS_DENIED
+inline constexpr unsigned long kErrorNotSameDevice = 17;        // ERROR_NOT_SAME_DEVICE
+inline constexpr unsigned long kErrorNegativeSeek = 131;        // ERROR_NEGATIVE_SEEK
+inline constexpr unsigned long kErrorFilenameExcedRange = 206;  // ERROR_FILENAME_EXCED_RANGE
 
 // File attributes the logic reads.
-inline constexpr VMDWord kAttributeReadOnly = 0x1;
-inline constexpr VMDWord kAttributeDirectory = 0x10;
+inline constexpr VMDWord kAttributeReadOnly = 0x1;    // FILE_ATTRIBUTE_READONLY
+inline constexpr VMDWord kAttributeDirectory = 0x10;  // FILE_ATTRIBUTE_DIRECTORY
 
 // ---- 2. Open files -------------------------------------------------------
 

@@ -38,7 +38,8 @@ VMError existsByAttributes(const char *name, bool *answered) {
   *answered = true;
   VMDWord attributes;
   const VMError status = os::attributesOf(name, &attributes);
-  *answered = status == 0 || status == os::kErrorFileNotFound || status == os::kErrorPathNotFound;
+  *answered =
+      status == VME_OK || status == os::kErrorFileNotFound || status == os::kErrorPathNotFound;
   return status;
 }
 
@@ -52,12 +53,12 @@ VMBool fmFileExists(FileSpec *spec, VMError *status) {
     bool answered = false;
     if (nameTerminated(*spec) && !hasWildcards(spec->name)) {
       result = existsByAttributes(spec->name, &answered);
-      if (result == 0) return 1;
+      if (result == VME_OK) return 1;
     }
     if (!answered) {
       FileFacts entry;
       result = findByName(spec, &entry);
-      if (result == 0) return 1;
+      if (result == VME_OK) return 1;
     }
   }
   if (status) *status = result;

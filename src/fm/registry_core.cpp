@@ -45,30 +45,32 @@ constexpr VMShort kNone = -1;
 constexpr VMShort kNoFileSystem = -1;
 
 struct Registry {
-  os::Block table = nullptr;       // held exactly while count > 0
-  VMWord count = 0;                // entries, in use or free
-  VMShort reservedIndex = kNone;   // entry serving FS_RESERVED
-  VMShort storageIndex = kNone;    // entry serving FS_STORAGE
-  bool recordsReady = false;       // the two records below are set up
-  FMBufFSParms nativeRecord = {};  // fsId 0
+  os::Block table = nullptr;         // held exactly while count > 0
+  VMWord count = 0;                  // entries, in use or free
+  VMShort reservedIndex = kNone;     // entry serving FS_RESERVED
+  VMShort storageIndex = kNone;      // entry serving FS_STORAGE
+  bool recordsReady = false;         // the two records below are set up
+  FMBufFSParms nativeRecord = {};    // fsId 0
   FMBufFSParms reservedRecord = {};  // FS_RESERVED: survives its uninstall
 };
 
-Registry g;
+Registry g_registry;
 
 // Index of the entry an identifier names, or -1 when it names none (0, the
 // native identifier, never resolves; nor does a reserved one not installed).
 int indexOf(VMShort fsId) {
-  int index = fsId == FS_RESERVED ? g.reservedIndex
-              : fsId == FS_STORAGE ? g.storageIndex
+  int index = fsId == FS_RESERVED  ? g_registry.reservedIndex
+              : fsId == FS_STORAGE ? g_registry.storageIndex
                                    : fsId - 1;
-  return index >= 0 && index < g.count ? index : -1;
+  return index >= 0 && index < g_registry.count ? index : -1;
 }
 
 // Locks the table for one scope; entries() is null when the lock failed.
 class TableLock {
  public:
-  TableLock() : block_(g.table), entries_(block_ ? static_cast<Entry *>(os::lockBlock(block_)) : nullptr) {}
+  TableLock()
+      : block_(g_registry.table),
+        entries_(block_ ? static_cast<Entry *>(os::lockBlock(block_)) : nullptr) {}
   ~TableLock() {
     if (entries_) os::unlockBlock(block_);
   }
@@ -86,7 +88,8 @@ class TableLock {
 void *slotOf(const Entry &entry, int slot) {
   if (!entry.inUse || slot < 0 || slot >= kSlots) return nullptr;
   void *proc;
-  std::memcpy(&proc, reinterpret_cast<const char *>(&entry.procs) + slot * sizeof(void *), sizeof proc);
+  std::memcpy(&proc, reinterpret_cast<const char *>(&entry.procs) + slot * sizeof(void *),
+              sizeof proc);
   return proc;
 }
 
@@ -113,12 +116,12 @@ VMError dispatch(int op, FileSpec *spec, VMDWord arg, VMDWord count, void *buffe
   // The entry point runs with the table locked; nothing below touches the
   // entry after the call, so an entry point may itself use the registry.
   const SFMProcs &p = entry.procs;
-  VMError status = 0;
+  VMError status = VME_OK;
   switch (op) {
     case kOpOpenCreate:
       spec->flags |= FSF_WRITE;
       status = p.openCreate(spec);
-      setOpen(spec, status == 0);
+      setOpen(spec, status == VME_OK);
       break;
     case kOpOpen:
       if (arg == FM_MODE_WRITE || arg == FM_MODE_SHAREWRITE) {
@@ -127,7 +130,7 @@ VMError dispatch(int op, FileSpec *spec, VMDWord arg, VMDWord count, void *buffe
         spec->flags &= ~FSF_WRITE;
       }
       status = p.open(spec, arg);
-      setOpen(spec, status == 0);
+      setOpen(spec, status == VME_OK);
       break;
     case kOpRemove:
     case kOpClose:
@@ -140,18 +143,10 @@ VMError dispatch(int op, FileSpec *spec, VMDWord arg, VMDWord count, void *buffe
       }
       spec->flags &= ~(FSF_OPEN | FSF_MARK);
       break;
-    case kOpRead:
-      status = p.read(spec, arg, count, buffer);
-      break;
-    case kOpWrite:
-      status = p.write(spec, arg, count, buffer);
-      break;
-    case kOpFlush:
-      status = p.flush(spec);
-      break;
-    case kOpSetEOF:
-      status = p.setEOF(spec, arg);
-      break;
+    case kOpRead: status = p.read(spec, arg, count, buffer); break;
+    case kOpWrite: status = p.write(spec, arg, count, buffer); break;
+    case kOpFlush: status = p.flush(spec); break;
+    case kOpSetEOF: status = p.setEOF(spec, arg); break;
   }
   return status;
 }
@@ -165,7 +160,7 @@ VMError findProc(VMShort fsId, int slot, void **proc) {
   const Entry &entry = lock.entries()[index];
   if (!entry.inUse) return VME_NOPROC;
   *proc = slotOf(entry, slot);
-  return 0;
+  return VME_OK;
 }
 
 void *procOf(VMShort fsId, int slot) {
@@ -177,25 +172,25 @@ void *procOf(VMShort fsId, int slot) {
 // ---- 3. Lending buffering records --------------------------------------------
 
 FMBufFSParms *borrowBufRecord(VMShort fsId) {
-  if (!g.recordsReady) {
+  if (!g_registry.recordsReady) {
     // Native files may be buffered on request but have no default sizes;
     // FS_RESERVED starts with nothing allowed.
-    g.nativeRecord = FMBufFSParms{1, 1, {}};
-    g.reservedRecord = FMBufFSParms{};
-    g.recordsReady = true;
+    g_registry.nativeRecord = FMBufFSParms{1, 1, {}};
+    g_registry.reservedRecord = FMBufFSParms{};
+    g_registry.recordsReady = true;
   }
-  if (fsId == FS_NATIVE) return &g.nativeRecord;
-  if (fsId == FS_RESERVED) return &g.reservedRecord;
+  if (fsId == FS_NATIVE) return &g_registry.nativeRecord;
+  if (fsId == FS_RESERVED) return &g_registry.reservedRecord;
   int index = indexOf(fsId);  // -1 gives fsId - 1 = -2: no record
   if (index < 0) return nullptr;
   // Stays locked until returnBufRecord.
-  Entry *entries = static_cast<Entry *>(os::lockBlock(g.table));
+  Entry *entries = static_cast<Entry *>(os::lockBlock(g_registry.table));
   return entries ? &entries[index].buffer : nullptr;
 }
 
 void returnBufRecord(VMShort fsId) {
   if (fsId == FS_NATIVE || fsId == FS_RESERVED) return;
-  if (indexOf(fsId) >= 0) os::unlockBlock(g.table);
+  if (indexOf(fsId) >= 0) os::unlockBlock(g_registry.table);
 }
 
 // ---- 4. Installing and uninstalling -------------------------------------------
@@ -203,16 +198,16 @@ void returnBufRecord(VMShort fsId) {
 VMError fmInstall(const SFMProcs *procs, VMShort *fsId) {
   int index = -1;
   bool added = true;
-  if (g.count == 0) {
-    g.table = os::allocBlock(sizeof(Entry));
-    if (!g.table) return VME_NOMEM;
+  if (g_registry.count == 0) {
+    g_registry.table = os::allocBlock(sizeof(Entry));
+    if (!g_registry.table) return VME_NOMEM;
     index = 0;
-    g.count = 1;
+    g_registry.count = 1;
   } else {
     {
       TableLock lock;
       if (!lock.entries()) return VME_NOLOCK;
-      for (int i = 0; i < g.count; ++i) {
+      for (int i = 0; i < g_registry.count; ++i) {
         if (!lock.entries()[i].inUse) {
           index = i;
           break;
@@ -222,10 +217,10 @@ VMError fmInstall(const SFMProcs *procs, VMShort *fsId) {
     if (index >= 0) {
       added = false;
     } else {
-      if (g.count >= kMaxEntries) return VME_NORESIZE;
-      VMError status = os::resizeBlock(&g.table, (g.count + 1u) * sizeof(Entry));
+      if (g_registry.count >= kMaxEntries) return VME_NORESIZE;
+      VMError status = os::resizeBlock(&g_registry.table, (g_registry.count + 1u) * sizeof(Entry));
       if (status) return status;
-      index = g.count++;
+      index = g_registry.count++;
     }
   }
 
@@ -234,9 +229,9 @@ VMError fmInstall(const SFMProcs *procs, VMShort *fsId) {
     if (!lock.entries()) {
       // The new entry holds nothing yet: give it back (the block keeps its
       // size; the next growth asks for the same).
-      if (added && --g.count == 0) {
-        os::freeBlock(g.table);
-        g.table = nullptr;
+      if (added && --g_registry.count == 0) {
+        os::freeBlock(g_registry.table);
+        g_registry.table = nullptr;
       }
       return VME_NOLOCK;
     }
@@ -247,27 +242,27 @@ VMError fmInstall(const SFMProcs *procs, VMShort *fsId) {
   }
 
   if (*fsId == FS_RESERVED) {
-    g.reservedIndex = static_cast<VMShort>(index);
+    g_registry.reservedIndex = static_cast<VMShort>(index);
   } else if (*fsId == FS_STORAGE) {
-    g.storageIndex = static_cast<VMShort>(index);
+    g_registry.storageIndex = static_cast<VMShort>(index);
   } else {
     *fsId = static_cast<VMShort>(index + 1);
   }
-  return 0;
+  return VME_OK;
 }
 
 void fmUninstall(VMShort fsId) {
   int index;
   if (fsId == FS_RESERVED) {
-    index = g.reservedIndex;
-    g.reservedIndex = kNone;
+    index = g_registry.reservedIndex;
+    g_registry.reservedIndex = kNone;
   } else if (fsId == FS_STORAGE) {
-    index = g.storageIndex;
-    g.storageIndex = kNone;
+    index = g_registry.storageIndex;
+    g_registry.storageIndex = kNone;
   } else {
     index = fsId - 1;
   }
-  if (index < 0 || index >= g.count) return;
+  if (index < 0 || index >= g_registry.count) return;
 
   bool trimmed = false;
   {
@@ -275,24 +270,25 @@ void fmUninstall(VMShort fsId) {
     if (!lock.entries()) return;
     Entry *entries = lock.entries();
     entries[index].inUse = 0;
-    if (index == g.count - 1) {
-      while (g.count != 0 && !entries[g.count - 1].inUse) --g.count;
+    if (index == g_registry.count - 1) {
+      while (g_registry.count != 0 && !entries[g_registry.count - 1].inUse) --g_registry.count;
       trimmed = true;
     }
   }
   if (!trimmed) return;
-  if (g.count == 0) {
-    os::freeBlock(g.table);
-    g.table = nullptr;
+  if (g_registry.count == 0) {
+    os::freeBlock(g_registry.table);
+    g_registry.table = nullptr;
   } else {
     // A table that cannot shrink just stays larger than count entries.
-    os::resizeBlock(&g.table, g.count * sizeof(Entry));
+    os::resizeBlock(&g_registry.table, g_registry.count * sizeof(Entry));
   }
 }
 
 // ---- 5. Specifications of installed file systems ------------------------------
 
-VMError fmCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag, const char *name, const void *slots) {
+VMError fmCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag, const char *name,
+                     const void *slots) {
   int index = indexOf(fsId);
   if (index < 0) return VME_BADFS;
 

@@ -41,7 +41,8 @@ void *procOf(VMShort fsId, int slot);
 // address of the first variable argument slot of the FMCreateSpec call.
 VMError fmInstall(const SFMProcs *procs, VMShort *fsId);
 void fmUninstall(VMShort fsId);
-VMError fmCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag, const char *name, const void *slots);
+VMError fmCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag, const char *name,
+                     const void *slots);
 
 // The same lookup with the status the dispatcher gives for the record: 0
 // (*proc then the entry point, null for an empty slot), VME_BADFS (fsId
@@ -52,9 +53,9 @@ VMError findProc(VMShort fsId, int slot, void **proc);
 #pragma pack(push, 1)
 // A file system's buffering record (22 bytes, inside its registry entry).
 struct FMBufFSParms {
-  VMDWord allowWrite;   // write-buffering permission, nonzero = on
-  VMDWord allowRead;    // read-buffering permission, nonzero = on
-  FMBufReqParms dflt;   // sizes of a block made at open
+  VMDWord allowWrite;  // write-buffering permission, nonzero = on
+  VMDWord allowRead;   // read-buffering permission, nonzero = on
+  FMBufReqParms dflt;  // sizes of a block made at open
 };
 #pragma pack(pop)
 static_assert(sizeof(FMBufFSParms) == 22);

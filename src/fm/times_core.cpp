@@ -128,7 +128,8 @@ VMError formatDateTime(const DosDateTime *value, char *out, VMLong size) {
   out[0] = 0;
   os::FileTime file;
   os::Calendar parts;
-  if (!value || dosDateTimeToFileTime(*value, &file) || !os::calendarOf(file, &parts)) return VME_OK;
+  if (!value || dosDateTimeToFileTime(*value, &file) || !os::calendarOf(file, &parts))
+    return VME_OK;
 
   // n counts the date's terminator, so ", " goes at n - 1 and the time at
   // n + 1.

@@ -37,7 +37,8 @@ extern "C" VMError QELVMAPI FMSeqRead(FileSpec *spec, VMWord count, void *dst, V
 }
 
 /* ===== FMSeqWrite (QELVM32.@18) ===== */
-extern "C" VMError QELVMAPI FMSeqWrite(FileSpec *spec, VMWord count, const void *src, VMWord *done) {
+extern "C" VMError QELVMAPI FMSeqWrite(FileSpec *spec, VMWord count, const void *src,
+                                       VMWord *done) {
   if (!spec) return VME_NOSPEC;
   return fmSeqWrite(spec, count, src, done);
 }

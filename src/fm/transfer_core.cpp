@@ -68,7 +68,9 @@ VMError setLength(FileSpec *spec, VMDWord newLength, Growth growth) {
   return status;
 }
 
-VMError fmSetEOF(FileSpec *spec, VMDWord newLength) { return setLength(spec, newLength, Growth::kLastByte); }
+VMError fmSetEOF(FileSpec *spec, VMDWord newLength) {
+  return setLength(spec, newLength, Growth::kLastByte);
+}
 
 // ---- 3. Sequential transfers, seeks, flush ------------------------------------------
 

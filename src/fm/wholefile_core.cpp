@@ -54,7 +54,8 @@ bool sameNativeFile(const char *a, const char *b) {
   VMDWord attributes;
   if (os::attributesOf(fullA, &attributes) || os::attributesOf(fullB, &attributes)) return false;
   FileIdentity idA, idB;
-  if (identityOf(fullA, idA) && identityOf(fullB, idB)) return idA.volume == idB.volume && idA.index == idB.index;
+  if (identityOf(fullA, idA) && identityOf(fullB, idB))
+    return idA.volume == idB.volume && idA.index == idB.index;
   // No identity (a file system without file indexes, a refused open): the
   // short forms.
   char shortA[kPathRoom], shortB[kPathRoom];
@@ -117,7 +118,7 @@ VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
     os::freeBlock(buffer.block);
     return VME_NOLOCK;
   }
-  return 0;
+  return VME_OK;
 }
 
 // Moves len bytes from src to dst in steps of the buffer's step, beneath
@@ -136,17 +137,18 @@ VMError copySteps(FileSpec *src, FileSpec *dst, VMDWord len, FMCopyProgress prog
   VMError status = takeCopyBuffer(from.spans(src) && to.spans(dst), buffer);
   if (status) return status;
   if (progress) progress(user, len, 0);
-  for (VMDWord done = 0; status == 0 && done < len;) {
+  for (VMDWord done = 0; status == VME_OK && done < len;) {
     const VMDWord end = len - done > buffer.span ? done + buffer.span : len;
-    const bool moved = buffer.span > buffer.step && from.read(src, done, end - done, buffer.bytes) == VME_OK &&
+    const bool moved = buffer.span > buffer.step &&
+                       from.read(src, done, end - done, buffer.bytes) == VME_OK &&
                        to.write(dst, done, end - done, buffer.bytes) == VME_OK;
-    while (status == 0 && done < end) {
+    while (status == VME_OK && done < end) {
       const VMWord step = static_cast<VMWord>(end - done < buffer.step ? end - done : buffer.step);
       if (moved) {
         src->curPos = dst->curPos = done + step;  // where the step's own transfers leave them
       } else {
         status = readCore(src, done, step, buffer.bytes, false);
-        if (status == 0) status = writeCore(dst, done, step, buffer.bytes, false);
+        if (status == VME_OK) status = writeCore(dst, done, step, buffer.bytes, false);
         if (status) break;
       }
       if (progress && progress(user, len, done + step) == 0) {
@@ -182,8 +184,8 @@ VMError copyContents(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDW
     // every byte of it.
     VMDWord len = 0;
     status = fileLength(src, len);
-    if (status == 0) status = setLength(dst, len, Growth::kReserve);
-    if (status == 0 && len > 0) status = copySteps(src, dst, len, progress, user);
+    if (status == VME_OK) status = setLength(dst, len, Growth::kReserve);
+    if (status == VME_OK && len > 0) status = copySteps(src, dst, len, progress, user);
   }
   if (openedSrc) fmClose(src);
   return status;
@@ -273,7 +275,7 @@ void discard(const char *copy) {
 // platform's replacing move refuses it, since step 3 would pass it.
 VMError moveAcrossVolumes(const char *from, const char *to) {
   VMDWord target = 0;
-  const bool replacing = os::attributesOf(to, &target) == 0;
+  const bool replacing = os::attributesOf(to, &target) == VME_OK;
   if (replacing && (target & (os::kAttributeReadOnly | os::kAttributeDirectory))) {
     return statusFromOsError(os::kErrorAccessDenied);
   }
@@ -288,11 +290,11 @@ VMError moveAcrossVolumes(const char *from, const char *to) {
     return status;
   }
   if (replacing) status = os::moveToFreshName(to, toDir, old);
-  if (status == 0) {
+  if (status == VME_OK) {
     status = os::moveFile(copy, to);
     if (status && replacing) os::moveFile(old, to);
   }
-  if (status == 0) {
+  if (status == VME_OK) {
     status = os::deleteFile(source);
     if (status) {
       os::moveFile(to, copy);
@@ -305,7 +307,7 @@ VMError moveAcrossVolumes(const char *from, const char *to) {
     return status;
   }
   if (replacing) os::deleteFile(old);
-  return 0;
+  return VME_OK;
 }
 
 }  // namespace
@@ -325,7 +327,7 @@ VMError moveAside(const char *from, const char *to) {
     return status;
   }
   os::deleteFile(aside);
-  return 0;
+  return VME_OK;
 }
 
 VMError moveReplacing(const char *from, const char *to) {
@@ -348,7 +350,7 @@ void copyName(char *field, const char *name, std::size_t room) {
 VMError moveOnDisk(FileSpec *from, const FileSpec *to) {
   if (!nameTerminated(*from) || !nameTerminated(*to)) return VME_FAILED;
   VMError status = moveReplacing(from->name, to->name);
-  if (status == 0) {
+  if (status == VME_OK) {
     copyName(from->name, to->name, sizeof from->name);
     from->flags &= ~FSF_TEMP;
   }

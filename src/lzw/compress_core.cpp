@@ -2,13 +2,30 @@
 //
 //   1. Size estimate
 //   2. The stream writer: codes packed at the widths of the format
-//   3. The dictionary and the longest-match search
-//   4. The three entry points
+//   3. The dictionary: a hash table of slot pairs
+//   4. The longest-match search, with its path for runs of one byte
+//   5. The three entry points
+//
+// The search is the greedy longest match; the stream it writes is fixed by
+// that and by the order entries are numbered in, whatever the table's
+// layout.  What makes it fast:
+//   - the step from one input byte to the next depends on one table load and
+//     a few operations (no multiply on the chain from one code to the next);
+//   - "the string goes on" and "a code is written" are decided without a
+//     branch: both outcomes are computed and one is kept, since which one
+//     comes is as good as random in real data (a mispredicted branch a code
+//     cost more than the whole of the rest);
+//   - a run of one byte extends the current string by exactly one entry per
+//     code, so its codes are found with no lookup per byte.
 #include "lzw/compress_core.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lzw/stream.h"
 
@@ -55,181 +72,522 @@ std::uint64_t maxCodes(std::uint32_t length) {
 
 namespace {
 
-// Codes go into an accumulator of the host's word size and leave it half a
-// word at a time, as big-endian bytes straight into the stream: 4 bytes on
-// 64-bit hosts, 2 on 32-bit ones (where a 64-bit shift is dear).  Each store
-// holds only finished bytes, so nothing is written past the stream; every
-// store checks the room.
-class StreamWriter {
- public:
-  StreamWriter(std::uint8_t *out, std::uint32_t room) : start_(out), at_(out), end_(out + room) {}
+// The search writes the codes of a stretch of input (all at one width: the
+// width changes only at the events that end a stretch) into a list, which
+// its sink then takes as a whole: the stream writer packs them, the list of
+// makeCodes() simply keeps them.  So the loop over the input bytes holds no
+// bit packing, and few enough values for the registers of a 32-bit host.
+//
+// Sink interface:
+//   codes()             where the next codes of the search go
+//   take(end, width)    the codes from codes() up to end are made, at width
+//   put(code, width)    one code (the clear, end and run codes)
 
-  // A code other than the clear and end codes, at the width in force.
-  void put(unsigned code) {
-    putBits(code);
-    if (!width_.count()) failed_ = true;  // a 13-bit code: only from a list
-  }
-  void clear() {
-    putBits(kClearCode);
-    width_.clear();
-  }
-  // The end code, the last bits zero-filled, and the 0 byte after a stream
-  // of odd length.  False if the room or 65535 bytes were passed.
-  bool finish(std::uint32_t *streamLength) {
-    putBits(kEndCode);
-    while (bits_ > 0) {
-      const unsigned shift = bits_ >= 8 ? bits_ - 8 : 0;
-      const std::uint8_t byte = static_cast<std::uint8_t>(bits_ >= 8 ? acc_ >> shift
-                                                                     : acc_ << (8 - bits_));
-      bits_ = shift;
-      if (!putByte(byte)) return false;
+// The accumulator is the host's word: on 32-bit hosts a 64-bit shift costs
+// several instructions.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using Acc = std::uint64_t;
+inline Acc bigEndian(Acc v) { return __builtin_bswap64(v); }
+#else
+using Acc = std::uint32_t;
+inline Acc bigEndian(Acc v) { return __builtin_bswap32(v); }
+#endif
+
+// Codes enter an accumulator from below, so that it always holds the last
+// bits of the stream (older ones shift out at the top).  After each code
+// the word of the stream that ends with the byte now being filled is stored
+// from the accumulator at its place in a small staging buffer: the bytes
+// before that one are stored again with the values they already have, the
+// one being filled gets its bits so far and zeros.  So packing needs no
+// branch on whether a byte was completed.  The staging buffer goes out to
+// the stream 32 bytes at a time; it keeps the stores of unfinished bytes
+// out of the caller's block, which gets exactly the stream's bytes (and the
+// 0 byte after an odd stream), nothing past them.
+class StreamWriter {
+  static constexpr unsigned kWord = sizeof(Acc);
+  static constexpr unsigned kDrain = 32;
+
+ public:
+  static constexpr unsigned kMaxTake = 64;  // codes a take() may pass
+
+  StreamWriter(std::uint8_t *out, std::uint32_t room) : out_(out), room_(room) {}
+  StreamWriter(const StreamWriter &) = delete;
+
+  std::uint16_t *codes() { return codes_; }
+
+  void take(const std::uint16_t *end, unsigned width) {
+    // The accumulator in locals: stores into stage_ could otherwise change
+    // it, for all the compiler knows, and it would go through memory.
+    Acc acc = acc_;
+    std::uint32_t bits = bits_;
+    for (const std::uint16_t *code = codes_; code != end; ++code) {
+      pack(acc, bits, *code, width);
+      if (bits >= kDrainAt) drain(bits);
     }
-    const std::uint32_t length = static_cast<std::uint32_t>(at_ - start_);
-    if ((length & 1) && !putByte(0)) return false;
-    if (failed_ || length > 65535) return false;
+    acc_ = acc;
+    bits_ = bits;
+  }
+
+  void put(unsigned code, unsigned width) {
+    pack(acc_, bits_, code, width);
+    if (bits_ >= kDrainAt) drain(bits_);
+  }
+
+  // The last bits zero-filled and the 0 byte after a stream of odd length.
+  // False if that does not fit in the room or the stream passes 65535
+  // bytes.
+  bool finish(std::uint32_t *streamLength) {
+    // The byte being filled is staged with its zero bits.
+    const std::uint32_t staged = (bits_ + 7) / 8 - kWord;
+    const std::uint32_t length = written_ + staged;
+    std::uint8_t *const from = stage_ + kWord;
+    from[staged] = 0;
+    const std::uint32_t total = staged + (length & 1);
+    if (failed_ || room_ - written_ < total || length > 65535) return false;
+    std::memcpy(out_ + written_, from, total);
     *streamLength = length;
     return true;
   }
 
  private:
-#if UINTPTR_MAX > 0xFFFFFFFFu
-  using Acc = std::uint64_t;
-#else
-  using Acc = std::uint32_t;
-#endif
-  static constexpr unsigned kUnitBits = 4 * sizeof(Acc);  // half the accumulator
+  static constexpr std::uint32_t kDrainAt = 8 * (kWord + kDrain);
 
-  void putBits(unsigned code) {
-    acc_ = (acc_ << width_.width) | code;
-    bits_ += width_.width;
-    if (bits_ >= kUnitBits) spill();
-  }
-  // Stores the oldest kUnitBits bits.
-  void spill() {
-    bits_ -= kUnitBits;
-    Acc unit = acc_ >> bits_;
-    if (static_cast<std::size_t>(end_ - at_) < kUnitBits / 8) {
-      failed_ = true;
-      return;
-    }
-    for (unsigned i = kUnitBits / 8; i-- > 0;) {
-      at_[i] = static_cast<std::uint8_t>(unit);
-      unit >>= 8;
-    }
-    at_ += kUnitBits / 8;
-  }
-  bool putByte(std::uint8_t byte) {
-    if (at_ == end_) return false;
-    *at_++ = byte;
-    return true;
+  // `code` at `width` bits (up to 12) into acc and the stage.
+  void pack(Acc &acc, std::uint32_t &bits, unsigned code, unsigned width) {
+    acc = acc << width | code;
+    bits += width;
+    // The last kWord bytes up to the one being filled: its bits at the top
+    // of its byte, zeros below (a shift by 1 to 8).
+    const Acc word = bigEndian(acc << (8 - (bits & 7)));
+    std::memcpy(stage_ + (bits >> 3) - (kWord - 1), &word, kWord);
   }
 
-  std::uint8_t *const start_;
-  std::uint8_t *at_;
-  std::uint8_t *const end_;
-  Acc acc_ = 0;         // the low bits_ bits are not yet stored
-  unsigned bits_ = 0;
+  void drain(std::uint32_t &bits) {
+    if (room_ - written_ >= kDrain && !failed_) {
+      std::memcpy(out_ + written_, stage_ + kWord, kDrain);
+      written_ += kDrain;
+    } else {
+      failed_ = true;  // the stream is longer than the room
+    }
+    // What follows (the byte being filled at most) moves down.
+    std::memmove(stage_ + kWord, stage_ + kWord + kDrain, kWord + 1);
+    bits -= 8 * kDrain;
+  }
+
+  std::uint8_t *const out_;
+  const std::uint32_t room_;
+  std::uint32_t written_ = 0;  // bytes in out_
   bool failed_ = false;
-  WidthCounter width_;
+  Acc acc_ = 0;                     // the stream's last bits, the newest lowest
+  std::uint32_t bits_ = 8 * kWord;  // the stream's bits staged, from stage_ + kWord
+  // kWord bytes the first words reach back into, the bytes to drain, the
+  // byte being filled and the word after it.
+  std::uint8_t stage_[kWord + kDrain + 1 + kWord];
+  std::uint16_t codes_[kMaxTake];
 };
 
-// The same codes as a list.
-struct CodeList {
-  std::uint16_t *at;
-  void put(unsigned code) { *at++ = static_cast<std::uint16_t>(code); }
-  void clear() { put(kClearCode); }
+// The codes as a list, straight where the search writes them.
+class CodeList {
+ public:
+  static constexpr unsigned kMaxTake = ~0u;
+
+  explicit CodeList(std::uint16_t *at) : at_(at) {}
+  std::uint16_t *codes() { return at_; }
+  void take(std::uint16_t *end, unsigned /*width*/) { at_ = end; }
+  void put(unsigned code, unsigned /*width*/) { *at_++ = static_cast<std::uint16_t>(code); }
+
+ private:
+  std::uint16_t *at_;
 };
 
 // ---------------------------------------------------------------------------
-// 3. The dictionary and the search
+// 3. The dictionary
 
-constexpr unsigned kSlotMask = kDictSlots - 1;
+// A slot holds an entry as key << 12 | code, with key = (prefix << 8 |
+// byte) + 1, so that no key is 0, the empty slot (prefix codes stay below
+// 4094: a key fits 20 bits).  Then slot ^ (key << 12) is below 4096 exactly
+// when the slot holds that key, and is then the entry's code: one operation
+// both tests the key and gives the code.
+//
+// The 8192 slots make 4096 pairs.  A key's pair is its prefix code xor a
+// 12-bit spread of its byte: for one byte, distinct prefixes take distinct
+// pairs, and the only operation on the chain from one code to the next is
+// the xor.  A pair takes two entries before a key probes on to further
+// pairs, in steps that depend on the byte (odd, so that every pair is
+// reached).  With at most 3836 entries a generation, no more than 47% of
+// the slots are full, and a lookup reads a second pair for about one input
+// byte in fifteen.  Slots are only ever filled, the first of a pair first,
+// so a pair whose second slot is empty ends the search.
+constexpr std::uint32_t kDictPairs = kDictSlots / 2;
+constexpr unsigned kNoCode = 4096;  // slot ^ key at or above: not this key
 
-// A slot's key: the prefix code and the byte, plus 1 so that no key is 0,
-// the empty slot.  Prefix codes stay below 4094, so a key fits 20 bits.
-inline std::uint32_t keyOf(unsigned prefix, unsigned byte) { return (prefix << 8 | byte) + 1; }
-// The byte spread over the top bits, the prefix code in the low ones: one
-// operation on the chain from one input byte to the next.  Codes are made
-// in sequence, so neighbouring slots fill together; a collision therefore
-// probes on in steps that depend on the byte (odd, so that every slot is
-// reached), not to the next slot.
-inline unsigned slotOf(unsigned prefix, unsigned byte) { return (((prefix << 8 | byte) * 0x9E3779B1u) >> 19); }
+inline std::uint32_t keyOf(unsigned prefix, unsigned byte) {
+  return (prefix << 20) + ((byte + 1) << 12);  // the byte's part is off the chain
+}
+inline unsigned spreadOf(unsigned byte) { return (byte * 0x9E3779B1u) >> 20; }
 inline unsigned stepOf(unsigned byte) { return 2 * byte + 1; }
 
+// Where a lookup ended: whether the key is there, the code the current
+// string has after it (the entry's code on a hit, else `fallback`), and the
+// slot the key goes to on a miss, with what that slot holds.
+struct Probe {
+  bool miss;
+  std::uint32_t code;
+  DictSlot *slot;
+  DictSlot held;  // what *slot holds (0 after a miss)
+};
+
+inline Probe find(DictSlot *dict, unsigned prefix, unsigned byte, unsigned fallback) {
+  const std::uint32_t key = keyOf(prefix, byte);
+  unsigned pair = prefix ^ spreadOf(byte);
+  for (;;) {
+    // (size_t: the index scaled by the load itself.)
+    DictSlot *const p = dict + 2 * std::size_t{pair};
+    const DictSlot first = p[0], second = p[1];
+    const std::uint32_t a = first ^ key, b = second ^ key;
+    const std::uint32_t found = a < b ? a : b;  // one key is in one slot at most
+    // Found, or the pair not full: then the key is nowhere else.  A full
+    // slot is at least kNoCode, so both tests are one, and one branch that
+    // is taken about once in fifteen (two would each be a coin toss).
+    const std::uint32_t stop = found < second ? found : second;
+    if (stop < kNoCode) {
+      // The code tested slot by slot, not from `found`: one step less on
+      // the chain from one byte to the next.
+      std::uint32_t code = fallback;
+      if (__builtin_expect_with_probability(b < kNoCode, 1, 0.5)) code = b;
+      if (__builtin_expect_with_probability(a < kNoCode, 1, 0.5)) code = a;
+      // A hit is never in the second slot of a pair whose first is empty:
+      // then *slot is that second slot.
+      return {found >= kNoCode, code, p + (first != 0), second};
+    }
+    pair = (pair + stepOf(byte)) & (kDictPairs - 1);
+  }
+}
+
 void resetDictionary(DictSlot *dict) { std::memset(dict, 0, kDictBytes); }
+
+// Bytes equal to b from p (at least 1) up to end.
+std::uint32_t runLength(const std::uint8_t *p, const std::uint8_t *end, unsigned b) {
+  const std::uint8_t *q = p + 1;
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi8(static_cast<char>(b));
+  for (; end - q >= 16; q += 16) {
+    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(
+                                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), want))) &
+                            0xFFFF;
+    if (differ) return static_cast<std::uint32_t>(q - p) + __builtin_ctz(differ);
+  }
+#endif
+  while (q != end && *q == b) ++q;
+  return static_cast<std::uint32_t>(q - p);
+}
+
+// ---------------------------------------------------------------------------
+// 4. The search
 
 // The greedy longest match: the current string grows by each input byte
 // while the dictionary holds the longer string; otherwise its code is
 // written and the string followed by that byte becomes entry `next`.  Once
 // entry 4093 is defined the generation ends with the byte that was not
 // matched and a clear code, and the following byte starts a fresh string.
+//
+// The state of the search is a Cursor.  The hot loop keeps it in local
+// variables (none has its address taken, so all stay in registers) and
+// leaves for the rare events: a wider code, the end of a generation, a run.
+struct Cursor {
+  const std::uint8_t *data;  // the next input byte
+  unsigned current;          // the code of the string matched so far
+  unsigned next;             // the entry the next miss makes
+  unsigned width;            // of the codes written now
+  unsigned event;            // next at which the width or generation changes
+};
+
 template <class Sink>
-void findCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink &sink) {
-  resetDictionary(dict);
-  sink.clear();
-  const std::uint8_t *const end = data + length;
-  if (data == end) return;
-  unsigned next = kFirstEntry;
-  unsigned current = *data++;
-  while (data != end) {
-    const unsigned c = *data++;
-    const std::uint32_t key = keyOf(current, c);
-    unsigned slot = slotOf(current, c);
-    for (;;) {
-      const DictSlot s = dict[slot];
-      if ((s >> 12) == key) {
-        current = s & 0xFFF;
-        goto matched;
-      }
-      if (s == 0) break;
-      slot = (slot + stepOf(c)) & kSlotMask;
+class Matcher {
+ public:
+  Matcher(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink &sink)
+      : dict_(dict), end_(data + length), sink_(sink), at_{data, 0, kFirstEntry, kMinWidth, 1u << kMinWidth} {}
+
+  // The whole stream, end code included.
+  void run() {
+    resetDictionary(dict_);
+    sink_.put(kClearCode, kMinWidth);
+    if (at_.data == end_) {
+      sink_.put(kEndCode, kMinWidth);
+    } else {
+      at_.current = *at_.data++;
+      search();
     }
-    dict[slot] = key << 12 | next;
-    sink.put(current);
-    current = c;
-    if (++next == kLastEntry + 1) {
-      sink.put(current);
-      resetDictionary(dict);
-      sink.clear();
-      next = kFirstEntry;
-      if (data == end) return;
-      current = *data++;
-    }
-  matched:;
   }
-  sink.put(current);
-}
+
+ private:
+  enum class Stop { kEnd, kBlock, kEvent, kRun };
+
+  // Blocks of input whose codes a take() passes at once.
+  static constexpr std::ptrdiff_t kBlock = Sink::kMaxTake < 64 ? Sink::kMaxTake : 64;
+
+  void search() {
+    for (;;) {
+      switch (scan()) {
+        case Stop::kEnd:
+        case Stop::kBlock:
+          sink_.put(at_.current, at_.width);
+          sink_.put(kEndCode, widthAfter(at_.next));
+          return;
+        case Stop::kEvent:
+          if (!nextEvent()) return;
+          break;
+        case Stop::kRun:
+          if (!extendRun()) return;
+          break;
+      }
+    }
+  }
+
+  // The hot loop, until the strip ends or an event comes, in blocks of up
+  // to kBlock bytes.  A block is never longer than the misses still to come
+  // before the next event (a byte makes one miss at most), so that the
+  // event can only come at its end and the loop over its bytes need not
+  // look for it.
+  //
+  // Runs are looked for only in a block that begins with eight equal
+  // bytes: runs long enough to gain from the run path still reach it, and
+  // other data pays nothing a byte for it.  A block after one that missed
+  // on nearly every byte (data that does not compress) is searched with a
+  // branch on the miss instead: a branch the predictor then gets right lets
+  // the next byte's lookup start before this one's is done.
+  Stop scan() {
+    Cursor at = at_;
+    bool missing = false;  // the last block missed on nearly every byte
+    while (at.data != end_) {
+      const std::ptrdiff_t left = end_ - at.data;
+      const std::ptrdiff_t span = at.event - at.next < kBlock ? at.event - at.next : kBlock;
+      std::uint64_t eight = 0;
+      if (left >= 8) std::memcpy(&eight, at.data, 8);
+      std::uint16_t *const codes = sink_.codes();
+      std::uint16_t *made = codes;
+      Stop stop = Stop::kBlock;
+      if (left >= 8 && eight == (eight & 0xFF) * 0x0101010101010101u) {
+        // The run test reads 3 bytes past the one taken.
+        stop = scanBlock<true, false>(at, made, at.data + (left - 3 < span ? left - 3 : span), dict_);
+      } else if (missing) {
+        stop = scanBlock<false, true>(at, made, at.data + (left < span ? left : span), dict_);
+      } else {
+        stop = scanBlock<false, false>(at, made, at.data + (left < span ? left : span), dict_);
+      }
+      sink_.take(made, at.width);
+      missing = made - codes >= span - span / 8;
+      // An event comes first (a run found with it is found again later).
+      if (at.next == at.event) stop = Stop::kEvent;
+      if (stop != Stop::kBlock) {
+        at_ = at;
+        return stop;
+      }
+    }
+    at_ = at;
+    return Stop::kEnd;
+  }
+
+  template <bool kRuns, bool kBranch>
+  static Stop scanBlock(Cursor &at, std::uint16_t *&codes, const std::uint8_t *const blockEnd,
+                        DictSlot *const dict) {
+    while (at.data != blockEnd) {
+      const unsigned c = *at.data++;
+      if constexpr (kBranch) {
+        // Branches on each test, which the predictor then gets right, so
+        // that the next byte's lookup starts before this one's is done: the
+        // current code after a miss is the byte itself.
+        const std::uint32_t key = keyOf(at.current, c);
+        unsigned pair = at.current ^ spreadOf(c);
+        for (;;) {
+          DictSlot *const p = dict + 2 * std::size_t{pair};
+          if (__builtin_expect((p[0] ^ key) < kNoCode, 0)) {
+            at.current = p[0] ^ key;
+            break;
+          }
+          if (__builtin_expect((p[1] ^ key) < kNoCode, 0)) {
+            at.current = p[1] ^ key;
+            break;
+          }
+          if (__builtin_expect(p[1] == 0, 1)) {
+            p[p[0] != 0] = key | at.next++;
+            *codes++ = static_cast<std::uint16_t>(at.current);
+            at.current = c;
+            break;
+          }
+          pair = (pair + stepOf(c)) & (kDictPairs - 1);
+        }
+        continue;
+      }
+      const Probe probe = find(dict, at.current, c, c);
+      // A miss writes the current code and makes entry `next` in the slot
+      // found (empty: held is 0); a hit stores back what that slot holds,
+      // and its code is written over by the next one.  Both as data, with
+      // a mask of all ones for a miss: a compiler turns a condition used
+      // three times into a branch, which the data makes a coin toss.
+      const std::uint32_t miss = 0u - std::uint32_t{probe.miss};
+      *probe.slot = probe.held | ((keyOf(at.current, c) | at.next) & miss);
+      *codes = static_cast<std::uint16_t>(at.current);
+      codes += miss & 1;
+      at.current = probe.code;
+      at.next -= miss;
+      if constexpr (kRuns) {
+        // A miss starts a string at c; four equal bytes there make a run
+        // worth the run path.
+        std::uint32_t four;
+        std::memcpy(&four, at.data - 1, 4);
+        if (miss & (four == c * 0x01010101u)) return Stop::kRun;
+      }
+    }
+    return Stop::kBlock;
+  }
+
+  // next reached event: a wider code, or the end of the generation (a miss
+  // has just made entry 4093 and current is the byte not matched, the
+  // following one starts the fresh string).  False once the end code is
+  // written.
+  bool nextEvent() {
+    if (at_.next != kLastEntry + 1) {
+      widen();
+      return true;
+    }
+    if (!endGeneration(at_.current, at_.data)) return false;
+    at_.current = *at_.data++;
+    return true;
+  }
+
+  void widen() {
+    ++at_.width;
+    at_.event = at_.width < kMaxWidth ? 1u << at_.width : kLastEntry + 1;
+  }
+
+  // The byte not matched and a clear code; a fresh dictionary.  False, with
+  // the end code written, if nothing follows (at `rest`).
+  bool endGeneration(unsigned byte, const std::uint8_t *rest) {
+    sink_.put(byte, kMaxWidth);
+    sink_.put(kClearCode, kMaxWidth);
+    resetDictionary(dict_);
+    at_.next = kFirstEntry;
+    at_.width = kMinWidth;
+    at_.event = 1u << kMinWidth;
+    if (rest != end_) return true;
+    sink_.put(kEndCode, kMinWidth);
+    return false;
+  }
+
+  // The run path.  A string starts with b = current at data - 1, and r
+  // bytes of b lie there.  The dictionary holds b, bb, ... up to some b^k
+  // (it is closed under prefixes), and nothing else that starts with b can
+  // match inside the run.  So the greedy match is b^min(r, k); when r > k
+  // it is b^k followed by b: the code of b^k is written, b^(k+1) becomes
+  // the next entry and the run goes on r - k bytes further with k + 1.  A
+  // code costs no lookup per byte, and the entries made are the ones the
+  // byte-by-byte search makes, in the same order.  Once r <= k, the search
+  // goes on after b^r, or, when r < k, from b alone (the code of b^r is not
+  // at hand, and the search finds it again).  False once the end code is
+  // written.
+  bool extendRun() {
+    const unsigned b = at_.current;
+    const std::uint8_t *at = at_.data - 1;  // where the string starts
+    std::uint32_t r = runLength(at, end_, b);
+    // The longest b^k the dictionary holds, up to r.
+    unsigned tip = b;
+    std::uint32_t k = 1;
+    Probe probe = find(dict_, tip, b, b);
+    while (k < r && !probe.miss) {
+      tip = probe.code;
+      ++k;
+      probe = find(dict_, tip, b, b);
+    }
+    while (k < r) {
+      // b^k is the match, b follows and b^(k+1) is not there (probe).
+      sink_.put(tip, at_.width);
+      *probe.slot = keyOf(tip, b) | at_.next;
+      at += k;
+      r -= k;
+      const unsigned made = at_.next++;
+      if (at_.next == at_.event) {
+        if (at_.next == kLastEntry + 1) {
+          // The b at `at` is the byte not matched; a fresh string follows.
+          if (!endGeneration(b, at + 1)) return false;
+          ++at;
+          if (--r == 0) {
+            at_.current = *at;
+            at_.data = at + 1;
+            return true;
+          }
+          tip = b;
+          k = 1;
+          probe = find(dict_, b, b, b);
+          continue;
+        }
+        widen();
+      }
+      tip = made;
+      ++k;
+      probe = find(dict_, tip, b, b);  // a miss: nothing follows the newest entry yet
+    }
+    if (k == r) {
+      at_.current = tip;
+      at_.data = at + r;
+    } else {
+      at_.current = b;
+      at_.data = at + 1;
+    }
+    return true;
+  }
+
+  // The width of the end code after the last string: one bit more if the
+  // entry that string's code would have made passed the width in force.
+  static unsigned widthAfter(unsigned next) {
+    return next + 1 < 512 ? 9 : next + 1 < 1024 ? 10 : next + 1 < 2048 ? 11 : 12;
+  }
+
+  DictSlot *const dict_;
+  const std::uint8_t *const end_;
+  Sink &sink_;
+  Cursor at_;
+};
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// 4. Entry points
+// 5. Entry points
 
 VMError compressStrip(DictSlot *dict, const std::uint8_t *data, std::uint32_t length,
                       std::uint8_t *out, std::uint32_t outRoom, std::uint32_t *streamLength) {
   StreamWriter writer(out, outRoom);
-  findCodes(dict, data, length, writer);
+  Matcher(dict, data, length, writer).run();
   return writer.finish(streamLength) ? 0 : VME_LZWLIMIT;
 }
 
 VMError makeCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length,
                   std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
   if (maxCodes(length) > codeRoom) return VME_LZWLIMIT;
-  CodeList list{codes};
-  findCodes(dict, data, length, list);
-  list.put(kEndCode);
-  *count = static_cast<std::uint32_t>(list.at - codes);
+  CodeList list(codes);
+  Matcher(dict, data, length, list).run();
+  *count = static_cast<std::uint32_t>(list.codes() - codes);
   return 0;
 }
 
 VMError packCodes(const std::uint16_t *codes, std::uint32_t count, std::uint8_t *out,
                   std::uint32_t outRoom, std::uint32_t *streamLength) {
   StreamWriter writer(out, outRoom);
-  for (std::uint32_t i = 0; i < count && codes[i] != kEndCode; ++i) {
-    if (codes[i] == kClearCode)
-      writer.clear();
+  WidthCounter width;
+  bool ended = false;
+  for (std::uint32_t i = 0; i < count && !ended; ++i) {
+    const unsigned code = codes[i];
+    ended = code == kEndCode;
+    if (width.width > kMaxWidth) return VME_LZWLIMIT;  // a 13-bit code
+    writer.put(code, width.width);
+    if (code == kClearCode)
+      width.clear();
     else
-      writer.put(codes[i]);
+      width.count();
+  }
+  if (!ended) {
+    if (width.width > kMaxWidth) return VME_LZWLIMIT;
+    writer.put(kEndCode, width.width);
   }
   return writer.finish(streamLength) ? 0 : VME_LZWLIMIT;
 }

@@ -2,13 +2,18 @@
 //
 //   1. Dictionary and swap
 //   2. Reading codes from the swapped chunk
-//   3. Writing strings into the output
-//   4. Expanding
+//   3. The output: whole strings, the bytes past them kept
+//   4. Expanding: the fast loop and the careful step
 //   5. Unpacking into a list
 #include "lzw/expand_core.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lzw/stream.h"
 #include "util/byteorder_core.h"
@@ -46,37 +51,59 @@ static_assert(std::endian::native == std::endian::little);
 // pairs, and at i for the lone last byte of an odd chunk that fills its
 // block.  Each read takes one code of the room and fails when no whole code
 // is left in the chunk's bits or the room is used up.
+//
+// Below fastBits() a code's 4-byte window lies in the swapped pairs and
+// the room cannot run out (every code has at least 9 bits), so the fast
+// loop reads there with peek() and no test at all.
 class CodeReader {
  public:
   CodeReader(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
              std::uint32_t room)
-      : chunk_(chunk),
-        swapped_(swapped),
-        length_(length),
-        totalBits_(length * 8),
-        // Below fastBits_ a code's 4-byte window lies in the swapped pairs.
-        fastBits_(swapped >= 4 ? ((swapped - 4) / 2 + 1) * 16 : 0),
-        left_(room) {}
+      : chunk_(chunk), swapped_(swapped), length_(length), totalBits_(length * 8), left_(room) {
+    const std::uint32_t windows = swapped >= 4 ? ((swapped - 4) / 2 + 1) * 16 : 0;
+    // With room for r codes the fast loop may read while fewer than r - 1
+    // codes lie before pos (pos < 9 (r - 1)): then the code it reads is
+    // within the room.
+    const std::uint64_t byRoom = room ? 9 * (std::uint64_t{room} - 1) : 0;
+    fastBits_ = windows < byRoom ? windows : static_cast<std::uint32_t>(byRoom);
+  }
+
+  std::uint32_t pos() const { return pos_; }
+  std::uint32_t fastBits() const { return fastBits_; }
+
+  // The code of `width` bits at bit pos of the swapped pairs, pos below
+  // fastBits(): two swapped words are the stream's next 4 bytes, as a
+  // rotated little-endian load.
+  static unsigned peek(const std::uint8_t *chunk, std::uint32_t pos, unsigned width) {
+    std::uint32_t raw;
+    std::memcpy(&raw, chunk + 2 * (pos >> 4), 4);
+    const std::uint32_t window = raw << 16 | raw >> 16;
+    return (window << (pos & 15)) >> (32 - width);
+  }
+
+  // The fast loop's reads, handed back: `codes` codes up to bit `pos`.
+  void skip(std::uint32_t pos, std::uint32_t codes) {
+    pos_ = pos;
+    left_ -= codes;
+  }
 
   bool read(unsigned width, unsigned &code) {
     if (left_ == 0) return false;
     --left_;
-    std::uint32_t window;
     if (pos_ < fastBits_) {
-      // Two swapped words are the stream's next 4 bytes, as a rotated
-      // little-endian load.
-      std::uint32_t raw;
-      std::memcpy(&raw, chunk_ + 2 * (pos_ >> 4), 4);
-      window = raw << 16 | raw >> 16;
+      code = peek(chunk_, pos_, width);
     } else {
       if (totalBits_ - pos_ < width) return false;
       const std::uint32_t b = 2 * (pos_ >> 4);
-      window = byteAt(b) << 24 | byteAt(b + 1) << 16 | byteAt(b + 2) << 8 | byteAt(b + 3);
+      const std::uint32_t window =
+          byteAt(b) << 24 | byteAt(b + 1) << 16 | byteAt(b + 2) << 8 | byteAt(b + 3);
+      code = (window << (pos_ & 15)) >> (32 - width);
     }
-    code = (window << (pos_ & 15)) >> (32 - width);
     pos_ += width;
     return true;
   }
+
+  const std::uint8_t *chunk() const { return chunk_; }
 
  private:
   std::uint32_t byteAt(std::uint32_t i) const {
@@ -96,25 +123,380 @@ inline unsigned widthFor(unsigned next) {
   return next < 511 ? 9 : next < 1023 ? 10 : next < 2047 ? 11 : 12;
 }
 
-constexpr unsigned kLastNamed = 4095;                            // the last 12-bit code
+constexpr unsigned kLastNamed = 4095;                                  // the last 12-bit code
 constexpr unsigned kGenerationEnd = kFirstEntry + kMaxGeneration - 1;  // 5119
 
 // ---------------------------------------------------------------------------
-// 3. Writing strings
+// 3. The output
 
-// The output, written a whole string at a time.  A string of up to 16 bytes
-// is copied with one 16-byte move while at least 32 bytes of capacity are
-// left; the bytes the move writes past the string are overwritten by the
-// strings that follow, and those that no string overwrites (after the last
-// one) are put back from `saved_`.  Before every such move the 16 bytes
-// from the highest byte written so far, which the move may reach, are kept
-// there at their position modulo 32 (twice, so that a window that wraps
-// needs no split); only the last 15 positions are ever restored.
-class Output {
+// Runs of one byte are filled with wide stores: libtiff's decoder uses the C
+// library's memset, and the one a 32-bit Windows program gets is slower than
+// this loop for strips.
+void fillBytes(std::uint8_t *to, std::uint8_t byte, std::uint32_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i v = _mm_set1_epi8(static_cast<char>(byte));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), v);
+    // Aligned stores from the first boundary on; the last 16 bytes again,
+    // unaligned, so that exactly n bytes are written.
+    std::uint8_t *p = to + 16 - (reinterpret_cast<std::uintptr_t>(to) & 15);
+    std::uint8_t *const last = to + n - 16;
+    for (; p + 64 <= last; p += 64) {
+      _mm_store_si128(reinterpret_cast<__m128i *>(p), v);
+      _mm_store_si128(reinterpret_cast<__m128i *>(p + 16), v);
+      _mm_store_si128(reinterpret_cast<__m128i *>(p + 32), v);
+      _mm_store_si128(reinterpret_cast<__m128i *>(p + 48), v);
+    }
+    for (; p < last; p += 16) _mm_store_si128(reinterpret_cast<__m128i *>(p), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(last), v);
+    return;
+  }
+#endif
+  std::memset(to, byte, n);
+}
+
+// n bytes from s to d, s below d (the string lies earlier in the output):
+// exactly [d, d + n) is written, in 16-byte moves that read only bytes
+// before d + n - 16... that is, bytes already final.
+void copyExact(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
+  if (n < 16) {
+    for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
+    return;
+  }
+  std::uint8_t move[16];
+  for (std::uint32_t i = 0; i + 16 < n; i += 16) {
+    std::memcpy(move, s + i, 16);
+    std::memcpy(d + i, move, 16);
+  }
+  std::memcpy(move, s + n - 16, 16);
+  std::memcpy(d + n - 16, move, 16);
+}
+
+// The bytes past the expanded ones that 16-byte moves may write: before a
+// move may first write past `end()`, the 64 bytes from there on (within
+// capacity) are saved, and when the call ends the saved bytes from the end
+// of the expansion on are put back.  So nothing past the expanded bytes
+// changes, and a move needs only the test of where it writes.  The two
+// chunks saved last cover all a move can have written past the last string:
+// a move starts below end() - 16 and writes 16 bytes.
+class Keeper {
  public:
-  Output(std::uint8_t *out, std::uint32_t capacity) : out_(out), capacity_(capacity) {}
+  Keeper(std::uint8_t *out, std::uint32_t capacity) : out_(out), capacity_(capacity) {}
 
-  std::uint32_t pos() const { return pos_; }
+  // The bytes from `from` on may be written up to the returned end.
+  std::uint32_t extend(std::uint32_t from) {
+    const std::uint32_t base = from > end_ ? from : end_;
+    const std::uint32_t n = capacity_ - base < kChunk ? capacity_ - base : kChunk;
+    Chunk &c = chunks_[newest_ ^= 1];
+    c.base = base;
+    c.bytes = n;
+    std::memcpy(c.saved, out_ + base, n);
+    end_ = base + n;
+    return end_;
+  }
+
+  std::uint32_t end() const { return end_; }
+
+  // Puts back what was saved from `pos` on.
+  void restore(std::uint32_t pos) const {
+    for (const Chunk &c : chunks_)
+      for (std::uint32_t i = 0; i < c.bytes; ++i)
+        if (c.base + i >= pos) out_[c.base + i] = c.saved[i];
+  }
+
+ private:
+  static constexpr std::uint32_t kChunk = 64;
+  struct Chunk {
+    std::uint32_t base = 0, bytes = 0;
+    std::uint8_t saved[kChunk];
+  };
+
+  std::uint8_t *const out_;
+  const std::uint32_t capacity_;
+  std::uint32_t end_ = 0;  // bytes below may be written
+  unsigned newest_ = 0;
+  Chunk chunks_[2];
+};
+
+// The 16 bytes a literal code's move reads: the code's byte first.
+struct Literals {
+  std::uint8_t bytes[256 + 16];
+  constexpr Literals() : bytes{} {
+    for (unsigned i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  }
+};
+constexpr Literals kLiterals;
+
+// ---------------------------------------------------------------------------
+// 4. Expanding
+
+// A dictionary entry e is at slot e - 257 (entry 258 at slot 1, the end of
+// entry 4095 at slot 3839); the slot of a literal code c, (c - 257) mod
+// 4096, is 3839 + c, one of the slots no entry has, so that the fast loop
+// reads two slots for every code before it knows which kind it is.
+inline std::uint32_t slotOf(unsigned code) { return (code - 257) & (kDeEntries - 1); }
+
+// The expansion: a state that the careful step moves one code at a time,
+// in every case the format has, and that the fast loop moves many codes at
+// a time in the common one.
+class Expander {
+ public:
+  Expander(DeEntry *dict, CodeReader &in, std::uint8_t *out, std::uint32_t capacity)
+      : dict_(dict), in_(in), out_(out), capacity_(capacity), keep_(out, capacity) {}
+
+  VMError run() {
+    VMError status;
+    for (;;) {
+      if (phase_ == Phase::kStrings) {
+        if (fill_)
+          runCodes();
+        else
+          fastCodes();
+      }
+      if (!step(status)) break;
+    }
+    flushFill();
+    keep_.restore(pos_);
+    return status;
+  }
+
+ private:
+  enum class Phase {
+    kFirst,     // after a clear code: the first code of a generation
+    kNoEntry,   // after a first code above 255: only a clear or end code
+    kStrings,   // string codes, each defining entry next
+  };
+
+  // The fast loop: literal codes and codes of entries below next whose
+  // strings have at most 16 bytes, while the code's window lies in the
+  // chunk and the string's move stays within the bytes the keeper allows.
+  // Anything else (the clear and end codes, a code naming the entry it
+  // defines, a long string, a malformed code, the limits) is left to the
+  // careful step.
+  //
+  // Every string is copied with one 16-byte move from where it lies: an
+  // earlier string in the output, or the literal table.  The bytes past the
+  // string are written over by the strings that follow (or put back by the
+  // keeper).  Which of the two sources, and the string's length, are picked
+  // as data, not as branches: whether a code is a literal is as good as
+  // random in photographs and incompressible data.
+  void fastCodes() {
+    // Locals, not members: stores into the output could change members,
+    // for all the compiler knows, and they would be loaded again each time.
+    Fast f{in_.chunk(), in_.fastBits(), in_.pos(), next_, dict_, out_, out_ + pos_,
+           out_ + outLimit()};
+    const unsigned startNext = f.next;
+    // Stretches of up to 64 codes, up to the next change of width; entries
+    // above 4095 are not kept, so codes there go through the careful step.
+    while (f.next <= kLastNamed) {
+      unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      if (stop - f.next > kStretch) stop = f.next + kStretch;
+      const unsigned codes = f.next;
+      const std::uint8_t *const bytes = f.op;
+      const bool whole =
+          literals_ ? stretch<true>(f, stop, width_) : stretch<false>(f, stop, width_);
+      literals_ = static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9;
+      if (!whole) break;
+      if (f.next == widen_) {
+        width_ = widthFor(f.next);
+        widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
+      }
+    }
+    in_.skip(f.pos, f.next - startNext);
+    pos_ = static_cast<std::uint32_t>(f.op - out_);
+    next_ = f.next;
+  }
+
+  struct Fast {
+    const std::uint8_t *chunk;
+    std::uint32_t fastBits;
+    std::uint32_t pos;  // in the chunk's bits
+    unsigned next;
+    DeEntry *dict;
+    std::uint8_t *out;
+    std::uint8_t *op;       // the output position
+    std::uint8_t *stopOut;  // the last at which a move may start
+  };
+  static constexpr unsigned kStretch = 64;
+
+  // Codes until next reaches stop (true) or one the fast loop does not
+  // take comes (false).  With kLiteralBranch, a literal code is a branch of
+  // its own: in data that does not compress nearly every code is one, the
+  // branch is then foreseen, and a byte store is cheaper than a move.
+  template <bool kLiteralBranch>
+  bool stretch(Fast &f, const unsigned stop, const unsigned width) {
+    while (f.next != stop) {
+      if (f.pos >= f.fastBits) return false;
+      if (f.op > f.stopOut) {
+        // Save the bytes past the output that the next moves may write;
+        // near capacity, leave the rest to the careful step.
+        const std::uint32_t at = static_cast<std::uint32_t>(f.op - f.out);
+        if (capacity_ - at < 32) return false;
+        keep_.extend(at);
+        f.stopOut = f.out + outLimit();
+      }
+      const unsigned code = CodeReader::peek(f.chunk, f.pos, width);
+      if constexpr (kLiteralBranch) {
+        if (__builtin_expect(code < 256, 1)) {
+          f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
+          *f.op++ = static_cast<std::uint8_t>(code);
+          f.pos += width;
+          ++f.next;
+          continue;
+        }
+      }
+      if (code >= f.next || code - kClearCode < 2u) return false;
+      const DeEntry from = f.dict[slotOf(code)];
+      const DeEntry to = f.dict[slotOf(code) + 1];
+      // All ones for a literal: masks, not a condition, which a compiler
+      // would make a branch of.
+      const std::uint32_t literal = 0u - std::uint32_t{code < 256};
+      const std::uint32_t more = (to - from) & ~literal;  // the string's length - 1
+      const std::uint8_t *source = f.out + from;
+      if (__builtin_expect_with_probability(literal != 0, 0, 0.5)) source = kLiterals.bytes + code;
+      if (more >= 16) return false;
+      f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
+      std::uint8_t move[16];
+      std::memcpy(move, source, 16);
+      std::memcpy(f.op, move, 16);
+      f.op += more + 1;
+      f.pos += width;
+      ++f.next;
+    }
+    return true;
+  }
+
+  // While a run is gathered: codes naming the entry they define, each the
+  // run so far followed by its own byte, so a run one byte longer than the
+  // last (uniform data is nothing else).  Entry next + 1 starts where the
+  // code's run does, and the run of entry next starts where the last one
+  // did.  Anything else goes to the careful step.
+  void runCodes() {
+    const std::uint8_t *const chunk = in_.chunk();
+    const std::uint32_t fastBits = in_.fastBits();
+    DeEntry *const dict = dict_;
+    std::uint32_t pos = in_.pos();
+    unsigned next = next_;
+    const unsigned startNext = next;
+    std::uint32_t end = fillEnd_;
+    for (;;) {
+      const unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      const unsigned width = width_;
+      while (next != stop && pos < fastBits) {
+        const unsigned code = CodeReader::peek(chunk, pos, width);
+        const std::uint32_t length = end - dict[next - 257] + 1;
+        if (code != next || length > capacity_ - end) break;
+        dict[next + 1 - 257] = end;
+        end += length;
+        pos += width;
+        ++next;
+      }
+      if (next != widen_ || next > kLastNamed) break;
+      width_ = widthFor(next);
+      widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
+    }
+    in_.skip(pos, next - startNext);
+    fillEnd_ = end;
+    next_ = next;
+  }
+
+  // The highest output position a fast move may start at: 16 bytes below
+  // what the keeper allows (which is never past capacity).
+  std::uint32_t outLimit() const {
+    const std::uint32_t end = keep_.end();
+    return end >= 16 ? end - 16 : 0;
+  }
+
+  // One code, with every test.  False once the expansion is over (the end
+  // code, or a fault in `status`).
+  bool step(VMError &status) {
+    const unsigned width = phase_ == Phase::kStrings ? width_ : kMinWidth;
+    unsigned code;
+    if (!in_.read(width, code)) return fail(status);
+    switch (phase_) {
+      case Phase::kFirst:
+        if (code == kClearCode) return true;
+        if (code == kEndCode) return done(status);
+        flushFill();
+        if (code > 255) {
+          // A first code that names no entry: its low byte is written and
+          // only a clear or end code may follow.
+          if (!byte(code & 0xFF)) return fail(status);
+          phase_ = Phase::kNoEntry;
+          return true;
+        }
+        dict_[kFirstEntry - 257] = pos_;  // entry 258 starts with this byte
+        if (!byte(code)) return fail(status);
+        phase_ = Phase::kStrings;
+        next_ = kFirstEntry;
+        width_ = kMinWidth;
+        widen_ = 511;
+        return true;
+      case Phase::kNoEntry:
+        if (code == kClearCode) {
+          phase_ = Phase::kFirst;
+          return true;
+        }
+        if (code == kEndCode) return done(status);
+        return fail(status);
+      case Phase::kStrings:
+        break;
+    }
+    if (code == kEndCode) return done(status);
+    if (code == kClearCode) {
+      phase_ = Phase::kFirst;
+      return true;
+    }
+    if (next_ == kGenerationEnd || code > next_) return fail(status);
+    // Entry next + 1 starts where this code's string will (its slot is the
+    // one after the last while next is 4095, and never read beyond).
+    const std::uint32_t pos = fill_ ? fillEnd_ : pos_;
+    if (next_ <= kLastNamed) dict_[next_ + 1 - 257] = pos;
+    if (!string(code)) return fail(status);
+    if (++next_ == widen_) {
+      width_ = widthFor(next_);
+      widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
+    }
+    return true;
+  }
+
+  // The string of a string code, exactly (no byte past it).
+  bool string(unsigned code) {
+    if (code < 256) {
+      flushFill();
+      return byte(code);
+    }
+    if (code == next_) {
+      // The entry being defined: the previous string and its first byte.
+      // A run followed by its own byte is a longer run: runs that go on
+      // code after code (uniform data) are gathered into one fill.
+      const std::uint32_t at = fill_ ? fillEnd_ : pos_;
+      const std::uint32_t from = dict_[code - 257];
+      const std::uint32_t length = at - from + 1;
+      if (length > capacity_ - at) return false;
+      if (fill_) {
+        fillEnd_ += length;
+        return true;
+      }
+      if (length > 16 && isRun(from, length - 1)) {
+        fill_ = true;
+        fillByte_ = out_[from];
+        fillEnd_ = at + length;
+        return true;
+      }
+      copyExact(out_ + at, out_ + from, length - 1);
+      out_[at + length - 1] = out_[from];
+      pos_ = at + length;
+      return true;
+    }
+    flushFill();
+    const std::uint32_t from = dict_[code - 257];
+    const std::uint32_t length = dict_[code - 256] - from + 1;
+    if (length > capacity_ - pos_) return false;
+    copyExact(out_ + pos_, out_ + from, length);
+    pos_ += length;
+    return true;
+  }
 
   bool byte(unsigned c) {
     if (pos_ == capacity_) return false;
@@ -122,129 +504,47 @@ class Output {
     return true;
   }
 
-  // The string of length bytes at `from` (all of it already in the output),
-  // except that its last byte is out[last].
-  bool string(std::uint32_t from, std::uint32_t length, std::uint32_t last) {
-    const std::uint32_t room = capacity_ - pos_;
-    std::uint8_t *to = out_ + pos_;
-    const std::uint8_t end = out_[last];
-    if (length <= 16 && room >= 32) {
-      const std::uint32_t base = high_ > pos_ ? high_ : pos_;
-      std::uint8_t keep[16];
-      std::memcpy(keep, out_ + base, 16);
-      std::memcpy(saved_ + (base & 31), keep, 16);
-      std::memcpy(saved_ + (base & 31) + 32, keep, 16);
-      high_ = pos_ + 16;
-      std::uint8_t move[16];
-      std::memcpy(move, out_ + from, 16);
-      std::memcpy(to, move, 16);
-    } else {
-      if (length > room) return false;
-      copyExact(to, out_ + from, length - 1);
-    }
-    to[length - 1] = end;
-    pos_ += length;
+  // Whether the n bytes from `from` are all the same.
+  bool isRun(std::uint32_t from, std::uint32_t n) const {
+    const std::uint8_t *p = out_ + from;
+    for (std::uint32_t i = 1; i < n; ++i)
+      if (p[i] != p[0]) return false;
     return true;
   }
 
-  // A run of length bytes of out[at]; length above 16.
-  bool fill(std::uint32_t at, std::uint32_t length) {
-    if (length > capacity_ - pos_) return false;
-    std::memset(out_ + pos_, out_[at], length);
-    pos_ += length;
-    return true;
+  // The gathered run, written.
+  void flushFill() {
+    if (!fill_) return;
+    fillBytes(out_ + pos_, fillByte_, fillEnd_ - pos_);
+    pos_ = fillEnd_;
+    fill_ = false;
   }
 
-  // Puts back what the moves wrote past the last string.
-  void finish() {
-    for (std::uint32_t p = pos_; p < high_; ++p) out_[p] = saved_[32 + (p & 31)];
+  bool fail(VMError &status) {
+    status = VME_LZWDATA;
+    return false;
+  }
+  bool done(VMError &status) {
+    status = 0;
+    return false;
   }
 
- private:
-  // n bytes from s, at least n below d: exactly [d, d + n) is written.
-  static void copyExact(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
-    if (n < 16) {
-      for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
-      return;
-    }
-    std::uint8_t move[16];
-    for (std::uint32_t i = 0; i + 16 < n; i += 16) {
-      std::memcpy(move, s + i, 16);
-      std::memcpy(d + i, move, 16);
-    }
-    std::memcpy(move, s + n - 16, 16);
-    std::memcpy(d + n - 16, move, 16);
-  }
-
+  DeEntry *const dict_;
+  CodeReader &in_;
   std::uint8_t *const out_;
   const std::uint32_t capacity_;
-  std::uint32_t pos_ = 0;   // bytes of whole strings written
-  std::uint32_t high_ = 0;  // one past the highest byte a move wrote
-  alignas(16) std::uint8_t saved_[80];
+  Keeper keep_;
+  Phase phase_ = Phase::kFirst;
+  std::uint32_t pos_ = 0;  // bytes of whole strings written
+  unsigned next_ = kFirstEntry;  // the entry the next string code defines
+  unsigned width_ = kMinWidth;
+  unsigned widen_ = 511;  // next at which the width changes
+  bool literals_ = false;  // the last stretch was nearly all literal codes
+  // A run gathered and not yet written: fillByte_ from pos_ to fillEnd_.
+  bool fill_ = false;
+  std::uint8_t fillByte_ = 0;
+  std::uint32_t fillEnd_ = 0;
 };
-
-// ---------------------------------------------------------------------------
-// 4. Expanding
-
-// One generation after its clear code(s): the first code, then string
-// codes until a clear code (true, *more), the end code (true) or a fault.
-VMError expand(DeEntry *dict, CodeReader &in, Output &out) {
-  for (;;) {
-    // At a clear code: skip any more of them; the next code is one byte.
-    unsigned code;
-    do {
-      if (!in.read(kMinWidth, code)) return VME_LZWDATA;
-    } while (code == kClearCode);
-    if (code == kEndCode) return 0;
-    if (code > 255) {
-      // A first code that names no entry: its low byte is written and only
-      // a clear or end code may follow.
-      if (!out.byte(code & 0xFF) || !in.read(kMinWidth, code)) return VME_LZWDATA;
-      if (code == kClearCode) continue;
-      return code == kEndCode ? 0 : VME_LZWDATA;
-    }
-    std::uint32_t prev = out.pos();  // where the previous code's string starts
-    dict[kFirstEntry - 257] = prev;  // and so entry 258
-    if (!out.byte(code)) return VME_LZWDATA;
-
-    unsigned next = kFirstEntry;  // the entry the next string code defines
-    unsigned width = kMinWidth;
-    unsigned widen = 511;         // next at which the width changes
-    bool run = true;              // the previous string is one byte repeated
-    for (;;) {
-      if (!in.read(width, code)) return VME_LZWDATA;
-      if (code - kClearCode < 2u) {
-        if (code == kEndCode) return 0;
-        break;  // a clear code
-      }
-      if (next == kGenerationEnd || code > next) return VME_LZWDATA;
-      // Entry next + 1 starts where this code's string will (its slot is
-      // the one after the last while next is 4095, and never read beyond).
-      const std::uint32_t pos = out.pos();
-      if (next < kLastNamed + 1) dict[next + 1 - 257] = pos;
-      if (code < 256) {
-        if (!out.byte(code)) return VME_LZWDATA;
-        run = true;
-      } else {
-        // A code naming the entry it defines ends in the previous string's
-        // first byte; any other string lies whole at its entry's offset.
-        // After a run that makes a longer run, which is filled (the long
-        // strings of uniform data).
-        const std::uint32_t from = dict[code - 257];
-        const std::uint32_t length = dict[code - 256] - from + 1;
-        run = run && code == next;
-        if (!(run && length > 16 ? out.fill(prev, length)
-                                 : out.string(from, length, code == next ? prev : from + length - 1)))
-          return VME_LZWDATA;
-      }
-      prev = pos;
-      if (++next == widen) {
-        width = widthFor(next);
-        widen = width < kMaxWidth ? 2 * widen + 1 : kGenerationEnd + 1;
-      }
-    }
-  }
-}
 
 }  // namespace
 
@@ -254,10 +554,7 @@ VMError expandChunk(DeEntry *dict, const std::uint8_t *chunk, std::uint32_t leng
   CodeReader in(chunk, length, swapped, codeRoom);
   unsigned code;
   if (!in.read(kMinWidth, code) || code != kClearCode) return VME_LZWHEADER;
-  Output o(out, capacity);
-  const VMError status = expand(dict, in, o);
-  o.finish();
-  return status;
+  return Expander(dict, in, out, capacity).run();
 }
 
 // ---------------------------------------------------------------------------

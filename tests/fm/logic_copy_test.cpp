@@ -12,7 +12,8 @@
 namespace qelvm::test {
 namespace {
 
-constexpr VMDWord kStep = 63488;  // the copy's step: its largest buffer
+constexpr VMDWord kStep = 63488;          // the copy's step: its largest buffer
+constexpr unsigned long kDiskFull = 112;  // ERROR_DISK_FULL
 
 std::string pattern(size_t n) {
   std::string s(n, '\0');
@@ -54,12 +55,12 @@ TEST_F(Copy, TheDestinationIsWrittenOnceAndCarriesTheStamp) {
   disk.put("C:\\WORK\\s.bin", bytes);
   disk.advance(90);
   FileSpec src = native("C:\\WORK\\s.bin"), dst = native("C:\\WORK\\d.bin");
-  EXPECT_STATUS(fmCopyEx(&src, &dst, nullptr, 0), 0);
+  EXPECT_STATUS(fmCopyEx(&src, &dst, nullptr, 0), VME_OK);
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\d.bin"), bytes);
   EXPECT_EQ(disk.diskBytesWritten, bytes.size());
   DosDateTime a = 0, b = 1;
-  EXPECT_STATUS(fmTime(&src, &a), 0);
-  EXPECT_STATUS(fmTime(&dst, &b), 0);
+  EXPECT_STATUS(fmTime(&src, &a), VME_OK);
+  EXPECT_STATUS(fmTime(&dst, &b), VME_OK);
   EXPECT_EQ(a, b);
 }
 
@@ -87,7 +88,7 @@ TEST_F(Copy, LargerPlatformTransfersKeepTheProgressCalls) {
     const std::string bytes = pattern(len);
     disk.put("C:\\WORK\\s.bin", bytes);
     FileSpec src = native("C:\\WORK\\s.bin"), dst = native("C:\\WORK\\d.bin");
-    EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 7), 0);
+    EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 7), VME_OK);
     EXPECT_EQ(g_calls, expectedCalls(len, 21));
     EXPECT_EQ(disk.writeSizes, c.writes);
     EXPECT_EQ(disk.bytesOf("C:\\WORK\\d.bin"), bytes);
@@ -114,8 +115,8 @@ TEST_F(Copy, ASpanThatFailsIsDoneAgainStepByStep) {
   const VMDWord len = 20 * kStep;
   disk.put("C:\\WORK\\s.bin", pattern(len));
   FileSpec src = native("C:\\WORK\\s.bin"), dst = native("C:\\WORK\\d.bin");
-  disk.failNth("write", 2, 112, true);  // the disk is full from the second span on
-  EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 0), 99);
+  disk.failNth("write", 2, kDiskFull, true);  // the disk is full from the second span on
+  EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 0), VME_DISKFULL);
   EXPECT_EQ(g_calls, expectedCalls(len, 8));
   EXPECT_EQ(disk.writeSizes, (std::vector<VMDWord>{8 * kStep, 8 * kStep, kStep}));
   EXPECT_FALSE(disk.exists("C:\\WORK\\d.bin"));
@@ -132,7 +133,9 @@ VMError QELVMCALLBACK fsOpenCreate(FileSpec *spec) {
   fileOf(spec).clear();
   return 0;
 }
-VMError QELVMCALLBACK fsOpen(FileSpec *spec, VMDWord) { return g_files.count(spec->name) ? 0 : VME_OPEN; }
+VMError QELVMCALLBACK fsOpen(FileSpec *spec, VMDWord) {
+  return g_files.count(spec->name) ? 0 : VME_OPEN;
+}
 VMError QELVMCALLBACK fsRemove(FileSpec *spec) {
   g_files.erase(spec->name);
   return 0;
@@ -154,19 +157,21 @@ VMError QELVMCALLBACK fsSetEOF(FileSpec *spec, VMDWord length) {
   return 0;
 }
 VMDWord QELVMCALLBACK fsGetEOF(FileSpec *spec) { return static_cast<VMDWord>(fileOf(spec).size()); }
-VMBool QELVMCALLBACK fsSameFile(FileSpec *a, FileSpec *b) { return std::string(a->name) == b->name; }
+VMBool QELVMCALLBACK fsSameFile(FileSpec *a, FileSpec *b) {
+  return std::string(a->name) == b->name;
+}
 
-const SFMProcs kStringFiles = {fsCreateSpec, fsOpenCreate, fsOpen,  fsRemove,  fsClose,   fsRead,
+const SFMProcs kStringFiles = {fsCreateSpec, fsOpenCreate, fsOpen,   fsRemove, fsClose,   fsRead,
                                fsWrite,      fsFlush,      fsSetEOF, fsGetEOF, fsSameFile};
 
 TEST_F(Copy, AnInstalledFileSystemSeesTheCopysOwnSteps) {
   const std::string bytes = pattern(100000);
   disk.put("C:\\WORK\\s.bin", bytes);
   VMShort id = 0;
-  ASSERT_STATUS(fmInstall(&kStringFiles, &id), 0);
+  ASSERT_STATUS(fmInstall(&kStringFiles, &id), VME_OK);
   FileSpec src = native("C:\\WORK\\s.bin"), dst;
-  ASSERT_STATUS(fmCreateSpec(&dst, id, 0, "copy", nullptr), 0);
-  EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 0), 0);
+  ASSERT_STATUS(fmCreateSpec(&dst, id, 0, "copy", nullptr), VME_OK);
+  EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 0), VME_OK);
   EXPECT_EQ(g_files["copy"], bytes);
   EXPECT_EQ(g_fsWrites, (std::vector<VMDWord>{kStep, 100000 - kStep}));
   EXPECT_EQ(g_calls, expectedCalls(100000, 2));
@@ -184,9 +189,9 @@ TEST_F(Logic, AWriteThatFillsTheVolumeGives99) {
     disk.setCapacity('V', 10000);
     disk.shortWritesWhenFull = shortFirst;
     FileSpec spec = native("V:\\WORK\\f.bin");
-    ASSERT_STATUS(fmOpenCreate(&spec), 0);
+    ASSERT_STATUS(fmOpenCreate(&spec), VME_OK);
     const std::string bytes = pattern(30000);
-    EXPECT_STATUS(writeCore(&spec, 0, 30000, bytes.data(), true), 99);
+    EXPECT_STATUS(writeCore(&spec, 0, 30000, bytes.data(), true), VME_DISKFULL);
     EXPECT_EQ(disk.bytesOf("V:\\WORK\\f.bin"), shortFirst ? bytes.substr(0, 10000) : "");
     fmClose(&spec);
   }

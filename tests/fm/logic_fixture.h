@@ -46,9 +46,9 @@ class Logic : public ::testing::Test {
   FileSpec detached(const std::string &path, const std::string &bytes) {
     disk.put(path, bytes);
     FileSpec spec = native(path);
-    EXPECT_STATUS(fmOpen(&spec, FM_MODE_SHAREWRITE), 0);
+    EXPECT_STATUS(fmOpen(&spec, FM_MODE_SHAREWRITE), VME_OK);
     spec.flags |= FSF_DETACHED;
-    EXPECT_STATUS(fmFlush(&spec), 0);
+    EXPECT_STATUS(fmFlush(&spec), VME_OK);
     EXPECT_EQ(spec.osHandle, 0u);
     return spec;
   }

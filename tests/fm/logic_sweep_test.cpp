@@ -46,11 +46,11 @@ long sweep(const char *what, bool persistent, const std::function<void()> &arran
   return n - 1;
 }
 
-#define EXPECT_STATUS_WORD(call)                                               \
-  [&] {                                                                        \
-    const VMError status_ = (call);                                            \
-    EXPECT_TRUE(isStatusWord(status_)) << #call << " gave " << status_;        \
-    return status_;                                                            \
+#define EXPECT_STATUS_WORD(call)                                        \
+  [&] {                                                                 \
+    const VMError status_ = (call);                                     \
+    EXPECT_TRUE(isStatusWord(status_)) << #call << " gave " << status_; \
+    return status_;                                                     \
   }()
 
 // Copy with progress, then rename the copy across volumes onto a file
@@ -69,7 +69,7 @@ TEST(LogicSweep, CopyAndRenameAcrossVolumes) {
     fmWInitFS(&src, "C:\\WORK\\s.bin", 0);
     fmWInitFS(&copy, "C:\\WORK\\copy.bin", 0);
     fmWInitFS(&target, "V:\\WORK\\t.bin", 0);
-    if (EXPECT_STATUS_WORD(fmCopyEx(&src, &copy, keepGoing, 0)) != 0) {
+    if (EXPECT_STATUS_WORD(fmCopyEx(&src, &copy, keepGoing, 0)) != VME_OK) {
       const std::string left = store().bytesOf("C:\\WORK\\copy.bin");
       const std::string &failed = store().failedOp;
       const bool stampOnly = failed == "localToUniversal" || failed == "setLastWrite";
@@ -85,10 +85,10 @@ TEST(LogicSweep, CopyAndRenameAcrossVolumes) {
     EXPECT_EQ(store().bytesOf("C:\\WORK\\copy.bin"), renamed ? bytes : "(none)");
     // Only a failed delete of the old target, once the rename is done,
     // leaves its aside name behind.
-    const bool asideMayStay = renamed == 0 && store().failedOp == "deleteFile";
+    const bool asideMayStay = renamed == VME_OK && store().failedOp == "deleteFile";
     for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
       for (const std::string &name : store().listing(dir)) {
-        if (name.rfind("QVM", 0) == 0) {
+        if (name.rfind("QVM", 0) == VME_OK) {
           EXPECT_TRUE(asideMayStay) << dir << "\\" << name;
         }
       }
@@ -107,19 +107,21 @@ TEST(LogicSweep, BufferedDetachedFile) {
     FileSpec spec;
     fmWInitFS(&spec, "C:\\WORK\\b.bin", 0);
     bool flushed = false;
-    if (EXPECT_STATUS_WORD(fmOpenCreate(&spec)) == 0) {
+    if (EXPECT_STATUS_WORD(fmOpenCreate(&spec)) == VME_OK) {
       const FMBufReqParms request = {4096, 1024, 3, 0};
-      bool ok = EXPECT_STATUS_WORD(fmBufRequestBuffering(&spec, &request)) == 0;
+      bool ok = EXPECT_STATUS_WORD(fmBufRequestBuffering(&spec, &request)) == VME_OK;
       for (size_t at = 0; ok && at < bytes.size(); at += 100) {
-        ok = EXPECT_STATUS_WORD(writeCore(&spec, static_cast<VMDWord>(at), 100, bytes.data() + at, true)) == 0;
+        ok = EXPECT_STATUS_WORD(writeCore(&spec, static_cast<VMDWord>(at), 100, bytes.data() + at,
+                                          true)) == VME_OK;
       }
-      flushed = ok && EXPECT_STATUS_WORD(fmFlush(&spec)) == 0;
+      flushed = ok && EXPECT_STATUS_WORD(fmFlush(&spec)) == VME_OK;
       spec.flags |= FSF_DETACHED;
-      ok = flushed && EXPECT_STATUS_WORD(fmFlush(&spec)) == 0 && EXPECT_STATUS_WORD(fmSeek(&spec, 0)) == 0;
+      ok = flushed && EXPECT_STATUS_WORD(fmFlush(&spec)) == VME_OK &&
+           EXPECT_STATUS_WORD(fmSeek(&spec, 0)) == VME_OK;
       char back[100];
       for (int i = 0; ok && i < 20; ++i) {
         VMWord done = 0;
-        ok = EXPECT_STATUS_WORD(fmSeqRead(&spec, 100, back, &done)) == 0;
+        ok = EXPECT_STATUS_WORD(fmSeqRead(&spec, 100, back, &done)) == VME_OK;
         if (ok) {
           EXPECT_EQ(std::string(back, 100), bytes.substr(i * 100, 100));
         }
@@ -131,7 +133,9 @@ TEST(LogicSweep, BufferedDetachedFile) {
     }
   };
   for (bool persistent : {false, true}) {
-    EXPECT_GT(sweep("buffered detached file", persistent, [] {}, scenario), 20);
+    EXPECT_GT(sweep(
+                  "buffered detached file", persistent, [] {}, scenario),
+              20);
   }
 }
 

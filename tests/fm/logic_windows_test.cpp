@@ -25,6 +25,10 @@ std::string pattern(size_t n, char seed = 'a') {
   return s;
 }
 
+// The platform's errors the cases expect, as their status words.
+constexpr VMError kAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr VMError kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+
 bool anyFreshName(MemStore &disk) {
   for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
     for (const std::string &name : disk.listing(dir)) {
@@ -46,12 +50,16 @@ TEST_F(Logic, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
     void (*arrange)(MemStore &);
     VMError status;
   } cases[] = {
-      {"onto a file", true, [](MemStore &) {}, 0},
-      {"to a free name", false, [](MemStore &) {}, 0},
-      {"full target volume", true, [](MemStore &d) { d.setCapacity('V', 5000); }, 99},
-      {"read-only source", true, [](MemStore &d) { d.find("C:\\WORK\\a.txt")->attributes = os::kAttributeReadOnly; }, 5},
-      {"source held open", true, [](MemStore &d) { d.find("C:\\WORK\\a.txt")->heldByOther = true; }, 32},
-      {"read-only target", true, [](MemStore &d) { d.find("V:\\WORK\\b.txt")->attributes = os::kAttributeReadOnly; }, 5},
+      {"onto a file", true, [](MemStore &) {}, VME_OK},
+      {"to a free name", false, [](MemStore &) {}, VME_OK},
+      {"full target volume", true, [](MemStore &d) { d.setCapacity('V', 5000); }, VME_DISKFULL},
+      {"read-only source", true,
+       [](MemStore &d) { d.find("C:\\WORK\\a.txt")->attributes = os::kAttributeReadOnly; }, 5},
+      {"source held open", true, [](MemStore &d) { d.find("C:\\WORK\\a.txt")->heldByOther = true; },
+       32},
+      {"read-only target", true,
+       [](MemStore &d) { d.find("V:\\WORK\\b.txt")->attributes = os::kAttributeReadOnly; },
+       kAccessDenied},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -64,7 +72,7 @@ TEST_F(Logic, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
 
     FileSpec from = native("C:\\WORK\\a.txt"), to = native("V:\\WORK\\b.txt");
     EXPECT_STATUS(fmRename(&from, &to), c.status);
-    if (c.status == 0) {
+    if (c.status == VME_OK) {
       EXPECT_FALSE(disk.exists("C:\\WORK\\a.txt"));
       EXPECT_EQ(disk.bytesOf("V:\\WORK\\b.txt"), source);
       EXPECT_EQ(disk.find("V:\\WORK\\b.txt")->lastWrite, sourceTime);
@@ -86,14 +94,14 @@ TEST_F(Logic, WithoutAReplacingMoveTheTargetIsParkedAndPutBack) {
   disk.put("C:\\WORK\\a.txt", "from");
   disk.put("C:\\WORK\\b.txt", "to");
   FileSpec from = native("C:\\WORK\\a.txt"), to = native("C:\\WORK\\b.txt");
-  disk.failNth("moveFile", 2, 5);  // the move itself, after the parking
-  EXPECT_STATUS(fmRename(&from, &to), 5);
+  disk.failNth("moveFile", 2, kAccessDenied);  // the move itself, after the parking
+  EXPECT_STATUS(fmRename(&from, &to), kAccessDenied);
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\a.txt"), "from");
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\b.txt"), "to");
   EXPECT_FALSE(anyFreshName(disk));
 
   disk.failNth("", 0);
-  EXPECT_STATUS(fmRename(&from, &to), 0);
+  EXPECT_STATUS(fmRename(&from, &to), VME_OK);
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\b.txt"), "from");
   EXPECT_FALSE(disk.exists("C:\\WORK\\a.txt"));
   EXPECT_FALSE(anyFreshName(disk));
@@ -112,9 +120,9 @@ TEST_F(Logic, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
 
   EXPECT_EQ(fmGetPhysSize(&spec), 8192u);
   DosDateTime stamp = 0, entryStamp = 0;
-  EXPECT_STATUS(fmTime(&spec, &stamp), 0);
+  EXPECT_STATUS(fmTime(&spec, &stamp), VME_OK);
   FileSpec wildcard = native("C:\\WORK\\d.t?t");  // a search is its point
-  EXPECT_STATUS(fmTime(&wildcard, &entryStamp), 0);
+  EXPECT_STATUS(fmTime(&wildcard, &entryStamp), VME_OK);
   EXPECT_GT(stamp, entryStamp);
 
   char byte;
@@ -133,7 +141,7 @@ TEST_F(Logic, AFileOf2GiBOrMoreHasNoLength) {
     disk.reset();
     disk.put("C:\\WORK\\big.bin", "head").length = length;
     FileSpec big = native("C:\\WORK\\big.bin"), copy = native("C:\\WORK\\copy.bin");
-    ASSERT_STATUS(fmOpen(&big, FM_MODE_READ), 0);
+    ASSERT_STATUS(fmOpen(&big, FM_MODE_READ), VME_OK);
     EXPECT_EQ(fmGetEOF(&big), 0u);
     EXPECT_STATUS(fmSeek(&big, 0), VME_FAILED);
     VMWord done = 1;
@@ -179,13 +187,13 @@ TEST_F(Logic, OneFileUnderTwoNamesIsOneFile) {
 // is tried, then VME_TEMP.
 TEST_F(Logic, ATemporaryNameCountsOnlyWithItsFile) {
   FileSpec spec = native("");
-  EXPECT_STATUS(fmCreateTempName(&spec), 0);
+  EXPECT_STATUS(fmCreateTempName(&spec), VME_OK);
   EXPECT_EQ(std::string(spec.name).rfind("C:\\TEMP\\", 0), 0u) << spec.name;
   EXPECT_TRUE(disk.exists(spec.name));
 
   spec = native("");
   disk.failNth("tempFileName", 1);  // the temporary directory refuses
-  EXPECT_STATUS(fmCreateTempName(&spec), 0);
+  EXPECT_STATUS(fmCreateTempName(&spec), VME_OK);
   EXPECT_EQ(std::string(spec.name).rfind("C:\\APP\\", 0), 0u) << spec.name;
 
   disk.tempNameWithoutFile = true;
@@ -205,7 +213,7 @@ TEST_F(Logic, TheDetachedCheckDoesNotMoveWithTheClock) {
   FileSpec spec = detached("C:\\WORK\\c.txt", "0123456789");
   disk.localOffset += MemStore::kHour;  // to daylight saving time
   char byte = 0;
-  EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), 0);
+  EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_OK);
   EXPECT_EQ(byte, '0');
 
   disk.advance(30 * 60);

@@ -23,11 +23,21 @@ namespace qelvm::test {
 namespace {
 
 // The platform's error numbers the store gives.
-constexpr unsigned long kNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kInvalidHandle = 6,
-                        kNoMemory = 8, kNotSameDevice = 17, kWriteFault = 29, kReadFault = 30,
-                        kSharingViolation = 32, kFileExists = 80, kInvalidParameter = 87,
-                        kDiskFull = 112, kNegativeSeek = 131, kAlreadyExists = 183,
-                        kNameTooLong = 206;
+constexpr unsigned long kNotFound = 2;           // ERROR_FILE_NOT_FOUND
+constexpr unsigned long kPathNotFound = 3;       // ERROR_PATH_NOT_FOUND
+constexpr unsigned long kAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr unsigned long kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
+constexpr unsigned long kNoMemory = 8;           // ERROR_NOT_ENOUGH_MEMORY
+constexpr unsigned long kNotSameDevice = 17;     // ERROR_NOT_SAME_DEVICE
+constexpr unsigned long kWriteFault = 29;        // ERROR_WRITE_FAULT
+constexpr unsigned long kReadFault = 30;         // ERROR_READ_FAULT
+constexpr unsigned long kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+constexpr unsigned long kFileExists = 80;        // ERROR_FILE_EXISTS
+constexpr unsigned long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+constexpr unsigned long kDiskFull = 112;         // ERROR_DISK_FULL
+constexpr unsigned long kNegativeSeek = 131;     // ERROR_NEGATIVE_SEEK
+constexpr unsigned long kAlreadyExists = 183;    // ERROR_ALREADY_EXISTS
+constexpr unsigned long kNameTooLong = 206;      // ERROR_FILENAME_EXCED_RANGE
 
 VMError mapped(unsigned long error) { return qelvm::statusFromOsError(error); }
 
@@ -207,8 +217,8 @@ unsigned long MemStore::fault(const char *op, unsigned long usual) {
 namespace qelvm::fm::os {
 
 using qelvm::test::MemStore;
-using qelvm::test::StoredFile;
 using qelvm::test::store;
+using qelvm::test::StoredFile;
 
 namespace {
 
@@ -241,7 +251,8 @@ bool resize(StoredFile &file, char volume, unsigned long long length) {
 
 // The file a new name needs: its directory must be there.
 VMError createAt(const std::string &key, StoredFile **made) {
-  if (!S().isDirectory(qelvm::test::parentOf(key))) return qelvm::test::mapped(qelvm::test::kPathNotFound);
+  if (!S().isDirectory(qelvm::test::parentOf(key)))
+    return qelvm::test::mapped(qelvm::test::kPathNotFound);
   S().owned_.push_back(std::make_unique<StoredFile>());
   StoredFile *file = S().owned_.back().get();
   file->lastWrite = S().clock;
@@ -263,7 +274,8 @@ unsigned long copyFile(const std::string &from, const std::string &to) {
   const char volume = to[0];
   const unsigned long long room = S().volumes_[volume].first - S().used(volume);
   const unsigned long long fits = std::min(room, source->length);
-  copy->bytes.assign(source->bytes.begin(), source->bytes.begin() + std::min<size_t>(fits, source->bytes.size()));
+  copy->bytes.assign(source->bytes.begin(),
+                     source->bytes.begin() + std::min<size_t>(fits, source->bytes.size()));
   copy->length = copy->written = fits;
   copy->attributes = source->attributes;
   copy->lastWrite = source->lastWrite;
@@ -343,7 +355,8 @@ VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
   StoredFile *stored = h ? fileOf(*h) : nullptr;
   if (!stored) return mapped(kInvalidHandle);
   if (h->access == Access::kAttributes) return mapped(kAccessDenied);
-  const unsigned long long n = h->pos >= stored->length ? 0 : std::min<unsigned long long>(count, stored->length - h->pos);
+  const unsigned long long n =
+      h->pos >= stored->length ? 0 : std::min<unsigned long long>(count, stored->length - h->pos);
   auto *out = static_cast<unsigned char *>(dst);
   for (unsigned long long i = 0; i < n; ++i) {
     const unsigned long long at = h->pos + i;
@@ -375,7 +388,8 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
       n = stored->length + room - h->pos;
     }
   }
-  if (h->pos > stored->written) S().diskBytesWritten += h->pos - stored->written;  // zero-filled gap
+  if (h->pos > stored->written)
+    S().diskBytesWritten += h->pos - stored->written;  // zero-filled gap
   S().diskBytesWritten += n;
   if (h->pos + n > stored->bytes.size()) stored->bytes.resize(h->pos + n, 0);
   std::memcpy(stored->bytes.data() + h->pos, src, n);
@@ -442,7 +456,8 @@ VMError attributesOf(const char *name, VMDWord *attributes) {
     return 0;
   }
   auto it = S().files_.find(key);
-  if (it == S().files_.end()) return mapped(S().isDirectory(parentOf(key)) ? kNotFound : kPathNotFound);
+  if (it == S().files_.end())
+    return mapped(S().isDirectory(parentOf(key)) ? kNotFound : kPathNotFound);
   *attributes = it->second->attributes;
   return 0;
 }
@@ -470,7 +485,8 @@ VMError findFirst(const char *name, FileFacts *entry) {
   }
   const std::string dir = parentOf(key);
   for (const auto &[path, file] : S().files_) {
-    if (parentOf(path) == dir && matches(key.c_str() + dir.size() + 1, path.c_str() + dir.size() + 1)) {
+    if (parentOf(path) == dir &&
+        matches(key.c_str() + dir.size() + 1, path.c_str() + dir.size() + 1)) {
       *entry = file->entry;
       return 0;
     }
@@ -551,7 +567,9 @@ bool setStorageTime(const char *name, FileTime lastWrite) {
 bool fullPath(const char *path, char *out) {
   if (S().fault("fullPath", qelvm::test::kNameTooLong)) return false;
   const std::string in = path;
-  std::string full = in.size() >= 2 && in[1] == ':' ? in : !in.empty() && in[0] == '\\' ? "C:" + in : "C:\\WORK\\" + in;
+  std::string full = in.size() >= 2 && in[1] == ':' ? in
+                     : !in.empty() && in[0] == '\\' ? "C:" + in
+                                                    : "C:\\WORK\\" + in;
   if (full.size() >= kPathRoom) return false;
   std::memcpy(out, full.c_str(), full.size() + 1);
   return true;
@@ -564,7 +582,9 @@ bool shortPath(const char *path, char *out) {
   return fullPath(path, out);
 }
 
-bool sameName(const char *a, const char *b) { return qelvm::test::upper(a) == qelvm::test::upper(b); }
+bool sameName(const char *a, const char *b) {
+  return qelvm::test::upper(a) == qelvm::test::upper(b);
+}
 
 int compareIgnoringCase(const char *a, const char *b) {
   const std::string x = qelvm::test::upper(a), y = qelvm::test::upper(b);
@@ -593,7 +613,8 @@ bool tempFileName(const char *dir, const char *prefix, char *made) {
   if (S().fault("tempFileName", qelvm::test::kAccessDenied)) return false;
   const std::string base = dir;
   if (!S().isDirectory(S().keyOf(base))) return false;
-  std::snprintf(made, kPathRoom, "%s%s%s%X.tmp", base.c_str(), base.empty() || base.back() == '\\' ? "" : "\\",
+  std::snprintf(made, kPathRoom, "%s%s%s%X.tmp", base.c_str(),
+                base.empty() || base.back() == '\\' ? "" : "\\",
                 std::string(prefix).substr(0, 3).c_str(), S().nextName_++);
   if (!S().tempNameWithoutFile) S().put(made, "");
   return true;
@@ -638,10 +659,13 @@ VMError copyToFreshName(const char *from, const char *dir, char *made) {
 bool diskGeometry(const char *root, DiskGeometry *geometry) {
   if (S().fault("diskGeometry", qelvm::test::kNotFound)) return false;
   const char letter = static_cast<char>(std::toupper(root ? root[0] : 'C'));
-  if (root && (std::strlen(root) != 3 || root[1] != ':' || !S().volumes_.count(letter))) return false;
+  if (root && (std::strlen(root) != 3 || root[1] != ':' || !S().volumes_.count(letter)))
+    return false;
   const unsigned long long capacity = S().volumes_[letter].first;
   const unsigned long long unit = 4096;
-  *geometry = {8, 512, static_cast<VMDWord>(std::min<unsigned long long>((capacity - S().used(letter)) / unit, 0xFFFFFFFF)),
+  *geometry = {8, 512,
+               static_cast<VMDWord>(
+                   std::min<unsigned long long>((capacity - S().used(letter)) / unit, 0xFFFFFFFF)),
                static_cast<VMDWord>(std::min<unsigned long long>(capacity / unit, 0xFFFFFFFF))};
   return true;
 }
@@ -678,13 +702,15 @@ bool fileTimeToDos(FileTime time, DosDateTime *out) {
 }
 
 VMError localToUniversal(FileTime local, FileTime *universal) {
-  if (unsigned long e = S().fault("localToUniversal", qelvm::test::kInvalidParameter)) return qelvm::test::mapped(e);
+  if (unsigned long e = S().fault("localToUniversal", qelvm::test::kInvalidParameter))
+    return qelvm::test::mapped(e);
   *universal = local - S().localOffset;
   return 0;
 }
 
 VMError universalToLocal(FileTime universal, FileTime *local) {
-  if (unsigned long e = S().fault("universalToLocal", qelvm::test::kInvalidParameter)) return qelvm::test::mapped(e);
+  if (unsigned long e = S().fault("universalToLocal", qelvm::test::kInvalidParameter))
+    return qelvm::test::mapped(e);
   *local = universal + S().localOffset;
   return 0;
 }
@@ -705,10 +731,11 @@ bool calendarOf(FileTime time, Calendar *calendar) {
   const unsigned month = mp < 10 ? mp + 3 : mp - 9;
   const long long year = static_cast<long long>(yoe) + era * 400 + (month <= 2);
   const unsigned long long seconds = rest / kTicksPerSecond;
-  *calendar = {static_cast<VMWord>(year), static_cast<VMWord>(month), static_cast<VMWord>(weekday),
-               static_cast<VMWord>(day), static_cast<VMWord>(seconds / 3600),
-               static_cast<VMWord>(seconds / 60 % 60), static_cast<VMWord>(seconds % 60),
-               static_cast<VMWord>(rest % kTicksPerSecond / 10000)};
+  *calendar = {
+      static_cast<VMWord>(year),           static_cast<VMWord>(month),
+      static_cast<VMWord>(weekday),        static_cast<VMWord>(day),
+      static_cast<VMWord>(seconds / 3600), static_cast<VMWord>(seconds / 60 % 60),
+      static_cast<VMWord>(seconds % 60),   static_cast<VMWord>(rest % kTicksPerSecond / 10000)};
   return true;
 }
 
@@ -747,7 +774,8 @@ Block allocBlock(VMDWord size) {
 void *lockBlock(Block block) {
   if (S().fault("lockBlock", qelvm::test::kNoMemory)) return nullptr;
   auto it = S().blocks_.find(static_cast<MemStore::Block *>(block));
-  if (it == S().blocks_.end() || it->second->bytes.empty()) return nullptr;  // an empty block is discarded
+  if (it == S().blocks_.end() || it->second->bytes.empty())
+    return nullptr;  // an empty block is discarded
   ++it->second->locks;
   return it->second->bytes.data();
 }

@@ -31,10 +31,10 @@ struct StoredFile {
   unsigned long long length = 0;
   unsigned long long written = 0;  // bytes written so far (NTFS's valid data length)
   os::FileTime lastWrite = 0;
-  VMDWord attributes = 0;          // os::kAttributeReadOnly or 0
-  unsigned long long index = 0;    // its identity on its volume
-  os::FileFacts entry = {};        // what its directory entry records
-  int handles = 0;                 // handles the library holds
+  VMDWord attributes = 0;        // os::kAttributeReadOnly or 0
+  unsigned long long index = 0;  // its identity on its volume
+  os::FileFacts entry = {};      // what its directory entry records
+  int handles = 0;               // handles the library holds
   // Another program holds it open, sharing reading and writing but not
   // deleting: its directory entry stays as it was, and it can be neither
   // moved nor deleted.
@@ -85,8 +85,8 @@ class MemStore {
   // for any call) with the platform's error e (0: that call's usual
   // error); `persistent` fails every such call from the nth on.
   void failNth(const std::string &op, long n, unsigned long error = 0, bool persistent = false);
-  long calls = 0;            // fallible calls since the last failNth or reset
-  std::string failedOp;      // the call that was failed first, "" while none
+  long calls = 0;        // fallible calls since the last failNth or reset
+  std::string failedOp;  // the call that was failed first, "" while none
 
   bool shortWritesWhenFull = false;  // a full volume gives a short write first, as Wine does
   bool tempNameWithoutFile = false;  // temporary names come without their file
