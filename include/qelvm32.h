@@ -1061,8 +1061,8 @@ QELVMEXTERN VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec);
  * takes a 2-BYTE slot: the low 16 bits of the string's address, the high
  * bits being taken from the format's address.  A C caller's variable
  * argument is 4 bytes, so `lsprintf(buf, "%s %d", name, n)` reads the wrong
- * string and shifts every later argument: pass strings with `%ls` (a 4-byte
- * address).  Deliberately no printf format attribute: a compiler checking
+ * string and shifts every later argument by 2 bytes: pass strings with
+ * `%ls` (a 4-byte address).  Deliberately no printf format attribute: a compiler checking
  * against printf would accept the wrong `%s` and flag the right `%ls`.
  *
  * | Conversion | Output |

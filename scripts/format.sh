@@ -30,6 +30,7 @@ tests/package
 tests/kit
 tests/support
 tools/qelvm
+tools/xp
 bench/fm_buffer_bench.cpp
 bench/fm_copy_bench.cpp
 bench/timing_win.h

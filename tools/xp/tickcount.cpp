@@ -14,17 +14,18 @@ ULONGLONG WINAPI firstCall();
 }  // namespace
 
 extern "C" {
-ULONGLONG(WINAPI *tickCount64Slot)() __asm__("__imp__GetTickCount64@0") = firstCall;
+ULONGLONG(WINAPI *g_tickCount64Slot)() __asm__("__imp__GetTickCount64@0") = firstCall;
 }
 
 namespace {
 
 ULONGLONG WINAPI firstCall() {
   FARPROC system = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTickCount64");
-  tickCount64Slot = system != nullptr ? reinterpret_cast<ULONGLONG(WINAPI *)()>(
-                                            reinterpret_cast<void (*)()>(system))
-                                      : tickCount32;
-  return tickCount64Slot();
+  g_tickCount64Slot =
+      system != nullptr
+          ? reinterpret_cast<ULONGLONG(WINAPI *)()>(reinterpret_cast<void (*)()>(system))
+          : tickCount32;
+  return g_tickCount64Slot();
 }
 
 }  // namespace
