@@ -301,7 +301,7 @@ VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF) {
     block->pendingAtEnd = 0;
     return VME_OK;
   }
-  VMError lost = 0;  // FMSetEOF meets and reports it itself
+  VMError lost = VME_OK;  // FMSetEOF meets and reports it itself
   if (hasReadBuffers(block) && host.getEOF(spec, &lost) > newEOF) invalidateReads(block);
   return VME_OK;
 }
@@ -355,7 +355,7 @@ VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord coun
   }
   block->pendingAtEnd = 0;
   if (block->dirty && !status) {
-    VMError lost = 0;
+    VMError lost = VME_OK;
     const VMDWord fileEnd = runFileEnd(host, spec, block, &lost);
     if (lost) {
       // The length query lost the file: the run can go nowhere, and this
@@ -403,7 +403,7 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
 
   // Miss: fill a buffer from pos, as far as the file goes.
   const VMDWord saved = spec->curPos;
-  VMError lost = 0;  // then the fill fails, and the read core reports it
+  VMError lost = VME_OK;  // then the fill fails, and the read core reports it
   const VMDWord toEnd = host.getEOF(spec, &lost) - pos;  // huge when pos is past the end
   spec->curPos = saved;
   const VMDWord fill = toEnd > block->readSize ? block->readSize : toEnd;

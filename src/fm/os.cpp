@@ -12,11 +12,13 @@
 //   6. Times
 //   7. Memory
 //   8. The error mode
-#include <windows.h>
-#include <objbase.h>
+#include "fm/os.h"
+
 #include <cstring>
 
-#include "fm/os.h"
+#include <windows.h>
+#include <objbase.h>
+
 #include "frame/oserror.h"
 
 namespace qelvm::fm::os {

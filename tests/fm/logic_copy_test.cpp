@@ -128,33 +128,33 @@ std::map<std::string, std::string> g_files;
 std::vector<VMDWord> g_fsWrites;
 
 std::string &fileOf(FileSpec *spec) { return g_files[spec->name]; }
-VMError QELVMCALLBACK fsCreateSpec(FileSpec *, const void *) { return 0; }
+VMError QELVMCALLBACK fsCreateSpec(FileSpec *, const void *) { return VME_OK; }
 VMError QELVMCALLBACK fsOpenCreate(FileSpec *spec) {
   fileOf(spec).clear();
-  return 0;
+  return VME_OK;
 }
 VMError QELVMCALLBACK fsOpen(FileSpec *spec, VMDWord) {
   return g_files.count(spec->name) ? 0 : VME_OPEN;
 }
 VMError QELVMCALLBACK fsRemove(FileSpec *spec) {
   g_files.erase(spec->name);
-  return 0;
+  return VME_OK;
 }
-VMError QELVMCALLBACK fsClose(FileSpec *) { return 0; }
+VMError QELVMCALLBACK fsClose(FileSpec *) { return VME_OK; }
 VMError QELVMCALLBACK fsRead(FileSpec *spec, VMDWord pos, VMDWord count, void *dst) {
   if (pos + count > fileOf(spec).size()) return VME_TRANSFER;
   fileOf(spec).copy(static_cast<char *>(dst), count, pos);
-  return 0;
+  return VME_OK;
 }
 VMError QELVMCALLBACK fsWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *src) {
   g_fsWrites.push_back(count);
   fileOf(spec).replace(pos, count, static_cast<const char *>(src), count);
-  return 0;
+  return VME_OK;
 }
-VMError QELVMCALLBACK fsFlush(FileSpec *) { return 0; }
+VMError QELVMCALLBACK fsFlush(FileSpec *) { return VME_OK; }
 VMError QELVMCALLBACK fsSetEOF(FileSpec *spec, VMDWord length) {
   fileOf(spec).resize(length);
-  return 0;
+  return VME_OK;
 }
 VMDWord QELVMCALLBACK fsGetEOF(FileSpec *spec) { return static_cast<VMDWord>(fileOf(spec).size()); }
 VMBool QELVMCALLBACK fsSameFile(FileSpec *a, FileSpec *b) {

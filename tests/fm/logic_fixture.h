@@ -2,9 +2,9 @@
 // left held in it afterwards (handles, memory blocks).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "fm/buffer_core.h"
 #include "fm/memstore.h"

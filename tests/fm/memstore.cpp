@@ -260,7 +260,7 @@ VMError createAt(const std::string &key, StoredFile **made) {
   refreshEntry(*file);
   S().files_[key] = file;
   *made = file;
-  return 0;
+  return VME_OK;
 }
 
 // A copy of `from` made at `to` (which must be free), bytes, attributes and
@@ -311,7 +311,7 @@ VMError openFile(const char *name, Access access, Sharing sharing, Disposition d
   ++stored->handles;
   *file = S().nextHandle_++;
   S().handles_[*file] = {key, access, 0};
-  return 0;
+  return VME_OK;
 }
 
 VMError closeFile(FileHandle file) {
@@ -323,7 +323,7 @@ VMError closeFile(FileHandle file) {
   S().handles_.erase(file);
   // The handle is gone either way.
   if (unsigned long e = S().fault("closeFile", kInvalidHandle)) return mapped(e);
-  return 0;
+  return VME_OK;
 }
 
 VMError seek(FileHandle file, VMDWord pos, VMDWord *landed) {
@@ -334,7 +334,7 @@ VMError seek(FileHandle file, VMDWord pos, VMDWord *landed) {
   if (static_cast<int>(pos) < 0) return mapped(kNegativeSeek);  // a signed distance
   h->pos = pos;
   *landed = pos;
-  return 0;
+  return VME_OK;
 }
 
 VMError seekEnd(FileHandle file, unsigned long long *length) {
@@ -344,7 +344,7 @@ VMError seekEnd(FileHandle file, unsigned long long *length) {
   StoredFile *stored = h ? fileOf(*h) : nullptr;
   if (!stored) return mapped(kInvalidHandle);
   *length = h->pos = stored->length;
-  return 0;
+  return VME_OK;
 }
 
 VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
@@ -364,7 +364,7 @@ VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
   }
   h->pos += n;
   *moved = static_cast<VMDWord>(n);
-  return 0;
+  return VME_OK;
 }
 
 VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
@@ -398,7 +398,7 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   stored->written = std::max(stored->written, h->pos);
   stored->lastWrite = S().clock;
   *moved = static_cast<VMDWord>(n);
-  return 0;
+  return VME_OK;
 }
 
 VMError setEnd(FileHandle file) {
@@ -410,7 +410,7 @@ VMError setEnd(FileHandle file) {
   if (h->access != Access::kReadWrite) return mapped(kAccessDenied);
   if (!resize(*stored, h->key[0], h->pos)) return mapped(kDiskFull);
   stored->lastWrite = S().clock;
-  return 0;
+  return VME_OK;
 }
 
 VMError factsOf(FileHandle file, FileFacts *facts) {
@@ -420,7 +420,7 @@ VMError factsOf(FileHandle file, FileFacts *facts) {
   StoredFile *stored = h ? fileOf(*h) : nullptr;
   if (!stored) return mapped(kInvalidHandle);
   *facts = {stored->lastWrite, stored->length};
-  return 0;
+  return VME_OK;
 }
 
 VMError identityOf(FileHandle file, FileIdentity *identity) {
@@ -430,7 +430,7 @@ VMError identityOf(FileHandle file, FileIdentity *identity) {
   StoredFile *stored = h ? fileOf(*h) : nullptr;
   if (!stored) return mapped(kInvalidHandle);
   *identity = {S().volumes_[h->key[0]].second, S().fileIndexes ? stored->index : 0};
-  return 0;
+  return VME_OK;
 }
 
 VMError setLastWrite(FileHandle file, FileTime lastWrite) {
@@ -441,7 +441,7 @@ VMError setLastWrite(FileHandle file, FileTime lastWrite) {
   if (!stored) return mapped(kInvalidHandle);
   if (h->access != Access::kReadWrite) return mapped(kAccessDenied);
   stored->lastWrite = lastWrite;
-  return 0;
+  return VME_OK;
 }
 
 // ---- 3. Files by name ----------------------------------------------------------------
@@ -453,13 +453,13 @@ VMError attributesOf(const char *name, VMDWord *attributes) {
   const std::string key = S().keyOf(name);
   if (S().isDirectory(key)) {
     *attributes = kAttributeDirectory;
-    return 0;
+    return VME_OK;
   }
   auto it = S().files_.find(key);
   if (it == S().files_.end())
     return mapped(S().isDirectory(parentOf(key)) ? kNotFound : kPathNotFound);
   *attributes = it->second->attributes;
-  return 0;
+  return VME_OK;
 }
 
 VMError clearAttributes(const char *name) {
@@ -468,7 +468,7 @@ VMError clearAttributes(const char *name) {
   StoredFile *stored = S().find(name);
   if (!stored) return mapped(kNotFound);
   stored->attributes = 0;
-  return 0;
+  return VME_OK;
 }
 
 VMError findFirst(const char *name, FileFacts *entry) {
@@ -481,14 +481,14 @@ VMError findFirst(const char *name, FileFacts *entry) {
   const std::string key = S().keyOf(text);
   if (S().isDirectory(key)) {
     *entry = {S().clock, 0};
-    return 0;
+    return VME_OK;
   }
   const std::string dir = parentOf(key);
   for (const auto &[path, file] : S().files_) {
     if (parentOf(path) == dir &&
         matches(key.c_str() + dir.size() + 1, path.c_str() + dir.size() + 1)) {
       *entry = file->entry;
-      return 0;
+      return VME_OK;
     }
   }
   return mapped(S().isDirectory(dir) ? kNotFound : kPathNotFound);
@@ -503,7 +503,7 @@ VMError deleteFile(const char *name) {
   if (it->second->attributes & kAttributeReadOnly) return mapped(kAccessDenied);
   if (it->second->heldByOther || it->second->handles) return mapped(kSharingViolation);
   S().files_.erase(it);
-  return 0;
+  return VME_OK;
 }
 
 VMError moveFile(const char *from, const char *to) {
@@ -524,12 +524,12 @@ VMError moveFile(const char *from, const char *to) {
     }
     if (file->attributes & kAttributeReadOnly) return mapped(kAccessDenied);
     S().files_.erase(a);
-    return 0;
+    return VME_OK;
   }
   if (!S().isDirectory(parentOf(b))) return mapped(kPathNotFound);
   S().files_.erase(it);
   S().files_[b] = file;
-  return 0;
+  return VME_OK;
 }
 
 VMError moveReplacing(const char *from, const char *to) {
@@ -551,7 +551,7 @@ VMError moveReplacing(const char *from, const char *to) {
   if (!S().isDirectory(parentOf(b))) return mapped(kPathNotFound);
   S().files_.erase(a);
   S().files_[b] = file;
-  return 0;
+  return VME_OK;
 }
 
 bool setStorageTime(const char *name, FileTime lastWrite) {
@@ -629,7 +629,7 @@ VMError underFreshName(const char *from, const char *dir, char *made, bool copy)
     if (S().exists(made)) continue;
     VMError status;
     if (copy) {
-      status = S().fault("copyToFreshName", kAccessDenied) ? mapped(kAccessDenied) : 0;
+      status = S().fault("copyToFreshName", kAccessDenied) ? mapped(kAccessDenied) : VME_OK;
       if (status == 0) {
         if (unsigned long e = copyFile(S().keyOf(from), S().keyOf(made))) {
           S().files_.erase(S().keyOf(made));  // what a failed copy made is removed
@@ -690,7 +690,7 @@ VMError dosToFileTime(DosDateTime value, FileTime *out) {
     return qelvm::test::mapped(qelvm::test::kInvalidParameter);
   }
   *out = qelvm::test::fileTimeOf(year, month, day, hour, minute, second);
-  return 0;
+  return VME_OK;
 }
 
 bool fileTimeToDos(FileTime time, DosDateTime *out) {
@@ -705,14 +705,14 @@ VMError localToUniversal(FileTime local, FileTime *universal) {
   if (unsigned long e = S().fault("localToUniversal", qelvm::test::kInvalidParameter))
     return qelvm::test::mapped(e);
   *universal = local - S().localOffset;
-  return 0;
+  return VME_OK;
 }
 
 VMError universalToLocal(FileTime universal, FileTime *local) {
   if (unsigned long e = S().fault("universalToLocal", qelvm::test::kInvalidParameter))
     return qelvm::test::mapped(e);
   *local = universal + S().localOffset;
-  return 0;
+  return VME_OK;
 }
 
 bool calendarOf(FileTime time, Calendar *calendar) {
@@ -792,7 +792,7 @@ VMError resizeBlock(Block *block, VMDWord size) {
   auto it = S().blocks_.find(static_cast<MemStore::Block *>(*block));
   if (it == S().blocks_.end()) return VME_NORESIZE;
   it->second->bytes.resize(size, 0xa5);
-  return 0;
+  return VME_OK;
 }
 
 Block allocLargestBlock(VMWord *size) {
