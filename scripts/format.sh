@@ -19,6 +19,7 @@ tests/fm/memstore.cpp
 tests/fm/memstore.h
 tests/fm/logic_fixture.h
 tests/fm/logic_windows_test.cpp
+tests/fm/logic_native_test.cpp
 tests/fm/logic_copy_test.cpp
 tests/fm/logic_sweep_test.cpp
 tests/frame
