@@ -1,7 +1,8 @@
-// The buffering layer in the file manager: binds the layer (bufcore.cpp)
-// to the read and write cores, the file's end, the registry's buffering
-// records and the room's memory, and gives the file manager's operations
-// the steps of buffer_core.h.  The four buffering exports are buffer.cpp.
+// The buffering layer in the file manager: binds the layer's blocks
+// (bufblock_core.cpp) to the read and write cores, the file's end, the
+// registry's buffering records and the room's memory, and gives the file
+// manager's operations the steps of buffer_core.h.  The four buffering
+// exports are buffer.cpp.
 //
 // Divisions: the host binding; the steps of buffer_core.h; the settings
 // behind the exports.
@@ -11,7 +12,7 @@
 // right after allocation and kept locked until it is freed.
 #include "fm/buffer_core.h"
 
-#include "fm/bufcore.h"
+#include "fm/bufblock_core.h"
 #include "fm/kind_core.h"
 #include "fm/os.h"
 #include "fm/registry_core.h"

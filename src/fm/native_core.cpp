@@ -15,7 +15,6 @@
 #include "fm/kind_core.h"
 #include "fm/open_core.h"
 #include "fm/queries_core.h"
-#include "fm/sizecore.h"
 #include "fm/times_core.h"
 #include "fm/transfer_core.h"
 #include "fm/wholefile_core.h"

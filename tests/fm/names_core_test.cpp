@@ -1,11 +1,11 @@
 // The earlier record forms and the allocation arithmetic of the file
 // manager's platform-free cores, on plain buffers.
-#include <gtest/gtest.h>
-
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "fm/names_core.h"
-#include "fm/sizecore.h"
+#include "fm/queries_core.h"
 
 using namespace qelvm::fm;
 

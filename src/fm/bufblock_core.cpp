@@ -1,4 +1,4 @@
-// The buffering layer's core (see bufcore.h).
+// The buffering layer's core (see bufblock_core.h).
 //
 // Divisions:
 //   1. The block table (FMBufTable): numbers 1..255, handed out next-fit
@@ -15,7 +15,7 @@
 //     the file system, as they would without buffering.
 //   - Read buffers are allocated front to back, so readBufs[0].data tells
 //     whether a block holds read buffers.
-#include "fm/bufcore.h"
+#include "fm/bufblock_core.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fm/bufcore.h"
+#include "fm/bufblock_core.h"
 #include "support/status.h"
 
 namespace qelvm::fm {
