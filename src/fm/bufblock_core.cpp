@@ -183,15 +183,12 @@ VMError flushWrite(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
 
 // The file system's end while a run is pending.  Nothing of the library
 // moves it meanwhile except FMSetEOF (which forgets it), so it is measured
-// once per run; not so when others may write the native file between our
-// calls (shared for writing, or detached without a handle).
+// once per run; not so when others may write the file between our calls.
 VMDWord runFileEnd(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMError *lost) {
   if (block->runEOFKnown) return block->runEOF;
   const VMDWord eof = host.getEOF(spec, lost);
   if (*lost) return 0;
-  const bool othersMayWrite =
-      spec->fsId == FS_NATIVE && (spec->flags & (FSF_SHAREWRITE | FSF_DETACHED));
-  if (!othersMayWrite) {
+  if (!host.othersMayWrite(spec)) {
     block->runEOF = eof;
     block->runEOFKnown = 1;
   }

@@ -1,8 +1,8 @@
 // The buffering layer's core: the block table, per-file control blocks,
 // the write-behind run and the LRU read buffers.  Platform-free: the file
 // and the layer's memory are reached through a BufHost, which
-// buffer_core.cpp binds to the read and write cores, the file's end, the
-// registry's buffering records and the room's locked memory.
+// buffer_core.cpp binds to the read and write cores, the file's end and
+// kind, the registry's buffering records and the room's locked memory.
 //
 // Divisions: the host interface; the control block; the entry points
 // (the same steps as buffer_core.h, with the host first); test views.
@@ -26,6 +26,9 @@ struct BufHost {
   // changed meanwhile: the file then counts as closed), *lost is the
   // reason; otherwise it is left alone.
   VMDWord (*getEOF)(FileSpec *spec, VMError *lost);
+  // Whether others may change the file's end between the library's calls
+  // (then it is asked for at every write, not once per pending run).
+  bool (*othersMayWrite)(const FileSpec *spec);
   // Copies the buffering record of file system fsId; false when there is
   // none to be had.
   bool (*fsRecord)(VMShort fsId, FMBufFSParms *out);

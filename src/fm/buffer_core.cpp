@@ -42,6 +42,8 @@ VMDWord fileEnd(FileSpec *spec, VMError *lost) {
   return fmGetEOF(spec);
 }
 
+bool othersMayWrite(const FileSpec *spec) { return kindOf(spec).othersMayWrite(spec); }
+
 bool fsRecord(VMShort fsId, FMBufFSParms *out) {
   const FMBufFSParms *record = borrowBufRecord(fsId);
   if (!record) return false;
@@ -50,7 +52,7 @@ bool fsRecord(VMShort fsId, FMBufFSParms *out) {
   return true;
 }
 
-constexpr BufHost kHost = {readDirect, writeDirect,     fileEnd,
+constexpr BufHost kHost = {readDirect, writeDirect,     fileEnd,       othersMayWrite,
                            fsRecord,   os::allocLocked, os::freeLocked};
 
 }  // namespace

@@ -60,6 +60,9 @@ VMError installedWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *s
 
 bool noSpans(const FileSpec *) { return false; }
 
+// An installed file system's files change only through the library.
+bool onlyTheLibraryWrites(const FileSpec *) { return false; }
+
 VMError installedLength(FileSpec *spec, VMDWord &length) {
   length = 0;
   // A file system that is no longer installed has no length to give: the
@@ -168,6 +171,7 @@ const FileKind kInstalledFiles = {
     .read = installedRead,
     .write = installedWrite,
     .spans = noSpans,
+    .othersMayWrite = onlyTheLibraryWrites,
     .length = installedLength,
     .setLength = installedSetLength,
     .flush = installedFlush,
@@ -190,6 +194,7 @@ const FileKind kStorageFiles = {
     .read = installedRead,
     .write = installedWrite,
     .spans = noSpans,
+    .othersMayWrite = onlyTheLibraryWrites,
     .length = installedLength,
     .setLength = installedSetLength,
     .flush = installedFlush,

@@ -64,6 +64,12 @@ struct FileKind {
   // at every step).
   bool (*spans)(const FileSpec *spec);
 
+  // Whether others may change the file's end between the library's calls
+  // (a native file shared for writing, or detached without a handle): the
+  // buffering layer then asks for the end at every write, not once per
+  // pending run.
+  bool (*othersMayWrite)(const FileSpec *spec);
+
   // The file's length, beneath the buffering layer: VME_OK with length
   // and curPos set to it, or the status with length 0 (curPos as
   // fileLength in transfer_core.h says).

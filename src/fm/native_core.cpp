@@ -331,6 +331,10 @@ VMError nativeWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buff
 
 bool nativeSpans(const FileSpec *spec) { return !(spec->flags & FSF_DETACHED); }
 
+bool nativeOthersMayWrite(const FileSpec *spec) {
+  return (spec->flags & (FSF_SHAREWRITE | FSF_DETACHED)) != 0;
+}
+
 VMError nativeLength(FileSpec *spec, VMDWord &length) {
   length = 0;
   // A closed or detached file holds the handle only for the query.
@@ -477,6 +481,7 @@ const FileKind kNativeFiles = {
     .read = nativeRead,
     .write = nativeWrite,
     .spans = nativeSpans,
+    .othersMayWrite = nativeOthersMayWrite,
     .length = nativeLength,
     .setLength = nativeSetLength,
     .flush = nativeFlush,

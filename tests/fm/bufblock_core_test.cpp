@@ -75,6 +75,12 @@ VMDWord lengthOf(FileSpec *spec) {
   return fakeEOF(spec, &lost);
 }
 
+// As the file manager's native files: others may write one shared for
+// writing or detached.
+bool fakeOthersMayWrite(const FileSpec *spec) {
+  return spec->fsId == FS_NATIVE && (spec->flags & (FSF_SHAREWRITE | FSF_DETACHED));
+}
+
 bool fakeRecord(VMShort, FMBufFSParms *out) {
   if (g->hasRecord) *out = g->record;
   return g->hasRecord;
@@ -93,7 +99,8 @@ void fakeFree(void *p) {
   --g->liveAllocs;
 }
 
-const BufHost kFake = {fakeRead, fakeWrite, fakeEOF, fakeRecord, fakeAlloc, fakeFree};
+const BufHost kFake = {fakeRead,   fakeWrite, fakeEOF, fakeOthersMayWrite,
+                       fakeRecord, fakeAlloc, fakeFree};
 
 // ---- The file manager's operations with the layer's steps in them -------
 

@@ -1,5 +1,6 @@
-// Native files against the test platform where the platform's own failures
-// cannot be had under Wine: the write-access check's close and reopen.
+// Native files against the test platform: the write-access check's close
+// and reopen, whose failures cannot be had under Wine; how often a
+// buffered writer measures the file.
 #include <string>
 
 #include "fm/logic_fixture.h"
@@ -43,6 +44,43 @@ TEST_F(Logic, TheWriteAccessCheckReportsAFailedCloseOrReopen) {
     EXPECT_EQ(disk.openHandles(), c.status == VME_OK ? 1 : 0);
     fmClose(&spec);
     EXPECT_EQ(disk.bytesOf("C:\\WORK\\w.bin"), "0123456789");
+  }
+}
+
+// A buffered writer measures the file once per pending run, unless others
+// may change the file between the library's calls: a file shared for
+// writing (mode 300) or detached is measured at every write.
+TEST_F(Logic, ABufferedWriterMeasuresAFileOthersMayWriteAtEveryWrite) {
+  struct Case {
+    VMDWord mode;
+    bool detached;
+    long measured;
+  } cases[] = {
+      {FM_MODE_WRITE, false, 1},
+      {FM_MODE_SHAREWRITE, false, 10},
+      {FM_MODE_WRITE, true, 10},
+  };
+  const std::string bytes = "0123456789";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << (c.detached ? " detached" : ""));
+    disk.reset();
+    disk.put("C:\\WORK\\b.bin", "");
+    FileSpec spec = native("C:\\WORK\\b.bin");
+    ASSERT_STATUS(fmOpen(&spec, c.mode), VME_OK);
+    const FMBufReqParms request = {512, 0, 0, 0};
+    ASSERT_STATUS(fmBufRequestBuffering(&spec, &request), VME_OK);
+    if (c.detached) {
+      spec.flags |= FSF_DETACHED;
+      ASSERT_STATUS(fmFlush(&spec), VME_OK);
+    }
+    disk.failNth("", 0);  // counts from here
+    for (VMDWord at = 0; at < 100; at += 10) {
+      ASSERT_STATUS(writeCore(&spec, at, 10, bytes.data(), true), VME_OK);
+    }
+    EXPECT_EQ(disk.callsOf["seekEnd"], c.measured);
+    EXPECT_EQ(disk.callsOf["write"], 0);  // all of it pending
+    fmClose(&spec);
+    EXPECT_EQ(disk.bytesOf("C:\\WORK\\b.bin").size(), 100u);
   }
 }
 

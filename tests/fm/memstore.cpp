@@ -201,10 +201,12 @@ void MemStore::failNth(const std::string &op, long n, unsigned long error, bool 
   failPersistent_ = persistent;
   failedOp.clear();
   calls = 0;
+  callsOf.clear();
 }
 
 unsigned long MemStore::fault(const char *op, unsigned long usual) {
   ++calls;
+  ++callsOf[op];
   if (failAt_ <= 0 || (!failOp_.empty() && failOp_ != op)) return 0;
   ++failCount_;
   if (failCount_ != failAt_ && !(failPersistent_ && failCount_ > failAt_)) return 0;

@@ -85,8 +85,9 @@ class MemStore {
   // for any call) with the platform's error e (0: that call's usual
   // error); `persistent` fails every such call from the nth on.
   void failNth(const std::string &op, long n, unsigned long error = 0, bool persistent = false);
-  long calls = 0;        // fallible calls since the last failNth or reset
-  std::string failedOp;  // the call that was failed first, "" while none
+  long calls = 0;                       // fallible calls since the last failNth or reset
+  std::map<std::string, long> callsOf;  // the same, by the call's name
+  std::string failedOp;                 // the call that was failed first, "" while none
 
   bool shortWritesWhenFull = false;  // a full volume gives a short write first, as Wine does
   bool tempNameWithoutFile = false;  // temporary names come without their file
