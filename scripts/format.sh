@@ -14,14 +14,7 @@ src/util
 src/lang
 src/fs
 src/fm
-tests/fm/names_core_test.cpp
-tests/fm/memstore.cpp
-tests/fm/memstore.h
-tests/fm/logic_fixture.h
-tests/fm/logic_windows_test.cpp
-tests/fm/logic_native_test.cpp
-tests/fm/logic_copy_test.cpp
-tests/fm/logic_sweep_test.cpp
+tests/fm
 tests/frame
 tests/util
 tests/lang

@@ -2,11 +2,12 @@
 // file system and with what bytes, the block table, the read buffers'
 // victims, memory failures, and failed write-outs reported by the
 // operation that triggered them.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
+
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fm/bufblock_core.h"
 #include "support/status.h"
@@ -15,6 +16,8 @@ namespace qelvm::fm {
 namespace {
 
 // ---- A recording file system and layer memory ---------------------------
+
+constexpr VMError kAccessDenied = 5;  // ERROR_ACCESS_DENIED, a platform failure passed through
 
 struct Write {
   VMDWord pos;
@@ -26,9 +29,9 @@ struct Fake {
   std::vector<Write> writes;
   int reads = 0;
   int eofQueries = 0;
-  VMError failNextWrite = 0;
-  VMError failNextRead = 0;
-  VMError failNextEOF = 0;  // the length query loses the file
+  VMError failNextWrite = VME_OK;
+  VMError failNextRead = VME_OK;
+  VMError failNextEOF = VME_OK;  // the length query loses the file
   FMBufFSParms record = {1, 1, {}};
   bool hasRecord = true;
   int liveAllocs = 0;
@@ -38,28 +41,28 @@ Fake *g = nullptr;
 
 VMError fakeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
   ++g->reads;
-  if (VMError e = g->failNextRead) return g->failNextRead = 0, e;
+  if (VMError e = g->failNextRead) return g->failNextRead = VME_OK, e;
   if (!count || pos > g->file.size() || count > g->file.size() - pos) return VME_TRANSFER;
   std::memcpy(dst, g->file.data() + pos, count);
   spec->curPos = pos + count;
-  return 0;
+  return VME_OK;
 }
 
 VMError fakeWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
   const auto *in = static_cast<const VMByte *>(src);
   g->writes.push_back({pos, std::vector<VMByte>(in, in + count)});
-  if (VMError e = g->failNextWrite) return g->failNextWrite = 0, e;
+  if (VMError e = g->failNextWrite) return g->failNextWrite = VME_OK, e;
   if (g->file.size() < pos + count) g->file.resize(pos + count, 0);
   std::memcpy(g->file.data() + pos, in, count);
   spec->curPos = pos + count;
-  return 0;
+  return VME_OK;
 }
 
 // As FMGetEOF: the pending end first, else the file system's.
 VMDWord fakeEOF(FileSpec *spec, VMError *lost) {
   ++g->eofQueries;
   if (VMError e = g->failNextEOF) {
-    g->failNextEOF = 0;
+    g->failNextEOF = VME_OK;
     spec->flags &= ~FSF_OPEN;
     *lost = e;
     return 0;
@@ -71,7 +74,7 @@ VMDWord fakeEOF(FileSpec *spec, VMError *lost) {
 }
 
 VMDWord lengthOf(FileSpec *spec) {
-  VMError lost = 0;
+  VMError lost = VME_OK;
   return fakeEOF(spec, &lost);
 }
 
@@ -105,20 +108,21 @@ const BufHost kFake = {fakeRead,   fakeWrite, fakeEOF, fakeOthersMayWrite,
 // ---- The file manager's operations with the layer's steps in them -------
 
 VMError fmWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
-  VMError status = 0;
+  VMError status = VME_OK;
   if (spec->bufSlot) {
-    if (FMBufWriteCheck(kFake, spec, count, &status)) return FMBufWrite(kFake, spec, pos, count, src);
+    if (FMBufWriteCheck(kFake, spec, count, &status))
+      return FMBufWrite(kFake, spec, pos, count, src);
     if (status) return status;
   }
   return fakeWrite(spec, pos, count, src);
 }
 
 VMError fmRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
-  VMError status = 0;
+  VMError status = VME_OK;
   if (spec->bufSlot) {
     if (FMBufReadCheck(kFake, spec, count, &status)) {
       status = FMBufRead(kFake, spec, pos, count, dst);
-      if (status == 0 || status == VME_EOF) return status;
+      if (status == VME_OK || status == VME_EOF) return status;
     } else if (status) {
       return status;
     }
@@ -131,7 +135,7 @@ VMError fmSetEOF(FileSpec *spec, VMDWord length) {
     if (VMError status = FMBufOnSetEOF(kFake, spec, length)) return status;
   g->file.resize(length, ' ');
   spec->curPos = length;
-  return 0;
+  return VME_OK;
 }
 
 std::vector<VMByte> bytes(VMDWord count, VMByte first) {
@@ -156,7 +160,7 @@ class BufCore : public ::testing::Test {
   // Buffers spec as asked (the file being open, they are allocated now).
   void buffer(VMDWord writeSize, VMDWord readSize, VMWord readCount) {
     FMBufReqParms req = {writeSize, readSize, readCount, 0};
-    ASSERT_STATUS(FMBufRequestBuffering(kFake, &spec, &req), 0);
+    ASSERT_STATUS(FMBufRequestBuffering(kFake, &spec, &req), VME_OK);
   }
   const FMBufBlock *block() const { return FMBufBlockOf(&spec); }
 
@@ -170,19 +174,19 @@ class BufCore : public ::testing::Test {
 TEST_F(BufCore, ContinuingWritesReachTheFileAsOneRun) {
   buffer(512, 0, 0);
   const auto data = bytes(20, 1);
-  EXPECT_STATUS(fmWrite(&spec, 0, 10, data.data()), 0);
-  EXPECT_STATUS(fmWrite(&spec, 10, 10, data.data() + 10), 0);
+  EXPECT_STATUS(fmWrite(&spec, 0, 10, data.data()), VME_OK);
+  EXPECT_STATUS(fmWrite(&spec, 10, 10, data.data() + 10), VME_OK);
   EXPECT_EQ(spec.curPos, 20u);
   EXPECT_TRUE(fake.writes.empty());
 
   // A write elsewhere (here inside the run) writes the run out first.
   const auto later = bytes(10, 0x80);
-  EXPECT_STATUS(fmWrite(&spec, 5, 10, later.data()), 0);
+  EXPECT_STATUS(fmWrite(&spec, 5, 10, later.data()), VME_OK);
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].pos, 0u);
   EXPECT_EQ(fake.writes[0].bytes, data);
 
-  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
   ASSERT_EQ(fake.writes.size(), 2u);
   EXPECT_EQ(fake.writes[1].pos, 5u);
   EXPECT_EQ(fake.writes[1].bytes, later);
@@ -191,11 +195,13 @@ TEST_F(BufCore, ContinuingWritesReachTheFileAsOneRun) {
 TEST_F(BufCore, SequentialWriterWritesOncePerFullBuffer) {
   buffer(64, 0, 0);
   const auto data = bytes(200, 0);
-  for (VMDWord pos = 0; pos < 200; pos += 10) ASSERT_STATUS(fmWrite(&spec, pos, 10, data.data() + pos), 0);
+  for (VMDWord pos = 0; pos < 200; pos += 10)
+    ASSERT_STATUS(fmWrite(&spec, pos, 10, data.data() + pos), VME_OK);
   ASSERT_EQ(fake.writes.size(), 3u);  // 64, 64, 64; 8 bytes still pending
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(fake.writes[i].pos, 64u * i);
-    EXPECT_EQ(fake.writes[i].bytes, std::vector<VMByte>(data.begin() + 64 * i, data.begin() + 64 * (i + 1)));
+    EXPECT_EQ(fake.writes[i].bytes,
+              std::vector<VMByte>(data.begin() + 64 * i, data.begin() + 64 * (i + 1)));
   }
   FMBufOnClose(kFake, &spec);
   EXPECT_EQ(fake.file, data);
@@ -218,7 +224,8 @@ TEST_F(BufCore, SequentialWriterAsksForTheLengthOncePerRunUnlessOthersMayWrite) 
     spec.flags = FSF_OPEN | FSF_WRITE | c.flags;
     buffer(512, 0, 0);
     fake.eofQueries = 0;
-    for (VMDWord pos = 0; pos < 100; pos += 10) ASSERT_STATUS(fmWrite(&spec, pos, 10, data.data() + pos), 0);
+    for (VMDWord pos = 0; pos < 100; pos += 10)
+      ASSERT_STATUS(fmWrite(&spec, pos, 10, data.data() + pos), VME_OK);
     EXPECT_EQ(fake.eofQueries, c.queries) << c.fsId << " " << int(c.flags);
     EXPECT_EQ(FMBufPendingEOF(&spec), 100u);
     FMBufOnClose(kFake, &spec);
@@ -233,8 +240,8 @@ TEST_F(BufCore, WritesOfTheBufferSizeOrEmptyGoStraightThroughAfterTheRun) {
   } cases[] = {{32}, {40}, {0}};
   for (const Case &c : cases) {
     fake.writes.clear();
-    ASSERT_STATUS(fmWrite(&spec, 100, 4, data.data()), 0);  // pending
-    ASSERT_STATUS(fmWrite(&spec, 0, c.count, data.data()), 0);
+    ASSERT_STATUS(fmWrite(&spec, 100, 4, data.data()), VME_OK);  // pending
+    ASSERT_STATUS(fmWrite(&spec, 0, c.count, data.data()), VME_OK);
     ASSERT_EQ(fake.writes.size(), 2u) << c.count;
     EXPECT_EQ(fake.writes[0].pos, 100u);
     EXPECT_EQ(fake.writes[1].bytes.size(), c.count);
@@ -245,15 +252,15 @@ TEST_F(BufCore, EndOfFileIncludesARunPendingPastIt) {
   fake.file = bytes(100, 0);
   buffer(512, 0, 0);
   const auto data = bytes(30, 7);
-  ASSERT_STATUS(fmWrite(&spec, 90, 30, data.data()), 0);  // reaches 120
+  ASSERT_STATUS(fmWrite(&spec, 90, 30, data.data()), VME_OK);  // reaches 120
   EXPECT_EQ(FMBufPendingEOF(&spec), 120u);
   EXPECT_EQ(lengthOf(&spec), 120u);
   EXPECT_EQ(fake.file.size(), 100u);
-  ASSERT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  ASSERT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
   EXPECT_EQ(lengthOf(&spec), 120u);
 
-  ASSERT_STATUS(fmWrite(&spec, 10, 5, data.data()), 0);  // within the file
+  ASSERT_STATUS(fmWrite(&spec, 10, 5, data.data()), VME_OK);  // within the file
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
 }
 
@@ -261,15 +268,15 @@ TEST_F(BufCore, LengthChangeBelowTheRunWritesItOutFirst) {
   fake.file = bytes(100, 0);
   buffer(512, 0, 0);
   const auto data = bytes(20, 0x40);
-  ASSERT_STATUS(fmWrite(&spec, 100, 20, data.data()), 0);  // pending 100..120
+  ASSERT_STATUS(fmWrite(&spec, 100, 20, data.data()), VME_OK);  // pending 100..120
 
   // To or beyond the run's end: the run stays pending, the file system's
   // end is the file's again.
-  ASSERT_STATUS(fmSetEOF(&spec, 120), 0);
+  ASSERT_STATUS(fmSetEOF(&spec, 120), VME_OK);
   EXPECT_TRUE(fake.writes.empty());
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
 
-  ASSERT_STATUS(fmSetEOF(&spec, 110), 0);
+  ASSERT_STATUS(fmSetEOF(&spec, 110), VME_OK);
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].bytes, data);
   EXPECT_EQ(fake.file.size(), 110u);
@@ -282,7 +289,7 @@ TEST_F(BufCore, ReadsFillFromTheRequestedPositionAndHitAfterwards) {
   fake.file = bytes(1000, 0);
   buffer(0, 100, 1);
   std::vector<VMByte> out(33, 0xa5);
-  ASSERT_STATUS(fmRead(&spec, 333, 20, out.data()), 0);
+  ASSERT_STATUS(fmRead(&spec, 333, 20, out.data()), VME_OK);
   EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 20), bytes(20, 333 % 256));
   EXPECT_EQ(out[20], 0xa5);
   EXPECT_EQ(spec.curPos, 353u);
@@ -291,10 +298,10 @@ TEST_F(BufCore, ReadsFillFromTheRequestedPositionAndHitAfterwards) {
   EXPECT_EQ(buf->end, 433u);
 
   const int reads = fake.reads;
-  ASSERT_STATUS(fmRead(&spec, 400, 33, out.data()), 0);  // last byte 432: a hit
+  ASSERT_STATUS(fmRead(&spec, 400, 33, out.data()), VME_OK);  // last byte 432: a hit
   EXPECT_EQ(fake.reads, reads);
   EXPECT_EQ(out[32], static_cast<VMByte>(432));
-  ASSERT_STATUS(fmRead(&spec, 420, 20, out.data()), 0);  // crosses 433: refill at 433
+  ASSERT_STATUS(fmRead(&spec, 420, 20, out.data()), VME_OK);  // crosses 433: refill at 433
   EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 20), bytes(20, 420 % 256));
   EXPECT_EQ(FMBufReadBuffers(block())->start, 433u);
 }
@@ -314,9 +321,9 @@ TEST_F(BufCore, ReadsOfZeroOrOfTheBufferSizeBypassTheBuffers) {
   buffer(16, 32, 1);
   std::vector<VMByte> out(32, 0xa5);
   for (VMWord count : {VMWord(0), VMWord(32)}) {
-    ASSERT_STATUS(fmWrite(&spec, 50, 2, out.data()), 0);  // pending
+    ASSERT_STATUS(fmWrite(&spec, 50, 2, out.data()), VME_OK);  // pending
     fake.writes.clear();
-    VMError status = 0;
+    VMError status = VME_OK;
     EXPECT_FALSE(FMBufReadCheck(kFake, &spec, count, &status)) << count;
     EXPECT_EQ(fake.writes.size(), 1u) << "the run goes out before any read";
   }
@@ -326,13 +333,13 @@ TEST_F(BufCore, VictimIsTheBufferUsedLongestAgo) {
   fake.file = bytes(1000, 0);
   buffer(0, 50, 3);
   VMByte out[10];
-  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), 0);
-  ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);    // 0 is now the newest
-  ASSERT_STATUS(fmRead(&spec, 300, 10, out), 0);  // evicts 100, the oldest
+  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), VME_OK);
+  ASSERT_STATUS(fmRead(&spec, 0, 10, out), VME_OK);    // 0 is now the newest
+  ASSERT_STATUS(fmRead(&spec, 300, 10, out), VME_OK);  // evicts 100, the oldest
   const int reads = fake.reads;
-  for (VMDWord pos : {0u, 200u, 300u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), 0);
+  for (VMDWord pos : {0u, 200u, 300u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), VME_OK);
   EXPECT_EQ(fake.reads, reads);
-  ASSERT_STATUS(fmRead(&spec, 100, 10, out), 0);
+  ASSERT_STATUS(fmRead(&spec, 100, 10, out), VME_OK);
   EXPECT_EQ(fake.reads, reads + 1);
 }
 
@@ -342,19 +349,19 @@ TEST_F(BufCore, WhenTheClockRunsOutTheOrderFallsBackToIndexOrder) {
   VMByte out[10];
   // Fills go to the invalid buffers from the last: 0 -> [2], 100 -> [1],
   // 200 -> [0], stamped 0xFFFF, 0xFFFE, 0xFFFD.
-  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), 0);
+  for (VMDWord pos : {0u, 100u, 200u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), VME_OK);
   EXPECT_EQ(block()->lruClock, 0xFFFC);
-  while (block()->lruClock) ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);
+  while (block()->lruClock) ASSERT_STATUS(fmRead(&spec, 0, 10, out), VME_OK);
   const FMBufReadBuffer *bufs = FMBufReadBuffers(block());
   EXPECT_EQ(bufs[2].stamp, 1);
 
-  ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);  // restamps by index, no stamp of its own
+  ASSERT_STATUS(fmRead(&spec, 0, 10, out), VME_OK);  // restamps by index, no stamp of its own
   EXPECT_EQ(bufs[2].stamp, 0xFFFF);
   EXPECT_EQ(bufs[1].stamp, 0xFFFE);
   EXPECT_EQ(bufs[0].stamp, 0xFFFD);
   EXPECT_EQ(block()->lruClock, 0xFFFC);
 
-  ASSERT_STATUS(fmRead(&spec, 300, 10, out), 0);  // evicts [2], the newest in use
+  ASSERT_STATUS(fmRead(&spec, 300, 10, out), VME_OK);  // evicts [2], the newest in use
   EXPECT_EQ(bufs[2].start, 300u);
 }
 
@@ -362,10 +369,10 @@ TEST_F(BufCore, WritesDropTheReadBuffers) {
   fake.file = bytes(100, 0);
   buffer(0, 50, 1);
   VMByte out[10];
-  ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);
+  ASSERT_STATUS(fmRead(&spec, 0, 10, out), VME_OK);
   const VMByte fresh[4] = {9, 9, 9, 9};
-  ASSERT_STATUS(fmWrite(&spec, 2, 4, fresh), 0);  // unbuffered write (no write buffer)
-  ASSERT_STATUS(fmRead(&spec, 0, 10, out), 0);
+  ASSERT_STATUS(fmWrite(&spec, 2, 4, fresh), VME_OK);  // unbuffered write (no write buffer)
+  ASSERT_STATUS(fmRead(&spec, 0, 10, out), VME_OK);
   EXPECT_EQ(out[2], 9);
 }
 
@@ -381,19 +388,20 @@ TEST_F(BufCore, BlocksAreMadeAsTheRequestOrTheDefaultsSay) {
     VMDWord writeSize, readSize;
     VMWord readCount;
   } cases[] = {
-      {{1, 0, {}}, true, {0, 0, 0, 0}, 0, true, 0, 0, 0},
-      {{1, 1, {}}, true, {0, 100, 0, 0}, 0, true, 0, 100, 1},
-      {{1, 1, {}}, true, {0, 0, 5, 0}, 0, true, 0, 0, 0},
-      {{0, 1, {}}, true, {70000, 80000, 2, 0}, 0, true, 65535, 65535, 2},
-      {{1, 1, {}}, true, {0, 10, 5000, 0}, 0, true, 0, 10, 3636},
+      {{1, 0, {}}, true, {0, 0, 0, 0}, VME_OK, true, 0, 0, 0},
+      {{1, 1, {}}, true, {0, 100, 0, 0}, VME_OK, true, 0, 100, 1},
+      {{1, 1, {}}, true, {0, 0, 5, 0}, VME_OK, true, 0, 0, 0},
+      {{0, 1, {}}, true, {70000, 80000, 2, 0}, VME_OK, true, 65535, 65535, 2},
+      {{1, 1, {}}, true, {0, 10, 5000, 0}, VME_OK, true, 0, 10, 3636},
       {{0, 0, {}}, true, {512, 0, 0, 0}, VME_NOMEM, false, 0, 0, 0},
-      {{1, 0, {256, 0, 0, 0}}, false, {}, 0, true, 256, 0, 0},
+      {{1, 0, {256, 0, 0, 0}}, false, {}, VME_OK, true, 256, 0, 0},
       {{1, 0, {}}, false, {}, VME_NOMEM, false, 0, 0, 0},
   };
   spec.flags = 0;  // not open: blocks without buffers
   for (const Case &c : cases) {
     fake.record = c.record;
-    EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, c.explicitRequest ? &c.request : nullptr), c.status);
+    EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, c.explicitRequest ? &c.request : nullptr),
+                  c.status);
     ASSERT_EQ(block() != nullptr, c.block);
     if (!block()) continue;
     EXPECT_EQ(block()->writeSize, c.writeSize);
@@ -412,11 +420,11 @@ TEST_F(BufCore, AnEqualOrNullRequestKeepsTheBlockAnOtherReplacesIt) {
   ASSERT_TRUE(FMBufOnOpen(kFake, &spec));  // from the defaults: request all zero
   const VMByte number = spec.bufSlot;
   const FMBufReqParms zero = {}, other = {64, 0, 0, 1};
-  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, &zero), 0);
-  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, nullptr), 0);
+  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, &zero), VME_OK);
+  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, nullptr), VME_OK);
   EXPECT_EQ(spec.bufSlot, number);
   EXPECT_EQ(block()->writeSize, 64u);
-  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, &other), 0);
+  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, &other), VME_OK);
   EXPECT_EQ(VMDWord{block()->request.reserved}, 1u);
 }
 
@@ -425,7 +433,7 @@ TEST_F(BufCore, TableHoldsAtMost255BlocksNumberedNextFit) {
   const FMBufReqParms req = {};
   for (int i = 0; i < 255; ++i) {
     std::memset(&extra[i], 0, sizeof(FileSpec));
-    ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[i], &req), 0);
+    ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[i], &req), VME_OK);
     ASSERT_EQ(extra[i].bufSlot, i + 1);
   }
   std::memset(&extra[255], 0, sizeof(FileSpec));
@@ -438,9 +446,9 @@ TEST_F(BufCore, TableHoldsAtMost255BlocksNumberedNextFit) {
   // Freed numbers are handed out after the last one given, wrapping.
   FMBufOnClose(kFake, &extra[6]);    // frees 7
   FMBufOnClose(kFake, &extra[199]);  // frees 200
-  ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[255], &req), 0);
+  ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[255], &req), VME_OK);
   EXPECT_EQ(extra[255].bufSlot, 7);
-  ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[6], &req), 0);
+  ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[6], &req), VME_OK);
   EXPECT_EQ(extra[6].bufSlot, 200);
 }
 
@@ -455,8 +463,8 @@ TEST_F(BufCore, LackOfMemoryOnlyLessensTheBuffering) {
     FMBufOnOpen(kFake, &spec);
     fake.allocsUntilFailure = -1;
     VMByte out[8];
-    ASSERT_STATUS(fmWrite(&spec, 40, 8, data.data()), 0) << n;
-    ASSERT_STATUS(fmRead(&spec, 36, 8, out), 0) << n;
+    ASSERT_STATUS(fmWrite(&spec, 40, 8, data.data()), VME_OK) << n;
+    ASSERT_STATUS(fmRead(&spec, 36, 8, out), VME_OK) << n;
     EXPECT_EQ(std::memcmp(out, data.data() + 36, 4), 0);
     EXPECT_EQ(std::memcmp(out + 4, data.data(), 4), 0);
     FMBufOnClose(kFake, &spec);
@@ -481,20 +489,20 @@ TEST_F(BufCore, NothingCarriesOverFromAnOpeningThatEndedWithoutClose) {
   const VMByte data[4] = {1, 2, 3, 4};
   // A failure closes the file (FSF_OPEN cleared) and FMClose then has
   // nothing to do; the next open finds the block as it was left.
-  ASSERT_STATUS(fmRead(&spec, 0, 8, out), 0);
+  ASSERT_STATUS(fmRead(&spec, 0, 8, out), VME_OK);
   spec.flags &= ~FSF_OPEN;
   ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
   spec.flags |= FSF_OPEN;
   EXPECT_FALSE(FMBufReadBuffers(block())->valid);
 
-  ASSERT_STATUS(fmWrite(&spec, 50, 4, data), 0);
+  ASSERT_STATUS(fmWrite(&spec, 50, 4, data), VME_OK);
   spec.flags &= ~FSF_OPEN;
-  ASSERT_STATUS(fmWrite(&spec, 60, 4, data), 0);  // closed: straight through
+  ASSERT_STATUS(fmWrite(&spec, 60, 4, data), VME_OK);  // closed: straight through
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].pos, 60u);
   ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
   spec.flags |= FSF_OPEN;
-  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
   EXPECT_EQ(fake.writes.size(), 1u);
 }
 
@@ -505,9 +513,21 @@ TEST_F(BufCore, FailedWriteOutIsTheTriggeringCallsResult) {
     const char *trigger;
     VMError (*run)(FileSpec *);
   } cases[] = {
-      {"read", [](FileSpec *s) { VMByte b[4]; return fmRead(s, 0, 4, b); }},
-      {"direct write", [](FileSpec *s) { VMByte b[64] = {}; return fmWrite(s, 0, 64, b); }},
-      {"write elsewhere", [](FileSpec *s) { VMByte b[4] = {}; return fmWrite(s, 0, 4, b); }},
+      {"read",
+       [](FileSpec *s) {
+         VMByte b[4];
+         return fmRead(s, 0, 4, b);
+       }},
+      {"direct write",
+       [](FileSpec *s) {
+         VMByte b[64] = {};
+         return fmWrite(s, 0, 64, b);
+       }},
+      {"write elsewhere",
+       [](FileSpec *s) {
+         VMByte b[4] = {};
+         return fmWrite(s, 0, 4, b);
+       }},
       {"shorter length", [](FileSpec *s) { return fmSetEOF(s, 10); }},
       {"sync", [](FileSpec *s) { return FMBufSync(kFake, s, kBufSyncWrite); }},
       {"request", [](FileSpec *s) { return FMBufRequestBuffering(kFake, s, nullptr); }},
@@ -516,15 +536,15 @@ TEST_F(BufCore, FailedWriteOutIsTheTriggeringCallsResult) {
   buffer(32, 16, 1);
   const auto data = bytes(8, 0x30);
   for (const Case &c : cases) {
-    ASSERT_STATUS(fmWrite(&spec, 20, 8, data.data()), 0);
-    fake.failNextWrite = 99;
+    ASSERT_STATUS(fmWrite(&spec, 20, 8, data.data()), VME_OK);
+    fake.failNextWrite = VME_DISKFULL;
     fake.writes.clear();
-    EXPECT_STATUS(c.run(&spec), 99) << c.trigger;
+    EXPECT_STATUS(c.run(&spec), VME_DISKFULL) << c.trigger;
     ASSERT_EQ(fake.writes.size(), 1u) << c.trigger << ": the call does not go on";
     EXPECT_EQ(fake.writes[0].bytes, data) << c.trigger;
     // The run is given up once reported: it is never written again.
     fake.writes.clear();
-    EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+    EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
     for (const Write &w : fake.writes) EXPECT_NE(w.bytes, data) << c.trigger;
   }
 }
@@ -537,7 +557,7 @@ TEST_F(BufCore, LengthQueryThatLosesTheFileFailsTheWrite) {
   EXPECT_FALSE(spec.flags & FSF_OPEN);
   EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
   spec.flags |= FSF_OPEN;
-  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), 0);
+  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
   EXPECT_TRUE(fake.writes.empty()) << "the run went nowhere and was reported";
 }
 
@@ -545,10 +565,10 @@ TEST_F(BufCore, FailedFillLeavesTheBufferInvalid) {
   fake.file = bytes(100, 0);
   buffer(0, 16, 1);
   VMByte out[4];
-  fake.failNextRead = 5;
-  EXPECT_STATUS(FMBufRead(kFake, &spec, 0, 4, out), 5);
+  fake.failNextRead = kAccessDenied;
+  EXPECT_STATUS(FMBufRead(kFake, &spec, 0, 4, out), kAccessDenied);
   EXPECT_FALSE(FMBufReadBuffers(block())->valid);
-  EXPECT_STATUS(fmRead(&spec, 0, 4, out), 0);
+  EXPECT_STATUS(fmRead(&spec, 0, 4, out), VME_OK);
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 // reaches a recording file system call by call, the block table, the
 // buffering settings, and failed write-outs reported by the call that
 // triggered them.
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
@@ -19,9 +19,9 @@ namespace {
 
 using Bytes = std::vector<VMByte>;
 
-Bytes pattern(size_t count, unsigned seed) {
+Bytes pattern(std::size_t count, unsigned seed) {
   Bytes v(count);
-  for (size_t i = 0; i < count; ++i) v[i] = static_cast<VMByte>((i * 131 + seed) >> 3);
+  for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<VMByte>((i * 131 + seed) >> 3);
   return v;
 }
 
@@ -35,39 +35,39 @@ struct Call {
 struct Recorder {
   Bytes file;
   std::vector<Call> writes, reads;
-  VMError failNextWrite = 0;
+  VMError failNextWrite = VME_OK;
 } rec;
 
-VMError QELVMCALLBACK recCreateSpec(FileSpec *, const void *) { return 0; }
+VMError QELVMCALLBACK recCreateSpec(FileSpec *, const void *) { return VME_OK; }
 VMError QELVMCALLBACK recOpenCreate(FileSpec *) {
   rec.file.clear();
-  return 0;
+  return VME_OK;
 }
-VMError QELVMCALLBACK recOpen(FileSpec *, VMDWord) { return 0; }
-VMError QELVMCALLBACK recNothing(FileSpec *) { return 0; }
+VMError QELVMCALLBACK recOpen(FileSpec *, VMDWord) { return VME_OK; }
+VMError QELVMCALLBACK recNothing(FileSpec *) { return VME_OK; }
 VMError QELVMCALLBACK recRead(FileSpec *, VMDWord pos, VMDWord count, void *dst) {
   rec.reads.push_back({pos, Bytes(count)});
   if (pos > rec.file.size() || count > rec.file.size() - pos) return VME_EOF;
-  memcpy(dst, rec.file.data() + pos, count);
-  return 0;
+  std::memcpy(dst, rec.file.data() + pos, count);
+  return VME_OK;
 }
 VMError QELVMCALLBACK recWrite(FileSpec *, VMDWord pos, VMDWord count, const void *src) {
   const auto *in = static_cast<const VMByte *>(src);
   rec.writes.push_back({pos, Bytes(in, in + count)});
-  if (VMError e = rec.failNextWrite) return rec.failNextWrite = 0, e;
+  if (VMError e = rec.failNextWrite) return rec.failNextWrite = VME_OK, e;
   if (pos > rec.file.size() || count > rec.file.size() - pos) return VME_EOF;  // never grows
-  memcpy(rec.file.data() + pos, in, count);
-  return 0;
+  std::memcpy(rec.file.data() + pos, in, count);
+  return VME_OK;
 }
 VMError QELVMCALLBACK recSetEOF(FileSpec *, VMDWord length) {
   rec.file.resize(length, ' ');
-  return 0;
+  return VME_OK;
 }
 VMDWord QELVMCALLBACK recGetEOF(FileSpec *) { return static_cast<VMDWord>(rec.file.size()); }
 VMBool QELVMCALLBACK recSameFile(FileSpec *, FileSpec *) { return 0; }
 
-const SFMProcs kRecorder = {recCreateSpec, recOpenCreate, recOpen,   recNothing,
-                            recNothing,    recRead,       recWrite,  recNothing,
+const SFMProcs kRecorder = {recCreateSpec, recOpenCreate, recOpen,    recNothing,
+                            recNothing,    recRead,       recWrite,   recNothing,
                             recSetEOF,     recGetEOF,     recSameFile};
 
 // ---- The three kinds of file --------------------------------------------
@@ -79,9 +79,9 @@ class Buffered : public qelvm::test::Scratch {
   void SetUp() override {
     Scratch::SetUp();
     rec = Recorder{};
-    ASSERT_STATUS(FMInstall(&kRecorder, &recId), 0);
+    ASSERT_STATUS(FMInstall(&kRecorder, &recId), VME_OK);
     FMBufAllowBuffering(recId, 1, 1);
-    ASSERT_STATUS(MFInstallSFM(&memId), 0);
+    ASSERT_STATUS(MFInstallSFM(&memId), VME_OK);
   }
   void TearDown() override {
     for (FileSpec &s : specs) {
@@ -98,15 +98,15 @@ class Buffered : public qelvm::test::Scratch {
   FileSpec *create(Kind kind, VMDWord writeSize, VMDWord readSize, VMWord readCount) {
     specs.emplace_back();
     FileSpec *spec = &specs.back();
-    memset(spec, 0xa5, sizeof *spec);
+    std::memset(spec, 0xa5, sizeof *spec);
     switch (kind) {
       case Kind::Native: *spec = nativeSpec(path("file.bin")); break;
-      case Kind::Memory: EXPECT_STATUS(FMCreateSpec(spec, memId, 0, "mem", 0), 0); break;
-      case Kind::Recorder: EXPECT_STATUS(FMCreateSpec(spec, recId, 0, "rec"), 0); break;
+      case Kind::Memory: EXPECT_STATUS(FMCreateSpec(spec, memId, 0, "mem", 0), VME_OK); break;
+      case Kind::Recorder: EXPECT_STATUS(FMCreateSpec(spec, recId, 0, "rec"), VME_OK); break;
     }
-    EXPECT_STATUS(FMOpenCreate(spec), 0);
+    EXPECT_STATUS(FMOpenCreate(spec), VME_OK);
     const FMBufReqParms req = {writeSize, readSize, readCount, 0};
-    EXPECT_STATUS(FMBufRequestBuffering(spec, &req), 0);
+    EXPECT_STATUS(FMBufRequestBuffering(spec, &req), VME_OK);
     return spec;
   }
 
@@ -122,7 +122,7 @@ class Buffered : public qelvm::test::Scratch {
         const MFSpecFields *f = MF_FIELDS(spec);
         Bytes b(f->memLength);
         if (!b.empty()) {
-          memcpy(b.data(), GlobalLock(block), b.size());
+          std::memcpy(b.data(), GlobalLock(block), b.size());
           GlobalUnlock(block);
         }
         return b;
@@ -146,24 +146,24 @@ class Contract : public Buffered, public ::testing::WithParamInterface<Kind> {};
 TEST_P(Contract, SmallWritesWaitInTheBufferButCountInTheLength) {
   FileSpec *spec = create(GetParam(), 512, 0, 0);
   const Bytes data = pattern(20, 1);
-  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), 0);
-  ASSERT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), 0);
+  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), VME_OK);
+  ASSERT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), VME_OK);
   EXPECT_EQ(FMTell(spec), 20u);
   EXPECT_TRUE(stored(GetParam(), spec).empty());
   EXPECT_EQ(FMGetEOF(spec), 20u);
   EXPECT_EQ(FMTell(spec), 20u);
 
-  ASSERT_STATUS(FMFlush(spec), 0);
+  ASSERT_STATUS(FMFlush(spec), VME_OK);
   EXPECT_EQ(stored(GetParam(), spec), data);
   EXPECT_EQ(FMGetEOF(spec), 20u);
 
   // A run within the file does not change its length; close writes it out.
   const Bytes patch = pattern(5, 9);
-  ASSERT_STATUS(FMWrite(spec, 3, 5, patch.data()), 0);
+  ASSERT_STATUS(FMWrite(spec, 3, 5, patch.data()), VME_OK);
   EXPECT_EQ(FMGetEOF(spec), 20u);
   FMClose(spec);
   Bytes expected = data;
-  memcpy(expected.data() + 3, patch.data(), 5);
+  std::memcpy(expected.data() + 3, patch.data(), 5);
   EXPECT_EQ(stored(GetParam(), spec), expected);
   EXPECT_EQ(spec->bufSlot, 0);
 }
@@ -171,16 +171,18 @@ TEST_P(Contract, SmallWritesWaitInTheBufferButCountInTheLength) {
 TEST_P(Contract, RoundTripInSmallPieces) {
   FileSpec *spec = create(GetParam(), 4096, 1024, 4);
   const Bytes data = pattern(300 * 1024, 5);
-  for (size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 61 + 1) {
+  for (std::size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 61 + 1) {
     n = std::min(n, data.size() - pos);
-    ASSERT_STATUS(FMWrite(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), data.data() + pos), 0)
+    ASSERT_STATUS(
+        FMWrite(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), data.data() + pos), VME_OK)
         << pos;
   }
   EXPECT_EQ(FMGetEOF(spec), data.size());
   Bytes back(data.size(), 0xa5);
-  for (size_t pos = 0, n = 97; pos < data.size(); pos += n, n = n % 97 + 1) {
+  for (std::size_t pos = 0, n = 97; pos < data.size(); pos += n, n = n % 97 + 1) {
     n = std::min(n, data.size() - pos);
-    ASSERT_STATUS(FMRead(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), back.data() + pos), 0)
+    ASSERT_STATUS(
+        FMRead(spec, static_cast<VMDWord>(pos), static_cast<VMWord>(n), back.data() + pos), VME_OK)
         << pos;
     ASSERT_EQ(FMTell(spec), pos + n);
   }
@@ -192,7 +194,7 @@ TEST_P(Contract, RoundTripInSmallPieces) {
 TEST_P(Contract, BufferedReadCrossingTheEndDeliversUpToItAndReports98) {
   FileSpec *spec = create(GetParam(), 0, 64, 2);
   const Bytes data = pattern(100, 3);
-  ASSERT_STATUS(FMWrite(spec, 0, 100, data.data()), 0);  // unbuffered: no write buffer
+  ASSERT_STATUS(FMWrite(spec, 0, 100, data.data()), VME_OK);  // unbuffered: no write buffer
   Bytes out(30, 0xa5);
   EXPECT_STATUS(FMRead(spec, 90, 30, out.data()), VME_EOF);
   EXPECT_EQ(FMTell(spec), 100u);
@@ -203,16 +205,16 @@ TEST_P(Contract, BufferedReadCrossingTheEndDeliversUpToItAndReports98) {
 TEST_P(Contract, ShorteningBelowThePendingRunWritesItOutFirst) {
   FileSpec *spec = create(GetParam(), 512, 0, 0);
   const Bytes data = pattern(100, 7);
-  ASSERT_STATUS(FMWrite(spec, 0, 100, data.data()), 0);
-  ASSERT_STATUS(FMFlush(spec), 0);
+  ASSERT_STATUS(FMWrite(spec, 0, 100, data.data()), VME_OK);
+  ASSERT_STATUS(FMFlush(spec), VME_OK);
   const Bytes tail = pattern(20, 11);
-  ASSERT_STATUS(FMWrite(spec, 100, 20, tail.data()), 0);  // pending 100..120
+  ASSERT_STATUS(FMWrite(spec, 100, 20, tail.data()), VME_OK);  // pending 100..120
 
-  ASSERT_STATUS(FMSetEOF(spec, 130), 0);  // beyond the run: it stays pending
+  ASSERT_STATUS(FMSetEOF(spec, 130), VME_OK);  // beyond the run: it stays pending
   EXPECT_EQ(stored(GetParam(), spec).size(), 130u);
   EXPECT_EQ(FMGetEOF(spec), 130u);
 
-  ASSERT_STATUS(FMSetEOF(spec, 110), 0);
+  ASSERT_STATUS(FMSetEOF(spec, 110), VME_OK);
   Bytes expected = data;
   expected.insert(expected.end(), tail.begin(), tail.begin() + 10);
   EXPECT_EQ(stored(GetParam(), spec), expected);
@@ -234,13 +236,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Contract,
 TEST_F(Buffered, WriteToADetachedFileChangedMeanwhileReportsIt) {
   FileSpec *spec = create(Kind::Native, 512, 0, 0);
   spec->flags |= FSF_DETACHED;
-  ASSERT_STATUS(FMFlush(spec), 0);  // lets the handle go
+  ASSERT_STATUS(FMFlush(spec), VME_OK);  // lets the handle go
   const Bytes data = pattern(20, 1);
-  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), 0);
+  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), VME_OK);
 
   // Another program moves the file's last-write time on.
-  HANDLE other = CreateFileA(path("file.bin").c_str(), FILE_WRITE_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE other =
+      CreateFileA(path("file.bin").c_str(), FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   FILETIME t;
   GetSystemTimeAsFileTime(&t);
@@ -262,16 +265,16 @@ class Recording : public Buffered {};
 TEST_F(Recording, WritesReachTheFileSystemAsRuns) {
   FileSpec *spec = create(Kind::Recorder, 512, 0, 0);
   const Bytes data = pattern(600, 1);
-  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), 0);
-  ASSERT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), 0);
+  ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), VME_OK);
+  ASSERT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), VME_OK);
   EXPECT_TRUE(rec.writes.empty());
 
-  ASSERT_STATUS(FMWrite(spec, 5, 10, data.data()), 0);  // not a continuation
+  ASSERT_STATUS(FMWrite(spec, 5, 10, data.data()), VME_OK);  // not a continuation
   ASSERT_EQ(rec.writes.size(), 1u);
   EXPECT_EQ(rec.writes[0].pos, 0u);
   EXPECT_EQ(rec.writes[0].bytes, Bytes(data.begin(), data.begin() + 20));
 
-  ASSERT_STATUS(FMWrite(spec, 100, 512, data.data()), 0);  // the buffer's size: direct
+  ASSERT_STATUS(FMWrite(spec, 100, 512, data.data()), VME_OK);  // the buffer's size: direct
   ASSERT_EQ(rec.writes.size(), 3u);
   EXPECT_EQ(rec.writes[1].pos, 5u);
   EXPECT_EQ(rec.writes[1].bytes, Bytes(data.begin(), data.begin() + 10));
@@ -283,18 +286,19 @@ TEST_F(Recording, ReadsFillFromTheRequestedPositionOrBypass) {
   FileSpec *spec = create(Kind::Recorder, 0, 256, 1);
   rec.file = pattern(1000, 2);
   Bytes out(256, 0xa5);
-  ASSERT_STATUS(FMRead(spec, 777, 16, out.data()), 0);
+  ASSERT_STATUS(FMRead(spec, 777, 16, out.data()), VME_OK);
   ASSERT_EQ(rec.reads.size(), 1u);
   EXPECT_EQ(rec.reads[0].pos, 777u);
   EXPECT_EQ(rec.reads[0].bytes.size(), 223u);  // up to the end of the file
-  ASSERT_STATUS(FMRead(spec, 790, 100, out.data()), 0);
+  ASSERT_STATUS(FMRead(spec, 790, 100, out.data()), VME_OK);
   EXPECT_EQ(rec.reads.size(), 1u);
-  EXPECT_EQ(Bytes(out.begin(), out.begin() + 100), Bytes(rec.file.begin() + 790, rec.file.begin() + 890));
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 100),
+            Bytes(rec.file.begin() + 790, rec.file.begin() + 890));
 
   struct Case {
     VMWord count;
     VMError status;
-  } cases[] = {{0, 0}, {256, 0}};
+  } cases[] = {{0, VME_OK}, {256, VME_OK}};
   for (const Case &c : cases) {
     rec.reads.clear();
     EXPECT_STATUS(FMRead(spec, 700, c.count, out.data()), c.status) << c.count;
@@ -311,7 +315,7 @@ TEST_F(Recording, VictimIsTheBufferUsedLongestAgoUntilTheClockRunsOut) {
     rec.file = pattern(1000, 4);
     rec.reads.clear();
     VMByte out[10];
-    auto read = [&](VMDWord pos) { ASSERT_STATUS(FMRead(spec, pos, 10, out), 0) << pos; };
+    auto read = [&](VMDWord pos) { ASSERT_STATUS(FMRead(spec, pos, 10, out), VME_OK) << pos; };
     auto fills = [&] { return rec.reads.size(); };
 
     for (VMDWord pos : {0u, 100u, 200u}) read(pos);  // stamps 0xFFFF, 0xFFFE, 0xFFFD
@@ -337,10 +341,26 @@ TEST_F(Recording, FailedWriteOutIsTheResultOfTheCallThatMadeIt) {
     const char *call;
     VMError (*run)(FileSpec *);
   } cases[] = {
-      {"FMRead", [](FileSpec *s) { VMByte b[4]; return FMRead(s, 0, 4, b); }},
-      {"FMSeqRead", [](FileSpec *s) { VMByte b[4]; return FMSeqRead(s, 4, b, nullptr); }},
-      {"FMWrite direct", [](FileSpec *s) { VMByte b[64] = {}; return FMWrite(s, 0, 64, b); }},
-      {"FMWrite elsewhere", [](FileSpec *s) { VMByte b[4] = {}; return FMWrite(s, 0, 4, b); }},
+      {"FMRead",
+       [](FileSpec *s) {
+         VMByte b[4];
+         return FMRead(s, 0, 4, b);
+       }},
+      {"FMSeqRead",
+       [](FileSpec *s) {
+         VMByte b[4];
+         return FMSeqRead(s, 4, b, nullptr);
+       }},
+      {"FMWrite direct",
+       [](FileSpec *s) {
+         VMByte b[64] = {};
+         return FMWrite(s, 0, 64, b);
+       }},
+      {"FMWrite elsewhere",
+       [](FileSpec *s) {
+         VMByte b[4] = {};
+         return FMWrite(s, 0, 4, b);
+       }},
       {"FMSetEOF", [](FileSpec *s) { return FMSetEOF(s, 10); }},
       {"FMFlush", [](FileSpec *s) { return FMFlush(s); }},
       {"FMCheckAccess", [](FileSpec *s) { return FMCheckAccess(s); }},
@@ -350,15 +370,15 @@ TEST_F(Recording, FailedWriteOutIsTheResultOfTheCallThatMadeIt) {
   rec.file = pattern(100, 0);
   const Bytes data = pattern(8, 6);
   for (const Case &c : cases) {
-    ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), 0);
+    ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), VME_OK);
     FMSeek(spec, 0);
     rec.writes.clear();
-    rec.failNextWrite = 99;
-    EXPECT_STATUS(c.run(spec), 99) << c.call;
+    rec.failNextWrite = VME_DISKFULL;
+    EXPECT_STATUS(c.run(spec), VME_DISKFULL) << c.call;
     ASSERT_EQ(rec.writes.size(), 1u) << c.call << " went on after the failure";
     EXPECT_EQ(rec.writes[0].bytes, data) << c.call;
     rec.writes.clear();
-    ASSERT_STATUS(FMFlush(spec), 0);
+    ASSERT_STATUS(FMFlush(spec), VME_OK);
     for (const Call &w : rec.writes) EXPECT_NE(w.bytes, data) << c.call << " wrote the run again";
   }
 }
@@ -368,23 +388,23 @@ TEST_F(Recording, CopyRenameAndPhysicalSizeReportAFailedWriteOutOfTheirSource) {
   rec.file = pattern(100, 0);
   const Bytes data = pattern(8, 6);
 
-  ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), 0);
-  rec.failNextWrite = 99;
+  ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), VME_OK);
+  rec.failNextWrite = VME_DISKFULL;
   FileSpec dst = nativeSpec(path("copy.bin"));
-  EXPECT_STATUS(FMCopy(spec, &dst), 99);
+  EXPECT_STATUS(FMCopy(spec, &dst), VME_DISKFULL);
   EXPECT_EQ(GetFileAttributesA(path("copy.bin").c_str()), INVALID_FILE_ATTRIBUTES)
       << "a copy without the acknowledged bytes was made";
 
-  ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), 0);
-  rec.failNextWrite = 99;
+  ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), VME_OK);
+  rec.failNextWrite = VME_DISKFULL;
   FileSpec to;
-  ASSERT_STATUS(FMCreateSpec(&to, recId, 0, "other"), 0);
-  EXPECT_STATUS(FMRename(spec, &to), 99);
+  ASSERT_STATUS(FMCreateSpec(&to, recId, 0, "other"), VME_OK);
+  EXPECT_STATUS(FMRename(spec, &to), VME_DISKFULL);
   EXPECT_STREQ(spec->name, "rec");
 
   // The physical size can only say so by its failure value.
-  ASSERT_STATUS(FMWrite(spec, 100, 8, data.data()), 0);  // pending past the end
-  rec.failNextWrite = 99;
+  ASSERT_STATUS(FMWrite(spec, 100, 8, data.data()), VME_OK);  // pending past the end
+  rec.failNextWrite = VME_DISKFULL;
   EXPECT_EQ(FMGetPhysSize(spec), 0u) << "a size without the acknowledged bytes";
   EXPECT_EQ(FMGetPhysSize(spec), rec.file.size());  // reported once, then given up
 }
@@ -396,13 +416,13 @@ TEST_F(Recording, At255BufferedFilesTheNextOpensUnbuffered) {
   FMBufSetDfltBuffering(recId, &dflt);
   for (int i = 0; i < 256; ++i) {
     specs.emplace_back();
-    ASSERT_STATUS(FMCreateSpec(&specs[i], recId, 0, "f"), 0);
-    ASSERT_STATUS(FMOpenCreate(&specs[i]), 0) << "buffering never fails an open";
+    ASSERT_STATUS(FMCreateSpec(&specs[i], recId, 0, "f"), VME_OK);
+    ASSERT_STATUS(FMOpenCreate(&specs[i]), VME_OK) << "buffering never fails an open";
     EXPECT_EQ(specs[i].bufSlot, i < 255 ? i + 1 : 0);
   }
   FMClose(&specs[9]);  // frees 10
   FMClose(&specs[255]);
-  ASSERT_STATUS(FMOpen(&specs[255], FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMOpen(&specs[255], FM_MODE_WRITE), VME_OK);
   EXPECT_EQ(specs[255].bufSlot, 10);
 }
 
@@ -412,18 +432,17 @@ TEST_F(Recording, SettingsDecideWhichFilesGetBuffersAtOpen) {
     FMBufReqParms dflt;
     bool buffered;
   } cases[] = {
-      {0, 0, {0, 0, 0, 0}, false},
-      {1, 1, {0, 0, 0, 0}, false},   // allowed, nothing to make
-      {0, 0, {64, 0, 0, 0}, true},   // the defaults turn writing on
-      {0, 0, {0, 64, 2, 0}, true},   // ... or reading
-      {0, 7, {64, 0, 0, 0}, true},   // either permission is enough
+      {0, 0, {0, 0, 0, 0}, false}, {1, 1, {0, 0, 0, 0}, false},  // allowed, nothing to make
+      {0, 0, {64, 0, 0, 0}, true},                               // the defaults turn writing on
+      {0, 0, {0, 64, 2, 0}, true},                               // ... or reading
+      {0, 7, {64, 0, 0, 0}, true},                               // either permission is enough
   };
   for (const Case &c : cases) {
     FMBufAllowBuffering(recId, c.allowWrite, c.allowRead);
     FMBufSetDfltBuffering(recId, &c.dflt);
     FileSpec spec;
-    ASSERT_STATUS(FMCreateSpec(&spec, recId, 0, "f"), 0);
-    ASSERT_STATUS(FMOpenCreate(&spec), 0);
+    ASSERT_STATUS(FMCreateSpec(&spec, recId, 0, "f"), VME_OK);
+    ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
     EXPECT_EQ(spec.bufSlot != 0, c.buffered) << c.allowWrite << c.allowRead << c.dflt.writeSize;
     FMClose(&spec);
     EXPECT_EQ(spec.bufSlot, 0);
@@ -432,7 +451,7 @@ TEST_F(Recording, SettingsDecideWhichFilesGetBuffersAtOpen) {
   // file system has no settings.
   FMBufAllowBuffering(recId, 0, 0);
   FileSpec spec;
-  ASSERT_STATUS(FMCreateSpec(&spec, recId, 0, "f"), 0);
+  ASSERT_STATUS(FMCreateSpec(&spec, recId, 0, "f"), VME_OK);
   const FMBufReqParms req = {64, 0, 0, 0};
   EXPECT_STATUS(FMBufRequestBuffering(&spec, &req), VME_NOMEM);
   spec.fsId = 77;
@@ -443,10 +462,10 @@ TEST_F(Recording, SettingsDecideWhichFilesGetBuffersAtOpen) {
 
 TEST_F(Recording, NativeFilesAreBufferedOnlyOnRequest) {
   FileSpec spec = nativeSpec(path("n.bin"));
-  ASSERT_STATUS(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
   EXPECT_EQ(spec.bufSlot, 0);
   const FMBufReqParms zero = {};
-  EXPECT_STATUS(FMBufRequestBuffering(&spec, &zero), 0);  // a block with no buffers
+  EXPECT_STATUS(FMBufRequestBuffering(&spec, &zero), VME_OK);  // a block with no buffers
   EXPECT_NE(spec.bufSlot, 0);
   FMClose(&spec);
   EXPECT_EQ(spec.bufSlot, 0);
@@ -454,7 +473,7 @@ TEST_F(Recording, NativeFilesAreBufferedOnlyOnRequest) {
   // A block asked for before an open that fails goes with it.
   FileSpec missing = nativeSpec(path("missing.bin"));
   const FMBufReqParms req = {512, 0, 0, 0};
-  ASSERT_STATUS(FMBufRequestBuffering(&missing, &req), 0);
+  ASSERT_STATUS(FMBufRequestBuffering(&missing, &req), VME_OK);
   EXPECT_NE(missing.bufSlot, 0);
   EXPECT_STATUS(FMOpen(&missing, FM_MODE_READ), VME_OPEN);
   EXPECT_EQ(missing.bufSlot, 0);

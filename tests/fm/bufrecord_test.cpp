@@ -24,16 +24,18 @@ TEST(BufRecord, LibraryRecordsAndEntryRecords) {
   reserved->allowRead = 1;
   returnBufRecord(FS_RESERVED);
 
-  for (VMShort id : {-1, 1, static_cast<int>(FS_STORAGE), 0x7FFF}) EXPECT_EQ(borrowBufRecord(id), nullptr) << id;
+  for (VMShort id : {-1, 1, static_cast<int>(FS_STORAGE), 0x7FFF})
+    EXPECT_EQ(borrowBufRecord(id), nullptr) << id;
 
   VMShort id = 0;
-  ASSERT_EQ(FMInstall(&kNothing, &id), 0);
+  ASSERT_EQ(FMInstall(&kNothing, &id), VME_OK);
   VMShort storage = FS_STORAGE;
-  ASSERT_EQ(FMInstall(&kNothing, &storage), 0);
+  ASSERT_EQ(FMInstall(&kNothing, &storage), VME_OK);
   for (VMShort fs : {id, storage}) {
     FMBufFSParms *record = borrowBufRecord(fs);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->allowWrite | record->allowRead | record->dflt.writeSize, 0u);  // cleared at install
+    EXPECT_EQ(record->allowWrite | record->allowRead | record->dflt.writeSize,
+              0u);  // cleared at install
     record->allowWrite = 7;
     returnBufRecord(fs);
   }
@@ -43,12 +45,12 @@ TEST(BufRecord, LibraryRecordsAndEntryRecords) {
   // Reinstalling clears an entry's record; FS_RESERVED's outlives it.
   FMUninstall(storage);
   VMShort again = FS_RESERVED;
-  ASSERT_EQ(FMInstall(&kNothing, &again), 0);
+  ASSERT_EQ(FMInstall(&kNothing, &again), VME_OK);
   FMUninstall(FS_RESERVED);
-  ASSERT_EQ(FMInstall(&kNothing, &again), 0);
+  ASSERT_EQ(FMInstall(&kNothing, &again), VME_OK);
   EXPECT_EQ(borrowBufRecord(FS_RESERVED)->allowRead, 1u);
   FMUninstall(id);
-  ASSERT_EQ(FMInstall(&kNothing, &id), 0);
+  ASSERT_EQ(FMInstall(&kNothing, &id), VME_OK);
   EXPECT_EQ(borrowBufRecord(id)->allowWrite, 0u);
   returnBufRecord(id);
 }

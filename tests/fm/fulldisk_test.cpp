@@ -1,14 +1,14 @@
 // A full disk through the library: drive Q: is a small tmpfs that the
 // test's fixture mounts (tests/fm/fulldisk.sh); without it the tests skip.
 // They take turns, since each fills the disk.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "support/status.h"
@@ -25,18 +25,18 @@ TEST(FullDisk, WriteGivesStatus99AndKeepsWhatWasAcknowledged) {
   const char *name = "Q:\\full.bin";
   DeleteFileA(name);
   FileSpec spec;
-  memset(&spec, 0, sizeof spec);
-  strcpy(spec.name, name);
-  ASSERT_STATUS(FMOpenCreate(&spec), 0);
+  std::memset(&spec, 0, sizeof spec);
+  std::strcpy(spec.name, name);
+  ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
 
   // Chunks of an odd size, so that the last one does not fit whole.
   std::string chunk(3001, '\0');
   VMDWord acknowledged = 0;
-  VMError status = 0;
-  for (int i = 0; i < 1000 && status == 0; ++i) {
-    for (size_t j = 0; j < chunk.size(); ++j) chunk[j] = static_cast<char>(i + j);
+  VMError status = VME_OK;
+  for (int i = 0; i < 1000 && status == VME_OK; ++i) {
+    for (std::size_t j = 0; j < chunk.size(); ++j) chunk[j] = static_cast<char>(i + j);
     status = FMWrite(&spec, acknowledged, static_cast<VMWord>(chunk.size()), chunk.data());
-    if (status == 0) acknowledged += static_cast<VMDWord>(chunk.size());
+    if (status == VME_OK) acknowledged += static_cast<VMDWord>(chunk.size());
   }
   EXPECT_STATUS(status, VME_DISKFULL);
   EXPECT_GT(acknowledged, 100000u);
@@ -70,10 +70,12 @@ TEST(FullDisk, CopyGives99AfterTheStepsThatFitted) {
   if (!smallDiskAtQ()) GTEST_SKIP() << "no small disk at Q: (mounting a tmpfs needs root)";
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
-  const std::string source = std::string(temp) + "qelvm-fulldisk-" + std::to_string(GetCurrentProcessId());
+  const std::string source =
+      std::string(temp) + "qelvm-fulldisk-" + std::to_string(GetCurrentProcessId());
   const VMDWord len = 400 * 1024, step = 63488;
   {
-    HANDLE h = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     std::string bytes(len, 'c');
     DWORD put = 0;
@@ -89,7 +91,7 @@ TEST(FullDisk, CopyGives99AfterTheStepsThatFitted) {
   ASSERT_GE(done.size(), 4u);  // 0, two steps at least, the final call
   EXPECT_EQ(done.front(), 0u);
   EXPECT_EQ(done.back(), len);
-  for (size_t k = 1; k + 1 < done.size(); ++k) EXPECT_EQ(done[k], k * step) << k;
+  for (std::size_t k = 1; k + 1 < done.size(); ++k) EXPECT_EQ(done[k], k * step) << k;
   EXPECT_EQ(GetFileAttributesA("Q:\\copy.bin"), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -2,6 +2,8 @@
 // platform is asked to write (the destination once; between two native
 // files in spans of eight steps), what a host sees of it (the same
 // progress calls, cancel, failures), and a full volume during a write.
+#include <cstddef>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -15,9 +17,9 @@ namespace {
 constexpr VMDWord kStep = 63488;          // the copy's step: its largest buffer
 constexpr unsigned long kDiskFull = 112;  // ERROR_DISK_FULL
 
-std::string pattern(size_t n) {
+std::string pattern(std::size_t n) {
   std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
   return s;
 }
 
@@ -134,7 +136,7 @@ VMError QELVMCALLBACK fsOpenCreate(FileSpec *spec) {
   return VME_OK;
 }
 VMError QELVMCALLBACK fsOpen(FileSpec *spec, VMDWord) {
-  return g_files.count(spec->name) ? 0 : VME_OPEN;
+  return g_files.count(spec->name) ? VME_OK : VME_OPEN;
 }
 VMError QELVMCALLBACK fsRemove(FileSpec *spec) {
   g_files.erase(spec->name);

@@ -14,9 +14,9 @@
 namespace qelvm::test {
 namespace {
 
-std::string pattern(size_t n) {
+std::string pattern(std::size_t n) {
   std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
   return s;
 }
 
@@ -88,7 +88,7 @@ TEST(LogicSweep, CopyAndRenameAcrossVolumes) {
     const bool asideMayStay = renamed == VME_OK && store().failedOp == "deleteFile";
     for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
       for (const std::string &name : store().listing(dir)) {
-        if (name.rfind("QVM", 0) == VME_OK) {
+        if (name.rfind("QVM", 0) == 0) {
           EXPECT_TRUE(asideMayStay) << dir << "\\" << name;
         }
       }
@@ -110,7 +110,7 @@ TEST(LogicSweep, BufferedDetachedFile) {
     if (EXPECT_STATUS_WORD(fmOpenCreate(&spec)) == VME_OK) {
       const FMBufReqParms request = {4096, 1024, 3, 0};
       bool ok = EXPECT_STATUS_WORD(fmBufRequestBuffering(&spec, &request)) == VME_OK;
-      for (size_t at = 0; ok && at < bytes.size(); at += 100) {
+      for (std::size_t at = 0; ok && at < bytes.size(); at += 100) {
         ok = EXPECT_STATUS_WORD(writeCore(&spec, static_cast<VMDWord>(at), 100, bytes.data() + at,
                                           true)) == VME_OK;
       }

@@ -11,6 +11,8 @@
 //   4. Same file
 //   5. Temporary names
 //   6. Daylight saving time
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -19,9 +21,9 @@
 namespace qelvm::test {
 namespace {
 
-std::string pattern(size_t n, char seed = 'a') {
+std::string pattern(std::size_t n, char seed = 'a') {
   std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i % 23);
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i % 23);
   return s;
 }
 
@@ -54,7 +56,8 @@ TEST_F(Logic, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
       {"to a free name", false, [](MemStore &) {}, VME_OK},
       {"full target volume", true, [](MemStore &d) { d.setCapacity('V', 5000); }, VME_DISKFULL},
       {"read-only source", true,
-       [](MemStore &d) { d.find("C:\\WORK\\a.txt")->attributes = os::kAttributeReadOnly; }, 5},
+       [](MemStore &d) { d.find("C:\\WORK\\a.txt")->attributes = os::kAttributeReadOnly; },
+       kAccessDenied},
       {"source held open", true, [](MemStore &d) { d.find("C:\\WORK\\a.txt")->heldByOther = true; },
        32},
       {"read-only target", true,

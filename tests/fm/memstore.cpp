@@ -47,7 +47,7 @@ std::string upper(std::string s) {
 }
 
 std::string parentOf(const std::string &key) {
-  size_t slash = key.rfind('\\');
+  std::size_t slash = key.rfind('\\');
   return slash == std::string::npos ? key.substr(0, 2) : key.substr(0, slash);
 }
 
@@ -277,7 +277,7 @@ unsigned long copyFile(const std::string &from, const std::string &to) {
   const unsigned long long room = S().volumes_[volume].first - S().used(volume);
   const unsigned long long fits = std::min(room, source->length);
   copy->bytes.assign(source->bytes.begin(),
-                     source->bytes.begin() + std::min<size_t>(fits, source->bytes.size()));
+                     source->bytes.begin() + std::min<std::size_t>(fits, source->bytes.size()));
   copy->length = copy->written = fits;
   copy->attributes = source->attributes;
   copy->lastWrite = source->lastWrite;

@@ -1,9 +1,9 @@
 // Disk and file queries through the DLL, in a scratch directory.
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
@@ -18,19 +18,23 @@ class Queries : public Scratch {};
 TEST_F(Queries, FileExistsLooksTheNameUp) {
   writeFile(path("there.txt"), "x");
   ASSERT_TRUE(CreateDirectoryA(path("sub").c_str(), nullptr));
-  struct Case { std::string name; VMBool exists; VMError status; } cases[] = {
+  struct Case {
+    std::string name;
+    VMBool exists;
+    VMError status;
+  } cases[] = {
       {path("there.txt"), 1, 0xa5a5},  // status not written on success
       {"there.txt", 1, 0xa5a5},
       {path("sub"), 1, 0xa5a5},
       {path("*.txt"), 1, 0xa5a5},
-      {path("missing.txt"), 0, 2},
-      {path("nodir\\missing.txt"), 0, 3},
-      {"", 0, 2},
+      {path("missing.txt"), 0, ERROR_FILE_NOT_FOUND},
+      {path("nodir\\missing.txt"), 0, ERROR_PATH_NOT_FOUND},
+      {"", 0, ERROR_FILE_NOT_FOUND},
   };
   for (const Case &c : cases) {
     FileSpec spec;
-    memset(&spec, 0xa5, sizeof spec);
-    strcpy(spec.name, c.name.c_str());
+    std::memset(&spec, 0xa5, sizeof spec);
+    std::strcpy(spec.name, c.name.c_str());
     spec.fsId = 5;  // the name is a native path whatever the file system
     VMError status = 0xa5a5;
     EXPECT_EQ(FMFileExists(&spec, &status), c.exists) << c.name;
@@ -45,8 +49,8 @@ TEST_F(Queries, FileExistsLooksTheNameUp) {
 
 TEST_F(Queries, FileExistsRefusesBadRecords) {
   FileSpec spec;
-  memset(&spec, 'a', sizeof spec);  // no zero anywhere in the name field
-  VMError status = 0;
+  std::memset(&spec, 'a', sizeof spec);  // no zero anywhere in the name field
+  VMError status = VME_OK;
   EXPECT_EQ(FMFileExists(&spec, &status), 0);
   EXPECT_STATUS(status, VME_FAILED);
   EXPECT_EQ(FMFileExists(nullptr, &status), 0);
@@ -74,19 +78,20 @@ TEST_F(Queries, DiskFreeSpaceMeasuresTheRootOfThePath) {
 TEST_F(Queries, DiskFreeSpaceOfAnUnreachableShareLeavesNoDriveConnected) {
   DWORD before = GetLogicalDrives();
   VMDWord v[4] = {};
-  EXPECT_EQ(FMGetDiskFreeSpace("\\\\qelvm-no-such-host\\share\\dir\\f", &v[0], &v[1], &v[2], &v[3]), 0);
+  EXPECT_EQ(FMGetDiskFreeSpace("\\\\qelvm-no-such-host\\share\\dir\\f", &v[0], &v[1], &v[2], &v[3]),
+            0);
   EXPECT_EQ(GetLogicalDrives(), before);
 }
 
 // A FileSpec that asks for a temporary file: FSF_TEMP, tag bytes as prefix.
 FileSpec tempSpec(const std::string &name, const char *prefix) {
   FileSpec spec;
-  memset(&spec, 0xa5, sizeof spec);
+  std::memset(&spec, 0xa5, sizeof spec);
   spec.fsId = 0;
   spec.flags = FSF_TEMP;
   spec.tag = 0;
-  memcpy(&spec.tag, prefix, strnlen(prefix, sizeof spec.tag));
-  strcpy(spec.name, name.c_str());
+  std::memcpy(&spec.tag, prefix, strnlen(prefix, sizeof spec.tag));
+  std::strcpy(spec.name, name.c_str());
   return spec;
 }
 
@@ -105,23 +110,30 @@ std::string exeDirectory() {
 }
 
 TEST_F(Queries, CreateTempNameMakesAnEmptyUniqueFile) {
-  struct Case { std::string name; const char *prefix; std::string dir; std::string begins; } cases[] = {
+  struct Case {
+    std::string name;
+    const char *prefix;
+    std::string dir;
+    std::string begins;
+  } cases[] = {
       {"", "QEL", tempDirectory(), "QEL"},
-      {path("named.txt"), "ABCD", dir() + "\\", "ABC"},  // the platform takes three
+      {path("named.txt"), "ABCD", dir() + "\\", "ABC"},        // the platform takes three
       {path("no-such-dir\\x.txt"), "Q", exeDirectory(), "Q"},  // fallback
   };
   for (const Case &c : cases) {
     FileSpec spec = tempSpec(c.name, c.prefix), before = spec;
-    ASSERT_STATUS(FMCreateTempName(&spec), 0) << c.name;
+    ASSERT_STATUS(FMCreateTempName(&spec), VME_OK) << c.name;
     std::string made = spec.name;
     EXPECT_EQ(directoryOf(made), c.dir) << made;
-    EXPECT_EQ(made.substr(c.dir.size(), strlen(c.begins.c_str())), c.begins) << made;
+    EXPECT_EQ(made.substr(c.dir.size(), std::strlen(c.begins.c_str())), c.begins) << made;
     EXPECT_EQ(readFile(made), "");
     // Only the name changes; FSF_TEMP stays.
-    EXPECT_EQ(memcmp(&spec, &before, offsetof(FileSpec, name)), 0);
-    EXPECT_EQ(memcmp(&spec.osHandle, &before.osHandle, sizeof spec - offsetof(FileSpec, osHandle)), 0);
+    EXPECT_EQ(std::memcmp(&spec, &before, offsetof(FileSpec, name)), 0);
+    EXPECT_EQ(
+        std::memcmp(&spec.osHandle, &before.osHandle, sizeof spec - offsetof(FileSpec, osHandle)),
+        0);
     FileSpec again = tempSpec(c.name, c.prefix);
-    ASSERT_STATUS(FMCreateTempName(&again), 0);
+    ASSERT_STATUS(FMCreateTempName(&again), VME_OK);
     EXPECT_STRNE(again.name, spec.name);
     DeleteFileA(again.name);
     DeleteFileA(made.c_str());
@@ -142,7 +154,7 @@ TEST_F(Queries, CreateTempNameWithoutAUsableTemporaryDirectory) {
   SetEnvironmentVariableA("TMP", had ? saved : nullptr);
   ASSERT_TRUE(n == 0 || n >= MAX_PATH) << "the platform did not take TMP: " << probe;
   EXPECT_STATUS(status, VME_TEMP);
-  EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
+  EXPECT_EQ(std::memcmp(&spec, &before, sizeof spec), 0);
 }
 
 TEST_F(Queries, CreateTempNameRefusesAFileSpecWithAName) {
@@ -150,7 +162,7 @@ TEST_F(Queries, CreateTempNameRefusesAFileSpecWithAName) {
   spec.flags = FSF_OPEN;
   FileSpec before = spec;
   EXPECT_STATUS(FMCreateTempName(&spec), VME_FAILED);
-  EXPECT_EQ(memcmp(&spec, &before, sizeof spec), 0);
+  EXPECT_EQ(std::memcmp(&spec, &before, sizeof spec), 0);
   EXPECT_STATUS(FMCreateTempName(nullptr), VME_NOSPEC);
 }
 

@@ -1,14 +1,14 @@
 // The file-system registry, its dispatcher and the cores on an installed
 // file system, seen by a host through the DLL: a recording file system
 // logs every entry-point call (with the flags it saw) and serves a string.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "support/status.h"
@@ -17,13 +17,27 @@ namespace {
 
 // ---- The recording file system -------------------------------------------
 
-enum Slot { kCreateSpec, kOpenCreate, kOpen, kRemove, kClose, kRead, kWrite, kFlush, kSetEOF, kGetEOF, kSameFile };
+enum Slot {
+  kCreateSpec,
+  kOpenCreate,
+  kOpen,
+  kRemove,
+  kClose,
+  kRead,
+  kWrite,
+  kFlush,
+  kSetEOF,
+  kGetEOF,
+  kSameFile
+};
 
 struct Call {
   int slot;
   VMByte flags;  // spec->flags on entry
   VMDWord a, b;  // mode, position and count, or new length
-  bool operator==(const Call &o) const { return slot == o.slot && flags == o.flags && a == o.a && b == o.b; }
+  bool operator==(const Call &o) const {
+    return slot == o.slot && flags == o.flags && a == o.a && b == o.b;
+  }
 };
 
 struct Recorder {
@@ -34,70 +48,91 @@ struct Recorder {
   FileSpec seen;            // the FileSpec as createSpec saw it
 } rec;
 
-void log(int slot, FileSpec *spec, VMDWord a = 0, VMDWord b = 0) { rec.calls.push_back({slot, spec->flags, a, b}); }
+void log(int slot, FileSpec *spec, VMDWord a = 0, VMDWord b = 0) {
+  rec.calls.push_back({slot, spec->flags, a, b});
+}
 
 VMError QELVMCALLBACK createSpec(FileSpec *spec, const void *args) {
   log(kCreateSpec, spec);
-  memcpy(rec.args, args, sizeof rec.args);
+  std::memcpy(rec.args, args, sizeof rec.args);
   rec.seen = *spec;
   return rec.result[kCreateSpec];
 }
-VMError QELVMCALLBACK openCreate(FileSpec *spec) { log(kOpenCreate, spec); return rec.result[kOpenCreate]; }
-VMError QELVMCALLBACK open(FileSpec *spec, VMDWord mode) { log(kOpen, spec, mode); return rec.result[kOpen]; }
-VMError QELVMCALLBACK remove(FileSpec *spec) { log(kRemove, spec); return rec.result[kRemove]; }
-VMError QELVMCALLBACK close(FileSpec *spec) { log(kClose, spec); return rec.result[kClose]; }
+VMError QELVMCALLBACK openCreate(FileSpec *spec) {
+  log(kOpenCreate, spec);
+  return rec.result[kOpenCreate];
+}
+VMError QELVMCALLBACK open(FileSpec *spec, VMDWord mode) {
+  log(kOpen, spec, mode);
+  return rec.result[kOpen];
+}
+VMError QELVMCALLBACK remove(FileSpec *spec) {
+  log(kRemove, spec);
+  return rec.result[kRemove];
+}
+VMError QELVMCALLBACK close(FileSpec *spec) {
+  log(kClose, spec);
+  return rec.result[kClose];
+}
 VMError QELVMCALLBACK read(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
   log(kRead, spec, pos, count);
   if (rec.result[kRead]) return rec.result[kRead];
   if (pos > rec.data.size() || count > rec.data.size() - pos) return VME_EOF;
-  memcpy(buffer, rec.data.data() + pos, count);
-  return 0;
+  std::memcpy(buffer, rec.data.data() + pos, count);
+  return VME_OK;
 }
 VMError QELVMCALLBACK write(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
   log(kWrite, spec, pos, count);
   if (rec.result[kWrite]) return rec.result[kWrite];
   // The file manager grows the file first: a write past the end is a fault.
   if (pos > rec.data.size() || count > rec.data.size() - pos) return 0x7777;
-  memcpy(&rec.data[pos], buffer, count);
-  return 0;
+  std::memcpy(&rec.data[pos], buffer, count);
+  return VME_OK;
 }
-VMError QELVMCALLBACK flush(FileSpec *spec) { log(kFlush, spec); return rec.result[kFlush]; }
+VMError QELVMCALLBACK flush(FileSpec *spec) {
+  log(kFlush, spec);
+  return rec.result[kFlush];
+}
 VMError QELVMCALLBACK setEOF(FileSpec *spec, VMDWord length) {
   log(kSetEOF, spec, length);
   if (rec.result[kSetEOF]) return rec.result[kSetEOF];
   rec.data.resize(length, '.');
-  return 0;
+  return VME_OK;
 }
-VMDWord QELVMCALLBACK getEOF(FileSpec *spec) { log(kGetEOF, spec); return static_cast<VMDWord>(rec.data.size()); }
+VMDWord QELVMCALLBACK getEOF(FileSpec *spec) {
+  log(kGetEOF, spec);
+  return static_cast<VMDWord>(rec.data.size());
+}
 VMBool QELVMCALLBACK sameFile(FileSpec *, FileSpec *) { return 1; }
 
-const SFMProcs kRecording = {createSpec, openCreate, open, remove, close, read, write, flush, setEOF, getEOF, sameFile};
+const SFMProcs kRecording = {createSpec, openCreate, open,   remove, close,   read,
+                             write,      flush,      setEOF, getEOF, sameFile};
 const SFMProcs kOnlyCreate = {createSpec, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr,    nullptr, nullptr, nullptr, nullptr};
 const SFMProcs kNothing = {};
 
 VMShort install(const SFMProcs &procs, VMShort preset = 0) {
   VMShort id = preset;
-  EXPECT_STATUS(FMInstall(&procs, &id), 0);
+  EXPECT_STATUS(FMInstall(&procs, &id), VME_OK);
   return id;
 }
 
 FileSpec fresh() {
   FileSpec spec;
-  memset(&spec, 0xa5, sizeof spec);
+  std::memset(&spec, 0xa5, sizeof spec);
   return spec;
 }
 
 // A FileSpec of the recording file system, filled and with the log cleared.
 FileSpec recordingSpec(VMShort id, const char *name = "file") {
   FileSpec spec = fresh();
-  EXPECT_STATUS(FMCreateSpec(&spec, id, 0, name), 0);
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 0, name), VME_OK);
   rec.calls.clear();
   return spec;
 }
 
-bool untouched(const void *bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+bool untouched(const void *bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (static_cast<const VMByte *>(bytes)[i] != 0xa5) return false;
   }
   return true;
@@ -140,7 +175,7 @@ TEST(Registry, ReservedIdentifiersStayAsTheyWereAndResolveUntilUninstalled) {
     EXPECT_EQ(install(kRecording, reserved), reserved);
     FileSpec spec = recordingSpec(reserved);
     EXPECT_EQ(spec.fsId, reserved);
-    EXPECT_STATUS(FMOpen(&spec, 0), 0);
+    EXPECT_STATUS(FMOpen(&spec, 0), VME_OK);
     EXPECT_EQ(rec.calls.size(), 1u);
     FMUninstall(reserved);
     EXPECT_STATUS(FMOpen(&spec, 0), VME_BADFS);
@@ -162,7 +197,7 @@ TEST(Registry, FullTableRefusesTheNextInstall) {
   FMUninstall(1);
   EXPECT_EQ(install(kRecording, FS_STORAGE), FS_STORAGE);
   FileSpec spec = recordingSpec(FS_STORAGE);
-  EXPECT_STATUS(FMOpenCreate(&spec), 0);
+  EXPECT_STATUS(FMOpenCreate(&spec), VME_OK);
 }
 
 TEST(Registry, NullArgumentsAreRefused) {
@@ -191,7 +226,12 @@ TEST(CreateSpec, FillsTheHeaderAndABoundedName) {
   install(kRecording);
   install(kRecording, FS_STORAGE);
   const std::string name31(31, 'n'), path259(259, 'p');
-  struct Case { VMShort id; const char *name; std::string stored; VMByte flags; } cases[] = {
+  struct Case {
+    VMShort id;
+    const char *name;
+    std::string stored;
+    VMByte flags;
+  } cases[] = {
       {1, nullptr, "", FSF_TEMP},
       {1, "", "", FSF_TEMP},
       {1, "data.bin", "data.bin", 0},
@@ -200,7 +240,7 @@ TEST(CreateSpec, FillsTheHeaderAndABoundedName) {
   };
   for (const Case &c : cases) {
     FileSpec spec = fresh();
-    ASSERT_STATUS(FMCreateSpec(&spec, c.id, 0x12345678, c.name), 0);
+    ASSERT_STATUS(FMCreateSpec(&spec, c.id, 0x12345678, c.name), VME_OK);
     EXPECT_EQ(spec.fsId, c.id);
     EXPECT_EQ(spec.savedStamp, 0u);
     EXPECT_EQ(spec.flags, c.flags);
@@ -210,10 +250,11 @@ TEST(CreateSpec, FillsTheHeaderAndABoundedName) {
     EXPECT_EQ(std::string(spec.name), c.stored);
     // Bytes 16..47 are cleared; beyond the header and the terminated name
     // nothing is written.
-    size_t end = 16 + c.stored.size() + 1;
+    std::size_t end = 16 + c.stored.size() + 1;
     if (end < FS_FIELDS_OFFSET) end = FS_FIELDS_OFFSET;
     const VMByte *bytes = reinterpret_cast<const VMByte *>(&spec);
-    for (size_t i = 16 + c.stored.size(); i < FS_FIELDS_OFFSET; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    for (std::size_t i = 16 + c.stored.size(); i < FS_FIELDS_OFFSET; ++i)
+      EXPECT_EQ(bytes[i], 0) << i;
     EXPECT_TRUE(untouched(bytes + end, sizeof spec - end)) << c.stored.size();
   }
 }
@@ -225,15 +266,15 @@ TEST(CreateSpec, RefusesANameThatDoesNotFit) {
   install(kRecording);
   install(kRecording, FS_STORAGE);
   const std::string name32(32, 'n'), path260(260, 'p');
-  for (const auto &[id, name] : {std::pair<VMShort, const char *>{1, name32.c_str()},
-                                 {FS_STORAGE, path260.c_str()}}) {
+  for (const auto &[id, name] :
+       {std::pair<VMShort, const char *>{1, name32.c_str()}, {FS_STORAGE, path260.c_str()}}) {
     FileSpec spec = fresh();
     EXPECT_STATUS(FMCreateSpec(&spec, id, 0x12345678, name), VME_FAILED) << id;
     EXPECT_EQ(spec.fsId, -1) << id;
     EXPECT_EQ(spec.flags, 0) << id;
     EXPECT_EQ(spec.tag, 0x12345678u) << id;
     const VMByte *bytes = reinterpret_cast<const VMByte *>(&spec);
-    for (size_t i = 16; i < FS_FIELDS_OFFSET; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    for (std::size_t i = 16; i < FS_FIELDS_OFFSET; ++i) EXPECT_EQ(bytes[i], 0) << i;
     EXPECT_TRUE(untouched(bytes + FS_FIELDS_OFFSET, sizeof spec - FS_FIELDS_OFFSET)) << id;
     EXPECT_STATUS(FMOpenCreate(&spec), VME_BADFS) << id;
     EXPECT_STATUS(FMOpen(&spec, FM_MODE_WRITE), VME_BADFS) << id;
@@ -243,9 +284,9 @@ TEST(CreateSpec, RefusesANameThatDoesNotFit) {
 
 TEST(CreateSpec, HandsTheVariableArgumentsAndReturnsTheStatus) {
   VMShort id = install(kRecording);
-  rec.result[kCreateSpec] = 5;
+  rec.result[kCreateSpec] = ERROR_ACCESS_DENIED;
   FileSpec spec = fresh();
-  EXPECT_STATUS(FMCreateSpec(&spec, id, 9, "m", 11, 0x22222222, 33), 5);
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 9, "m", 11, 0x22222222, 33), ERROR_ACCESS_DENIED);
   EXPECT_EQ(rec.args[0], 11u);
   EXPECT_EQ(rec.args[1], 0x22222222u);
   EXPECT_EQ(rec.args[2], 33u);
@@ -264,7 +305,7 @@ TEST(CreateSpec, EmptySlotGivesNoProcAfterFillingTheHeader) {
   EXPECT_STREQ(spec.name, "z");
   FMUninstall(id);
   install(kOnlyCreate);
-  EXPECT_STATUS(FMCreateSpec(&spec, id, 3, "z"), 0);
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 3, "z"), VME_OK);
 }
 
 // ---- The dispatcher's flag rules --------------------------------------------
@@ -272,14 +313,20 @@ TEST(CreateSpec, EmptySlotGivesNoProcAfterFillingTheHeader) {
 TEST(Dispatcher, OpenAndCreateSetWriteBeforeAndOpenAfter) {
   VMShort id = install(kRecording);
   enum How { kCreate, kOpenMode };
-  struct Case { How how; VMDWord mode; VMByte before; VMError answer; VMByte during, after; } cases[] = {
-      {kCreate, 0, 0, 0, FSF_WRITE, FSF_WRITE | FSF_OPEN},
+  struct Case {
+    How how;
+    VMDWord mode;
+    VMByte before;
+    VMError answer;
+    VMByte during, after;
+  } cases[] = {
+      {kCreate, 0, 0, VME_OK, FSF_WRITE, FSF_WRITE | FSF_OPEN},
       {kCreate, 0, FSF_OPEN | FSF_MARK, 7, FSF_WRITE | FSF_MARK, FSF_WRITE | FSF_MARK},
-      {kOpenMode, 0, FSF_WRITE | FSF_OPEN, 0, 0, FSF_OPEN},
-      {kOpenMode, 2, FSF_WRITE, 0, 0, FSF_OPEN},
-      {kOpenMode, 1, 0, 0, FSF_WRITE, FSF_WRITE | FSF_OPEN},
-      {kOpenMode, 300, FSF_TEMP, 0, FSF_WRITE | FSF_TEMP, FSF_WRITE | FSF_TEMP | FSF_OPEN},
-      {kOpenMode, 300, FSF_OPEN, 0x4014, FSF_WRITE, FSF_WRITE},
+      {kOpenMode, 0, FSF_WRITE | FSF_OPEN, VME_OK, 0, FSF_OPEN},
+      {kOpenMode, 2, FSF_WRITE, VME_OK, 0, FSF_OPEN},
+      {kOpenMode, 1, 0, VME_OK, FSF_WRITE, FSF_WRITE | FSF_OPEN},
+      {kOpenMode, 300, FSF_TEMP, VME_OK, FSF_WRITE | FSF_TEMP, FSF_WRITE | FSF_TEMP | FSF_OPEN},
+      {kOpenMode, 300, FSF_OPEN, VME_OPEN, FSF_WRITE, FSF_WRITE},
   };
   for (const Case &c : cases) {
     FileSpec spec = recordingSpec(id);
@@ -287,7 +334,8 @@ TEST(Dispatcher, OpenAndCreateSetWriteBeforeAndOpenAfter) {
     spec.curPos = 99;
     rec.result[kOpenCreate] = rec.result[kOpen] = c.answer;
     EXPECT_STATUS(c.how == kCreate ? FMOpenCreate(&spec) : FMOpen(&spec, c.mode), c.answer);
-    std::vector<Call> expect = {c.how == kCreate ? Call{kOpenCreate, c.during, 0, 0} : Call{kOpen, c.during, c.mode, 0}};
+    std::vector<Call> expect = {c.how == kCreate ? Call{kOpenCreate, c.during, 0, 0}
+                                                 : Call{kOpen, c.during, c.mode, 0}};
     EXPECT_EQ(rec.calls, expect) << c.mode;
     EXPECT_EQ(spec.flags, c.after) << c.mode;
     EXPECT_EQ(spec.curPos, 0u);
@@ -296,7 +344,7 @@ TEST(Dispatcher, OpenAndCreateSetWriteBeforeAndOpenAfter) {
 
 TEST(Dispatcher, CloseIgnoresTheEntryPointAndClearsOpenAndMark) {
   VMShort id = install(kRecording);
-  rec.result[kClose] = 0x4011;
+  rec.result[kClose] = VME_TRANSFER;
   FileSpec spec = recordingSpec(id);
   spec.flags = FSF_OPEN | FSF_MARK | FSF_WRITE;
   FMClose(&spec);
@@ -339,30 +387,31 @@ TEST(Dispatcher, MissingEntryPointsAndIdentifiers) {
 TEST(InstalledCores, WritePastTheEndGrowsTheFileFirst) {
   VMShort id = install(kRecording);
   FileSpec spec = recordingSpec(id);
-  ASSERT_STATUS(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
   rec.calls.clear();
   const VMByte f = FSF_OPEN | FSF_WRITE;
-  EXPECT_STATUS(FMWrite(&spec, 2, 3, "abc"), 0);
-  EXPECT_EQ(rec.calls, (std::vector<Call>{{kGetEOF, f, 0, 0}, {kSetEOF, f, 5, 0}, {kWrite, f, 2, 3}}));
+  EXPECT_STATUS(FMWrite(&spec, 2, 3, "abc"), VME_OK);
+  EXPECT_EQ(rec.calls,
+            (std::vector<Call>{{kGetEOF, f, 0, 0}, {kSetEOF, f, 5, 0}, {kWrite, f, 2, 3}}));
   EXPECT_EQ(rec.data, "..abc");
   EXPECT_EQ(spec.curPos, 5u);
 
   rec.calls.clear();
-  EXPECT_STATUS(FMWrite(&spec, 0, 2, "xy"), 0);  // inside: no growth
+  EXPECT_STATUS(FMWrite(&spec, 0, 2, "xy"), VME_OK);  // inside: no growth
   EXPECT_EQ(rec.calls, (std::vector<Call>{{kGetEOF, f, 0, 0}, {kWrite, f, 0, 2}}));
   EXPECT_EQ(rec.data, "xyabc");
   EXPECT_EQ(spec.curPos, 2u);
 
   rec.calls.clear();
-  rec.result[kSetEOF] = 0x4001;  // a growth that fails writes nothing
-  EXPECT_STATUS(FMWrite(&spec, 4, 4, "1234"), 0x4001);
+  rec.result[kSetEOF] = VME_NOMEM;  // a growth that fails writes nothing
+  EXPECT_STATUS(FMWrite(&spec, 4, 4, "1234"), VME_NOMEM);
   EXPECT_EQ(rec.calls, (std::vector<Call>{{kGetEOF, f, 0, 0}, {kSetEOF, f, 8, 0}}));
   EXPECT_EQ(rec.data, "xyabc");
   EXPECT_EQ(spec.curPos, 5u);  // left at the end by the length query
 
-  rec.result[kSetEOF] = 0;
-  rec.result[kWrite] = 0x4011;  // a failing write keeps curPos
-  EXPECT_STATUS(FMWrite(&spec, 1, 1, "!"), 0x4011);
+  rec.result[kSetEOF] = VME_OK;
+  rec.result[kWrite] = VME_TRANSFER;  // a failing write keeps curPos
+  EXPECT_STATUS(FMWrite(&spec, 1, 1, "!"), VME_TRANSFER);
   EXPECT_EQ(spec.curPos, 5u);
   // An end beyond 4 GiB would wrap curPos: refused before any call.
   rec.calls.clear();
@@ -373,11 +422,11 @@ TEST(InstalledCores, WritePastTheEndGrowsTheFileFirst) {
 TEST(InstalledCores, ReadsSeeksLengthsAndFlush) {
   VMShort id = install(kRecording);
   FileSpec spec = recordingSpec(id);
-  ASSERT_STATUS(FMOpen(&spec, 0), 0);
+  ASSERT_STATUS(FMOpen(&spec, 0), VME_OK);
   rec.data = "0123456789";
   char buffer[16];
-  memset(buffer, 0xa5, sizeof buffer);
-  EXPECT_STATUS(FMRead(&spec, 3, 4, buffer), 0);
+  std::memset(buffer, 0xa5, sizeof buffer);
+  EXPECT_STATUS(FMRead(&spec, 3, 4, buffer), VME_OK);
   EXPECT_EQ(std::string(buffer, 5), "3456\xa5");
   EXPECT_EQ(FMTell(&spec), 7u);
   EXPECT_STATUS(FMRead(&spec, 8, 4, buffer), VME_EOF);  // the file system's status
@@ -385,8 +434,8 @@ TEST(InstalledCores, ReadsSeeksLengthsAndFlush) {
 
   // Sequential reads are cut to what is left; only a read at the end is 98.
   VMWord done = 0xa5a5;
-  EXPECT_STATUS(FMSeek(&spec, 6), 0);
-  EXPECT_STATUS(FMSeqRead(&spec, 16, buffer, &done), 0);
+  EXPECT_STATUS(FMSeek(&spec, 6), VME_OK);
+  EXPECT_STATUS(FMSeqRead(&spec, 16, buffer, &done), VME_OK);
   EXPECT_EQ(done, 4);
   EXPECT_EQ(std::string(buffer, 4), "6789");
   done = 0xa5a5;
@@ -395,19 +444,19 @@ TEST(InstalledCores, ReadsSeeksLengthsAndFlush) {
   EXPECT_STATUS(FMSeek(&spec, 11), VME_TRANSFER);
   EXPECT_EQ(FMTell(&spec), 10u);
 
-  EXPECT_STATUS(FMSeqWrite(&spec, 2, "AB", &done), 0);
+  EXPECT_STATUS(FMSeqWrite(&spec, 2, "AB", &done), VME_OK);
   EXPECT_EQ(done, 2);
   EXPECT_EQ(rec.data, "0123456789AB");
 
   rec.calls.clear();
-  EXPECT_STATUS(FMSetEOF(&spec, 4), 0);
+  EXPECT_STATUS(FMSetEOF(&spec, 4), VME_OK);
   EXPECT_EQ(rec.data, "0123");
   EXPECT_EQ(FMTell(&spec), 4u);
-  rec.result[kSetEOF] = 0x4004;
-  EXPECT_STATUS(FMSetEOF(&spec, 1), 0x4004);
+  rec.result[kSetEOF] = VME_NORESIZE;
+  EXPECT_STATUS(FMSetEOF(&spec, 1), VME_NORESIZE);
   EXPECT_EQ(FMTell(&spec), 4u);
-  rec.result[kFlush] = 0x4002;
-  EXPECT_STATUS(FMFlush(&spec), 0x4002);
+  rec.result[kFlush] = VME_NOLOCK;
+  EXPECT_STATUS(FMFlush(&spec), VME_NOLOCK);
   EXPECT_EQ(rec.calls.back().slot, kFlush);
 }
 

@@ -3,14 +3,14 @@
 // with everything in it afterwards.  Also small file helpers.
 #pragma once
 
+#include <cstring>
+
+#include <string>
+
 #include <windows.h>
 #include <winioctl.h>
 
 #include <gtest/gtest.h>
-
-#include <string.h>
-
-#include <string>
 
 #include "qelvm32.h"
 
@@ -26,7 +26,7 @@ class Scratch : public ::testing::Test {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::string(temp) + "qelvm-" + info->test_suite_name() + "-" + info->name() + "-" +
            std::to_string(GetCurrentProcessId());
-    for (size_t i = n; i < dir_.size(); ++i)
+    for (std::size_t i = n; i < dir_.size(); ++i)
       if (dir_[i] == '/') dir_[i] = '-';  // parameterized tests: Prefix/Suite.Name/0
     ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
@@ -53,8 +53,8 @@ class Scratch : public ::testing::Test {
 
   // The whole content of a file, or "(missing)".
   static std::string readFile(const std::string &path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return "(missing)";
     std::string bytes(GetFileSize(h, nullptr), '\0');
     DWORD done = 0;
@@ -111,7 +111,7 @@ class Scratch : public ::testing::Test {
   // A FileSpec filled with 0xa5 before FMWInitFS, so nothing passes by luck.
   static FileSpec nativeSpec(const std::string &path, VMDWord tag = 0) {
     FileSpec spec;
-    memset(&spec, 0xa5, sizeof spec);
+    std::memset(&spec, 0xa5, sizeof spec);
     FMWInitFS(&spec, path.c_str(), tag);
     return spec;
   }

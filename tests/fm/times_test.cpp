@@ -1,9 +1,9 @@
 // File times in the packed MS-DOS form, local time, through the DLL.
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
@@ -16,8 +16,8 @@ using qelvm::test::Scratch;
 class Times : public Scratch {};
 
 constexpr DosDateTime pack(int year, int month, int day, int hour, int minute, int second) {
-  return static_cast<DosDateTime>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 |
-                                  second / 2);
+  return static_cast<DosDateTime>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
+                                  minute << 5 | second / 2);
 }
 
 TEST_F(Times, FMTimeReadsTheLocalLastWriteStamp) {
@@ -26,35 +26,39 @@ TEST_F(Times, FMTimeReadsTheLocalLastWriteStamp) {
   setLocalWriteTime(path("a.txt"), local);
   FileSpec spec = nativeSpec(path("a.txt"));
   DosDateTime stamp = 0xa5a5a5a5;
-  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(FMTime(&spec, &stamp), VME_OK);
   EXPECT_EQ(stamp, pack(2021, 7, 14, 13, 45, 30));  // seconds in two-second units
   // The file need not be open, nor be a native FileSpec.
   spec.fsId = FS_STORAGE;
-  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(FMTime(&spec, &stamp), VME_OK);
   EXPECT_EQ(stamp, pack(2021, 7, 14, 13, 45, 30));
 }
 
 TEST_F(Times, FMTimeFailures) {
-  struct Case { VMShort fsId; std::string name; VMError status; } cases[] = {
-      {FS_NATIVE, "", 2},
-      {FS_NATIVE, path("missing.txt"), 2},
-      {FS_NATIVE, path("nodir\\x.txt"), 3},
-      {FS_STORAGE, "", 2},
-      {1, path("whatever"), 0},  // file systems without file times
-      {FS_RESERVED, "", 0},
+  struct Case {
+    VMShort fsId;
+    std::string name;
+    VMError status;
+  } cases[] = {
+      {FS_NATIVE, "", ERROR_FILE_NOT_FOUND},
+      {FS_NATIVE, path("missing.txt"), ERROR_FILE_NOT_FOUND},
+      {FS_NATIVE, path("nodir\\x.txt"), ERROR_PATH_NOT_FOUND},
+      {FS_STORAGE, "", ERROR_FILE_NOT_FOUND},
+      {1, path("whatever"), VME_OK},  // file systems without file times
+      {FS_RESERVED, "", VME_OK},
   };
   for (const Case &c : cases) {
     FileSpec spec;
-    memset(&spec, 0, sizeof spec);
+    std::memset(&spec, 0, sizeof spec);
     spec.fsId = c.fsId;
-    strcpy(spec.name, c.name.c_str());
+    std::strcpy(spec.name, c.name.c_str());
     DosDateTime stamp = 0xa5a5a5a5;
     EXPECT_STATUS(FMTime(&spec, &stamp), c.status) << c.name;
     EXPECT_EQ(stamp, 0u) << c.name;
   }
   // A name filling the whole field without its terminator names no file.
   FileSpec spec;
-  memset(&spec, 'x', sizeof spec);
+  std::memset(&spec, 'x', sizeof spec);
   spec.fsId = FS_NATIVE;
   DosDateTime stamp = 1;
   EXPECT_STATUS(FMTime(&spec, &stamp), VME_FAILED);
@@ -69,10 +73,10 @@ TEST_F(Times, FMTimePinsStampsOutsideThePackedRange) {
   setLocalWriteTime(path("new.txt"), SYSTEMTIME{2110, 1, 0, 1, 0, 0, 0, 0});
   DosDateTime stamp;
   FileSpec spec = nativeSpec(path("old.txt"));
-  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(FMTime(&spec, &stamp), VME_OK);
   EXPECT_EQ(stamp, pack(1980, 1, 1, 0, 0, 0));
   spec = nativeSpec(path("new.txt"));
-  EXPECT_STATUS(FMTime(&spec, &stamp), 0);
+  EXPECT_STATUS(FMTime(&spec, &stamp), VME_OK);
   EXPECT_EQ(stamp, pack(2107, 12, 31, 23, 59, 58));
 }
 
@@ -81,7 +85,9 @@ double secondsApart(DosDateTime stamp, const SYSTEMTIME &local) {
   FILETIME a, b;
   EXPECT_TRUE(DosDateTimeToFileTime(HIWORD(stamp), LOWORD(stamp), &a));
   EXPECT_TRUE(SystemTimeToFileTime(&local, &b));
-  auto ticks = [](const FILETIME &t) { return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  auto ticks = [](const FILETIME &t) {
+    return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
   return (ticks(b) - ticks(a)) / 1e7;
 }
 
@@ -107,7 +113,9 @@ std::string platformText(const SYSTEMTIME &t) {
 }
 
 TEST(FormatDateTime, MatchesThePlatformsDateAndTimeFormatting) {
-  struct Case { SYSTEMTIME t; } cases[] = {
+  struct Case {
+    SYSTEMTIME t;
+  } cases[] = {
       {{1999, 12, 0, 31, 23, 59, 58, 0}},
       {{1980, 1, 0, 1, 0, 0, 0, 0}},
       {{2024, 2, 0, 29, 9, 5, 12, 0}},
@@ -115,8 +123,8 @@ TEST(FormatDateTime, MatchesThePlatformsDateAndTimeFormatting) {
   for (const Case &c : cases) {
     DosDateTime value = pack(c.t.wYear, c.t.wMonth, c.t.wDay, c.t.wHour, c.t.wMinute, c.t.wSecond);
     char out[128];
-    memset(out, 0xa5, sizeof out);
-    EXPECT_STATUS(FormatDateTime(&value, out, sizeof out), 0);
+    std::memset(out, 0xa5, sizeof out);
+    EXPECT_STATUS(FormatDateTime(&value, out, sizeof out), VME_OK);
     EXPECT_EQ(std::string(out), platformText(c.t));
   }
 }
@@ -129,16 +137,17 @@ TEST(FormatDateTime, NeverWritesPastItsRoom) {
   GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, sizeof date);
   for (VMLong size = 1; size <= static_cast<VMLong>(full.size()) + 1; ++size) {
     char out[160];
-    memset(out, 0xa5, sizeof out);
-    EXPECT_STATUS(FormatDateTime(&value, out, size), 0);
-    size_t len = strnlen(out, size);
-    ASSERT_LT(len, static_cast<size_t>(size)) << size;  // terminated inside
-    for (size_t i = size; i < sizeof out; ++i) ASSERT_EQ(static_cast<VMByte>(out[i]), 0xa5) << size;
+    std::memset(out, 0xa5, sizeof out);
+    EXPECT_STATUS(FormatDateTime(&value, out, size), VME_OK);
+    std::size_t len = strnlen(out, size);
+    ASSERT_LT(len, static_cast<std::size_t>(size)) << size;  // terminated inside
+    for (std::size_t i = size; i < sizeof out; ++i)
+      ASSERT_EQ(static_cast<VMByte>(out[i]), 0xa5) << size;
     // The whole text when it fits, else the date alone, else nothing.
     std::string text(out);
     if (size > static_cast<VMLong>(full.size())) {
       EXPECT_EQ(text, full);
-    } else if (size > static_cast<VMLong>(strlen(date))) {
+    } else if (size > static_cast<VMLong>(std::strlen(date))) {
       EXPECT_EQ(text, date) << size;
     } else {
       EXPECT_EQ(text, "") << size;
@@ -147,12 +156,12 @@ TEST(FormatDateTime, NeverWritesPastItsRoom) {
   // No date at all (month 0) gives an empty text; no room changes nothing.
   DosDateTime bad = 0;
   char out[8] = {'z', 'z'};
-  EXPECT_STATUS(FormatDateTime(&bad, out, sizeof out), 0);
+  EXPECT_STATUS(FormatDateTime(&bad, out, sizeof out), VME_OK);
   EXPECT_EQ(out[0], 0);
   out[0] = 'z';
-  EXPECT_STATUS(FormatDateTime(&value, out, 0), 0);
+  EXPECT_STATUS(FormatDateTime(&value, out, 0), VME_OK);
   EXPECT_EQ(out[0], 'z');
-  EXPECT_STATUS(FormatDateTime(nullptr, out, sizeof out), 0);
+  EXPECT_STATUS(FormatDateTime(nullptr, out, sizeof out), VME_OK);
 }
 
 }  // namespace

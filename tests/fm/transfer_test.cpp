@@ -1,10 +1,10 @@
 // Reads, writes, positions, lengths and flush on native files through the
 // DLL, each test in its own scratch directory.
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
@@ -15,9 +15,9 @@ namespace {
 using qelvm::test::Scratch;
 
 // A thousand bytes that differ from their neighbours.
-std::string pattern(size_t n) {
+std::string pattern(std::size_t n) {
   std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + i % 23);
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + i % 23);
   return s;
 }
 
@@ -27,7 +27,7 @@ class Transfer : public Scratch {
     Scratch::SetUp();
     writeFile(path("f.bin"), pattern(1000));
     spec_ = nativeSpec(path("f.bin"));
-    ASSERT_STATUS(FMOpen(&spec_, 1), 0);
+    ASSERT_STATUS(FMOpen(&spec_, 1), VME_OK);
   }
   void TearDown() override {
     FMClose(&spec_);
@@ -39,20 +39,26 @@ class Transfer : public Scratch {
 TEST_F(Transfer, ReadsAndTheirPositions) {
   // Positions at or above 2^31 are beyond the platform's signed seek: the
   // mapped error of the refused seek (131, negative seek, is 0xFFFF).
-  struct Case { VMDWord pos; VMWord count; VMError status; VMDWord curPos; size_t delivered; } cases[] = {
-      {0, 10, 0, 10, 10},
-      {990, 10, 0, 1000, 10},
-      {950, 100, VME_TRANSFER, 1000, 50},   // short: what there was, curPos past it
-      {1000, 10, VME_TRANSFER, 7, 0},       // nothing delivered
+  struct Case {
+    VMDWord pos;
+    VMWord count;
+    VMError status;
+    VMDWord curPos;
+    std::size_t delivered;
+  } cases[] = {
+      {0, 10, VME_OK, 10, 10},
+      {990, 10, VME_OK, 1000, 10},
+      {950, 100, VME_TRANSFER, 1000, 50},  // short: what there was, curPos past it
+      {1000, 10, VME_TRANSFER, 7, 0},      // nothing delivered
       {5000, 10, VME_TRANSFER, 7, 0},
-      {0, 0, VME_TRANSFER, 7, 0},           // a read of nothing
+      {0, 0, VME_TRANSFER, 7, 0},  // a read of nothing
       {0x80000000u, 10, VME_FAILED, 7, 0},
       {0xFFFFFFFFu, 1, VME_FAILED, 7, 0},
   };
   const std::string data = pattern(1000);
   for (const Case &c : cases) {
     char buffer[128];
-    memset(buffer, 0xa5, sizeof buffer);
+    std::memset(buffer, 0xa5, sizeof buffer);
     spec_.curPos = 7;
     EXPECT_STATUS(FMRead(&spec_, c.pos, c.count, buffer), c.status) << c.pos;
     EXPECT_EQ(spec_.curPos, c.curPos) << c.pos;
@@ -65,11 +71,11 @@ TEST_F(Transfer, ReadsAndTheirPositions) {
 }
 
 TEST_F(Transfer, WritesAndTheirPositions) {
-  EXPECT_STATUS(FMWrite(&spec_, 500, 0, "x"), 0);  // a write of nothing succeeds
+  EXPECT_STATUS(FMWrite(&spec_, 500, 0, "x"), VME_OK);  // a write of nothing succeeds
   EXPECT_EQ(spec_.curPos, 500u);
-  EXPECT_STATUS(FMWrite(&spec_, 2, 3, "xyz"), 0);
+  EXPECT_STATUS(FMWrite(&spec_, 2, 3, "xyz"), VME_OK);
   EXPECT_EQ(spec_.curPos, 5u);
-  EXPECT_STATUS(FMWrite(&spec_, 1200, 4, "tail"), 0);  // past the end: extends
+  EXPECT_STATUS(FMWrite(&spec_, 1200, 4, "tail"), VME_OK);  // past the end: extends
   EXPECT_EQ(spec_.curPos, 1204u);
   for (VMDWord pos : {0x80000000u, 0xFFFFFFF0u}) {
     EXPECT_STATUS(FMWrite(&spec_, pos, 4, "high"), VME_FAILED) << pos;
@@ -78,8 +84,8 @@ TEST_F(Transfer, WritesAndTheirPositions) {
   EXPECT_STATUS(FMSetEOF(&spec_, 0x80000001u), VME_FAILED);  // its space lands at 2^31
 
   VMWord done = 0xa5a5;
-  EXPECT_STATUS(FMSeek(&spec_, 1204), 0);
-  EXPECT_STATUS(FMSeqWrite(&spec_, 3, "end", &done), 0);
+  EXPECT_STATUS(FMSeek(&spec_, 1204), VME_OK);
+  EXPECT_STATUS(FMSeqWrite(&spec_, 3, "end", &done), VME_OK);
   EXPECT_EQ(done, 3);
   EXPECT_EQ(FMTell(&spec_), 1207u);
   FMClose(&spec_);
@@ -93,7 +99,7 @@ TEST_F(Transfer, SequentialReadsAreCutToWhatIsLeft) {
   char buffer[128];
   VMWord done = 0xa5a5;
   spec_.curPos = 950;
-  EXPECT_STATUS(FMSeqRead(&spec_, 100, buffer, &done), 0);
+  EXPECT_STATUS(FMSeqRead(&spec_, 100, buffer, &done), VME_OK);
   EXPECT_EQ(done, 50);
   EXPECT_EQ(FMTell(&spec_), 1000u);
   EXPECT_EQ(std::string(buffer, 50), pattern(1000).substr(950));
@@ -105,13 +111,13 @@ TEST_F(Transfer, SequentialReadsAreCutToWhatIsLeft) {
   EXPECT_EQ(done, 0);
   EXPECT_EQ(FMTell(&spec_), 1000u);  // left at the end by the length query
   spec_.curPos = 0;
-  EXPECT_STATUS(FMSeqRead(&spec_, 4, buffer, nullptr), 0);
+  EXPECT_STATUS(FMSeqRead(&spec_, 4, buffer, nullptr), VME_OK);
 }
 
 TEST_F(Transfer, SeekStopsAtTheEnd) {
-  EXPECT_STATUS(FMSeek(&spec_, 1000), 0);
+  EXPECT_STATUS(FMSeek(&spec_, 1000), VME_OK);
   EXPECT_EQ(FMTell(&spec_), 1000u);
-  EXPECT_STATUS(FMSeek(&spec_, 3), 0);
+  EXPECT_STATUS(FMSeek(&spec_, 3), VME_OK);
   EXPECT_EQ(FMTell(&spec_), 3u);
   EXPECT_STATUS(FMSeek(&spec_, 1001), VME_TRANSFER);
   EXPECT_EQ(FMTell(&spec_), 1000u);
@@ -120,18 +126,18 @@ TEST_F(Transfer, SeekStopsAtTheEnd) {
 }
 
 TEST_F(Transfer, SetEOFCutsAndExtendsExactly) {
-  EXPECT_STATUS(FMSetEOF(&spec_, 1500), 0);
+  EXPECT_STATUS(FMSetEOF(&spec_, 1500), VME_OK);
   EXPECT_EQ(FMTell(&spec_), 1500u);
   EXPECT_EQ(FMGetEOF(&spec_), 1500u);
   std::string grown = readFile(path("f.bin"));
   ASSERT_EQ(grown.size(), 1500u);
   EXPECT_EQ(grown.substr(0, 1000), pattern(1000));
   EXPECT_EQ(grown.back(), ' ');
-  EXPECT_STATUS(FMSetEOF(&spec_, 1500), 0);  // the same length: nothing done
-  EXPECT_STATUS(FMSetEOF(&spec_, 10), 0);
+  EXPECT_STATUS(FMSetEOF(&spec_, 1500), VME_OK);  // the same length: nothing done
+  EXPECT_STATUS(FMSetEOF(&spec_, 10), VME_OK);
   EXPECT_EQ(FMTell(&spec_), 10u);
   EXPECT_EQ(readFile(path("f.bin")), pattern(10));
-  EXPECT_STATUS(FMSetEOF(&spec_, 0), 0);
+  EXPECT_STATUS(FMSetEOF(&spec_, 0), VME_OK);
   EXPECT_EQ(readFile(path("f.bin")), "");
 }
 
@@ -154,23 +160,24 @@ TEST_F(Transfer, LengthOfAClosedSpecHoldsNoHandle) {
 }
 
 TEST_F(Transfer, FlushGivesAFreshHandleOrLetsGo) {
-  ASSERT_STATUS(FMWrite(&spec_, 0, 3, "new"), 0);
-  ASSERT_STATUS(FMSeek(&spec_, 600), 0);
-  ASSERT_STATUS(FMFlush(&spec_), 0);
+  ASSERT_STATUS(FMWrite(&spec_, 0, 3, "new"), VME_OK);
+  ASSERT_STATUS(FMSeek(&spec_, 600), VME_OK);
+  ASSERT_STATUS(FMFlush(&spec_), VME_OK);
   ASSERT_NE(spec_.osHandle, 0u);
-  EXPECT_EQ(SetFilePointer(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(spec_.osHandle)), 0, nullptr, FILE_CURRENT),
+  EXPECT_EQ(SetFilePointer(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(spec_.osHandle)), 0,
+                           nullptr, FILE_CURRENT),
             600u);
   EXPECT_EQ(readFile(path("f.bin")).substr(0, 3), "new");
 
   spec_.flags |= FSF_DETACHED;
   spec_.savedStamp = 0;
-  EXPECT_STATUS(FMFlush(&spec_), 0);
+  EXPECT_STATUS(FMFlush(&spec_), VME_OK);
   EXPECT_EQ(spec_.osHandle, 0u);
   DosDateTime stamp;
-  ASSERT_STATUS(FMTime(&spec_, &stamp), 0);
+  ASSERT_STATUS(FMTime(&spec_, &stamp), VME_OK);
   EXPECT_EQ(spec_.savedStamp, stamp);
   EXPECT_NE(spec_.flags & FSF_OPEN, 0);
-  EXPECT_STATUS(FMFlush(&spec_), 0);  // nothing held: nothing to do
+  EXPECT_STATUS(FMFlush(&spec_), VME_OK);  // nothing held: nothing to do
   EXPECT_STATUS(FMFlush(nullptr), VME_NOSPEC);
 }
 
@@ -184,7 +191,7 @@ TEST_F(Transfer, FilesBeyondTheNativeLimitHaveNoLength) {
     FileSpec big = nativeSpec(name);
     ASSERT_EQ(FMGetEOF(&big), 0u) << length;
     EXPECT_EQ(FMGetPhysSize(&big), 0u) << length;
-    ASSERT_STATUS(FMOpen(&big, FM_MODE_READ), 0);
+    ASSERT_STATUS(FMOpen(&big, FM_MODE_READ), VME_OK);
     EXPECT_EQ(FMGetEOF(&big), 0u);
     EXPECT_STATUS(FMSeek(&big, 5), VME_FAILED);
     char buffer[4];

@@ -3,13 +3,13 @@
 // (tests/fm/fulldisk.sh); without it the tests skip themselves.  Either the
 // rename happens wholly, or both files stay exactly as they were and the
 // call gives the failure.
-#include <gtest/gtest.h>
+#include <cstring>
+
+#include <string>
 
 #include <windows.h>
 
-#include <string.h>
-
-#include <string>
+#include <gtest/gtest.h>
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
@@ -54,16 +54,16 @@ class Volumes : public Scratch {
   static ::testing::AssertionResult holds(const std::string &path, const std::string &bytes) {
     const std::string got = readFile(path);
     if (got == bytes) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << path << " holds " << got.size() << " other bytes, not the "
-                                         << bytes.size() << " it held";
+    return ::testing::AssertionFailure() << path << " holds " << got.size()
+                                         << " other bytes, not the " << bytes.size() << " it held";
   }
 
   std::string other_;  // a directory of this test's own on V:
 };
 
-std::string pattern(size_t n) {
+std::string pattern(std::size_t n) {
   std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 31 + i / 255);
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 31 + i / 255);
   return s;
 }
 
@@ -76,13 +76,13 @@ TEST_F(Volumes, ARenameOntoAFileOfTheOtherVolumeReplacesIt) {
     writeFile(target, "twelve bytes");
     FileSpec from = nativeSpec(source), to = nativeSpec(target);
     DosDateTime stamp;
-    ASSERT_STATUS(FMTime(&from, &stamp), 0);
-    ASSERT_STATUS(FMRename(&from, &to), 0) << source;
+    ASSERT_STATUS(FMTime(&from, &stamp), VME_OK);
+    ASSERT_STATUS(FMRename(&from, &to), VME_OK) << source;
     EXPECT_STREQ(from.name, target.c_str());
     EXPECT_TRUE(holds(target, pattern(5000)));
     EXPECT_FALSE(exists(source));
     DosDateTime moved;
-    EXPECT_STATUS(FMTime(&from, &moved), 0);
+    EXPECT_STATUS(FMTime(&from, &moved), VME_OK);
     EXPECT_EQ(moved, stamp) << "a move keeps the last-write time";
     EXPECT_TRUE(leftNothingIn(dir()));
     EXPECT_TRUE(leftNothingIn(other_));
@@ -97,24 +97,29 @@ TEST_F(Volumes, AFailedRenameLeavesBothFilesAsTheyWere) {
   const std::string source = path("source.txt"), target = other_ + "\\target.txt";
   struct Case {
     const char *what;
-    size_t sourceBytes;
+    std::size_t sourceBytes;
     DWORD sourceAttributes, targetAttributes;
     bool holdSource;
     VMError status;
   } cases[] = {
-      {"full target volume", 400 * 1024, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL, false, VME_DISKFULL},
-      {"read-only source", 5000, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_NORMAL, false, ERROR_ACCESS_DENIED},
-      {"source held open", 5000, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL, true, ERROR_SHARING_VIOLATION},
-      {"read-only target", 5000, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY, false, ERROR_ACCESS_DENIED},
+      {"full target volume", 400 * 1024, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL, false,
+       VME_DISKFULL},
+      {"read-only source", 5000, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_NORMAL, false,
+       ERROR_ACCESS_DENIED},
+      {"source held open", 5000, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL, true,
+       ERROR_SHARING_VIOLATION},
+      {"read-only target", 5000, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY, false,
+       ERROR_ACCESS_DENIED},
   };
   for (const Case &c : cases) {
     writeFile(source, pattern(c.sourceBytes));
     writeFile(target, "twelve bytes");
     ASSERT_TRUE(SetFileAttributesA(source.c_str(), c.sourceAttributes));
     ASSERT_TRUE(SetFileAttributesA(target.c_str(), c.targetAttributes));
-    HANDLE holder = c.holdSource ? CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                                 : INVALID_HANDLE_VALUE;
+    HANDLE holder =
+        c.holdSource ? CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                     : INVALID_HANDLE_VALUE;
     FileSpec from = nativeSpec(source), to = nativeSpec(target);
     EXPECT_STATUS(FMRename(&from, &to), c.status) << c.what;
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
@@ -122,9 +127,11 @@ TEST_F(Volumes, AFailedRenameLeavesBothFilesAsTheyWere) {
     EXPECT_TRUE(holds(source, pattern(c.sourceBytes))) << c.what;
     EXPECT_TRUE(holds(target, "twelve bytes")) << c.what;
     EXPECT_EQ(GetFileAttributesA(source.c_str()) & FILE_ATTRIBUTE_READONLY,
-              c.sourceAttributes & FILE_ATTRIBUTE_READONLY) << c.what;
+              c.sourceAttributes & FILE_ATTRIBUTE_READONLY)
+        << c.what;
     EXPECT_EQ(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY,
-              c.targetAttributes & FILE_ATTRIBUTE_READONLY) << c.what;
+              c.targetAttributes & FILE_ATTRIBUTE_READONLY)
+        << c.what;
     EXPECT_TRUE(leftNothingIn(dir())) << c.what;
     EXPECT_TRUE(leftNothingIn(other_)) << c.what;
     SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -14,15 +14,15 @@ class MoveAside : public Scratch {};
 
 TEST_F(MoveAside, ReplacesOnlyWhenTheMoveSucceeds) {
   struct Case {
-    const char *from, *to;   // names in the scratch directory
+    const char *from, *to;  // names in the scratch directory
     bool fromExists, toExists;
     VMError status;
-    const char *atTo;        // content at `to` afterwards
+    const char *atTo;  // content at `to` afterwards
   } cases[] = {
-      {"a.txt", "b.txt", true, true, 0, "from"},
-      {"a.txt", "b.txt", true, false, 0, "from"},
+      {"a.txt", "b.txt", true, true, VME_OK, "from"},
+      {"a.txt", "b.txt", true, false, VME_OK, "from"},
       {"a.txt", "b.txt", false, true, ERROR_FILE_NOT_FOUND, "to"},
-      {"a.txt", "A.TXT", true, false, 0, "from"},  // one file: a change of case
+      {"a.txt", "A.TXT", true, false, VME_OK, "from"},  // one file: a change of case
   };
   for (const Case &c : cases) {
     DeleteFileA(path(c.from).c_str());

@@ -1,16 +1,16 @@
 // Whole-file operations through the DLL: copy, rename, delete, same-file,
 // set time, and the physical size, on native files in a scratch directory
 // and on a small file system of the test's own.
-#include <windows.h>
-#include <objbase.h>
-
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
@@ -28,43 +28,45 @@ std::vector<VMDWord> g_transfers;  // the counts its reads and writes were given
 
 std::string &fileOf(FileSpec *spec) { return g_files[spec->name]; }
 
-VMError QELVMCALLBACK tfCreateSpec(FileSpec *, const void *) { return 0; }
+VMError QELVMCALLBACK tfCreateSpec(FileSpec *, const void *) { return VME_OK; }
 VMError QELVMCALLBACK tfOpenCreate(FileSpec *spec) {
   fileOf(spec).clear();
-  return 0;
+  return VME_OK;
 }
 VMError QELVMCALLBACK tfOpen(FileSpec *spec, VMDWord) {
-  return g_files.count(spec->name) ? 0 : VME_OPEN;
+  return g_files.count(spec->name) ? VME_OK : VME_OPEN;
 }
 VMError QELVMCALLBACK tfRemove(FileSpec *spec) {
   ++g_removes;
   g_files.erase(spec->name);
-  return 0;
+  return VME_OK;
 }
-VMError QELVMCALLBACK tfClose(FileSpec *) { return 0; }
+VMError QELVMCALLBACK tfClose(FileSpec *) { return VME_OK; }
 VMError QELVMCALLBACK tfRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
   g_transfers.push_back(count);
   const std::string &f = fileOf(spec);
   if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;
-  memcpy(buffer, f.data() + pos, count);
-  return 0;
+  std::memcpy(buffer, f.data() + pos, count);
+  return VME_OK;
 }
 VMError QELVMCALLBACK tfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
   g_transfers.push_back(count);
   std::string &f = fileOf(spec);
   if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;  // setEOF comes first
-  memcpy(&f[pos], buffer, count);
-  return 0;
+  std::memcpy(&f[pos], buffer, count);
+  return VME_OK;
 }
-VMError QELVMCALLBACK tfFlush(FileSpec *) { return 0; }
+VMError QELVMCALLBACK tfFlush(FileSpec *) { return VME_OK; }
 VMError QELVMCALLBACK tfSetEOF(FileSpec *spec, VMDWord length) {
   fileOf(spec).resize(length, ' ');
-  return 0;
+  return VME_OK;
 }
 VMDWord QELVMCALLBACK tfGetEOF(FileSpec *spec) { return (VMDWord)fileOf(spec).size(); }
-VMBool QELVMCALLBACK tfSameFile(FileSpec *a, FileSpec *b) { return strcmp(a->name, b->name) == 0; }
+VMBool QELVMCALLBACK tfSameFile(FileSpec *a, FileSpec *b) {
+  return std::strcmp(a->name, b->name) == 0;
+}
 
-const SFMProcs kTestFS = {tfCreateSpec, tfOpenCreate, tfOpen,  tfRemove, tfClose,   tfRead,
+const SFMProcs kTestFS = {tfCreateSpec, tfOpenCreate, tfOpen,   tfRemove, tfClose,   tfRead,
                           tfWrite,      tfFlush,      tfSetEOF, tfGetEOF, tfSameFile};
 
 class WholeFile : public Scratch {
@@ -74,7 +76,7 @@ class WholeFile : public Scratch {
     g_files.clear();
     g_removes = 0;
     g_transfers.clear();
-    ASSERT_STATUS(FMInstall(&kTestFS, &fsId_), 0);
+    ASSERT_STATUS(FMInstall(&kTestFS, &fsId_), VME_OK);
   }
   void TearDown() override {
     FMUninstall(fsId_);
@@ -83,8 +85,8 @@ class WholeFile : public Scratch {
 
   FileSpec testSpec(const char *name) {
     FileSpec spec;
-    memset(&spec, 0xa5, sizeof spec);
-    EXPECT_STATUS(FMCreateSpec(&spec, fsId_, 0, name), 0);
+    std::memset(&spec, 0xa5, sizeof spec);
+    EXPECT_STATUS(FMCreateSpec(&spec, fsId_, 0, name), VME_OK);
     return spec;
   }
 
@@ -93,7 +95,7 @@ class WholeFile : public Scratch {
     writeFile(path(name), bytes);
     FileSpec spec = nativeSpec(path(name));
     if (stamp) {
-      EXPECT_STATUS(FMISetTime(&spec, stamp), 0);
+      EXPECT_STATUS(FMISetTime(&spec, stamp), VME_OK);
     }
     return spec;
   }
@@ -104,15 +106,15 @@ class WholeFile : public Scratch {
 // 3 Feb 2001, 04:05:06 local time, packed: date high word, time low word.
 constexpr DosDateTime kStamp = ((21u << 9 | 2u << 5 | 3u) << 16) | (4u << 11 | 5u << 5 | 3u);
 
-std::string pattern(size_t n) {
+std::string pattern(std::size_t n) {
   std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = (char)(i * 7 + i / 251);
+  for (std::size_t i = 0; i < n; ++i) s[i] = (char)(i * 7 + i / 251);
   return s;
 }
 
 DosDateTime timeOf(FileSpec spec) {
   DosDateTime t = 0xa5a5a5a5;
-  EXPECT_STATUS(FMTime(&spec, &t), 0);
+  EXPECT_STATUS(FMTime(&spec, &t), VME_OK);
   return t;
 }
 
@@ -136,7 +138,7 @@ TEST_F(WholeFile, CopyReportsEachStepAndCarriesTheSourceStamp) {
   FileSpec src = fileWith("src.bin", pattern(100000), kStamp);
   FileSpec dst = nativeSpec(path("dst.bin"));
   Progress p;
-  ASSERT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), 0);
+  ASSERT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), VME_OK);
   EXPECT_EQ(p.done, (std::vector<VMDWord>{0, 63488, 100000, 100000}));
   EXPECT_FALSE(p.wrongArgs);
   EXPECT_EQ(readFile(path("dst.bin")), pattern(100000));
@@ -145,7 +147,7 @@ TEST_F(WholeFile, CopyReportsEachStepAndCarriesTheSourceStamp) {
   EXPECT_EQ(src.flags & FSF_OPEN, 0);
 
   FileSpec again = nativeSpec(path("again.bin"));
-  ASSERT_STATUS(FMCopy(&src, &again), 0);
+  ASSERT_STATUS(FMCopy(&src, &again), VME_OK);
   EXPECT_EQ(readFile(path("again.bin")), pattern(100000));
 }
 
@@ -175,13 +177,13 @@ TEST_F(WholeFile, LargeCopiesStillGoStepByStep) {
   FileSpec dst = nativeSpec(path("dst.bin"));
   Progress p;
   p.total = len;
-  ASSERT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), 0);
+  ASSERT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), VME_OK);
   EXPECT_EQ(p.done, steps);
   EXPECT_FALSE(p.wrongArgs);
   EXPECT_TRUE(readFile(path("dst.bin")) == pattern(len));
   EXPECT_EQ(timeOf(dst), kStamp);
 
-  ASSERT_STATUS(FMOpen(&src, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&src, FM_MODE_READ), VME_OK);
   Progress cancel;
   cancel.total = len;
   cancel.cancelAt = 20 * step;  // inside the copy's third transfer
@@ -196,19 +198,21 @@ TEST_F(WholeFile, LargeCopiesStillGoStepByStep) {
 
 TEST_F(WholeFile, CopyOntoTheSameFileChangesNothing) {
   fileWith("Same File.txt", "keep");
-  std::vector<std::string> others = {"Same File.txt", path("SAME FILE.TXT"), ".\\sub\\..\\same file.txt"};
+  std::vector<std::string> others = {"Same File.txt", path("SAME FILE.TXT"),
+                                     ".\\sub\\..\\same file.txt"};
   // A short name, where the volume gives files one (many NTFS volumes have
   // 8.3 names switched off), and a second name of the same file.
   char shortName[MAX_PATH];
   DWORD n = GetShortPathNameA(path("Same File.txt").c_str(), shortName, sizeof shortName);
-  if (n > 0 && n < sizeof shortName && path("Same File.txt") != shortName) others.push_back(shortName);
+  if (n > 0 && n < sizeof shortName && path("Same File.txt") != shortName)
+    others.push_back(shortName);
   if (CreateHardLinkA(path("link.txt").c_str(), path("Same File.txt").c_str(), nullptr)) {
     others.push_back(path("link.txt"));
   }
   FileSpec src = nativeSpec(path("Same File.txt"));
   for (const std::string &other : others) {
     FileSpec dst;
-    memset(&dst, 0xa5, sizeof dst);
+    std::memset(&dst, 0xa5, sizeof dst);
     FMWInitFS(&dst, other.c_str(), 0);
     EXPECT_EQ(FMSameFile(&src, &dst), 1) << other;
     EXPECT_STATUS(FMCopy(&src, &dst), VME_SAMEFILE) << other;
@@ -223,16 +227,20 @@ TEST_F(WholeFile, SameFileTellsFilesApart) {
   FileSpec a = nativeSpec(path("a.txt")), b = nativeSpec(path("b.txt"));
   FileSpec missing = nativeSpec(path("missing.txt")), missing2 = nativeSpec("missing2.txt");
   FileSpec onTestFS = testSpec("a.txt"), onTestFS2 = testSpec("a.txt"), onTestFS3 = testSpec("c");
-  strcpy(onTestFS.name, a.name);
-  struct Case { FileSpec *x, *y; VMBool same; } cases[] = {
+  std::strcpy(onTestFS.name, a.name);
+  struct Case {
+    FileSpec *x, *y;
+    VMBool same;
+  } cases[] = {
       {&a, &b, 0},
       {&missing, &missing2, 0},  // no short forms for files that do not exist
       {&missing, &missing, 1},
-      {&a, &onTestFS, 0},        // other file systems: names are not looked at
+      {&a, &onTestFS, 0},  // other file systems: names are not looked at
       {&onTestFS2, &onTestFS2, 1},
       {&onTestFS2, &onTestFS3, 0},
   };
-  for (const Case &c : cases) EXPECT_EQ(FMSameFile(c.x, c.y), c.same) << c.x->name << " / " << c.y->name;
+  for (const Case &c : cases)
+    EXPECT_EQ(FMSameFile(c.x, c.y), c.same) << c.x->name << " / " << c.y->name;
   EXPECT_EQ(FMSameFile(nullptr, &a), 0);
 }
 
@@ -240,9 +248,16 @@ TEST_F(WholeFile, SameFileTellsFilesApart) {
 // takes for one are distinct files: they are not the same file, and a copy
 // from one onto the other is made.  Letter case still does not count.
 TEST_F(WholeFile, SameFileComparesNamesCharacterByCharacter) {
-  struct Case { const char *a, *b; VMBool same; } cases[] = {
-      {"stra\xdf" "e.txt", "strasse.txt", 0},
-      {"a\xad" "b.txt", "ab.txt", 0},  // a soft hyphen
+  struct Case {
+    const char *a, *b;
+    VMBool same;
+  } cases[] = {
+      {"stra\xdf"
+       "e.txt",
+       "strasse.txt", 0},
+      {"a\xad"
+       "b.txt",
+       "ab.txt", 0},  // a soft hyphen
       {"\xe6.txt", "ae.txt", 0},
       {"\xc4rger.txt", "\xe4RGER.TXT", 1},  // Ärger, äRGER
   };
@@ -251,9 +266,10 @@ TEST_F(WholeFile, SameFileComparesNamesCharacterByCharacter) {
       fileWith(c.a, "from");
       if (bothExist && !c.same) fileWith(c.b, "onto");
       FileSpec a = nativeSpec(path(c.a)), b = nativeSpec(path(c.b));
-      EXPECT_EQ(FMSameFile(&a, &b), c.same) << c.a << " / " << c.b << (bothExist ? ", both exist" : "");
+      EXPECT_EQ(FMSameFile(&a, &b), c.same)
+          << c.a << " / " << c.b << (bothExist ? ", both exist" : "");
       if (!c.same) {
-        EXPECT_STATUS(FMCopy(&a, &b), 0) << c.a;
+        EXPECT_STATUS(FMCopy(&a, &b), VME_OK) << c.a;
         EXPECT_EQ(readFile(path(c.b)), "from");
         DeleteFileA(path(c.b).c_str());
       }
@@ -270,12 +286,14 @@ TEST_F(WholeFile, CopyOfAMissingSourceTouchesNothing) {
 }
 
 TEST_F(WholeFile, CopyOntoAnOpenLongerDestinationLeavesTheSourceLength) {
-  struct Case { size_t srcLen; } cases[] = {{1000}, {0}};
+  struct Case {
+    std::size_t srcLen;
+  } cases[] = {{1000}, {0}};
   for (const Case &c : cases) {
     FileSpec src = fileWith("src.bin", pattern(c.srcLen));
     FileSpec dst = fileWith("dst.bin", std::string(5000, 'd'));
-    ASSERT_STATUS(FMOpen(&dst, FM_MODE_WRITE), 0);
-    ASSERT_STATUS(FMCopy(&src, &dst), 0);
+    ASSERT_STATUS(FMOpen(&dst, FM_MODE_WRITE), VME_OK);
+    ASSERT_STATUS(FMCopy(&src, &dst), VME_OK);
     EXPECT_NE(dst.flags & FSF_OPEN, 0);  // it was open before: it stays open
     FMClose(&dst);
     EXPECT_EQ(readFile(path("dst.bin")), pattern(c.srcLen)) << c.srcLen;
@@ -285,11 +303,11 @@ TEST_F(WholeFile, CopyOntoAnOpenLongerDestinationLeavesTheSourceLength) {
 TEST_F(WholeFile, CopyOntoADetachedDestinationStampsIt) {
   FileSpec src = fileWith("src.bin", pattern(3000), kStamp);
   FileSpec dst = nativeSpec(path("dst.bin"));
-  ASSERT_STATUS(FMOpenCreate(&dst), 0);
+  ASSERT_STATUS(FMOpenCreate(&dst), VME_OK);
   dst.flags |= FSF_DETACHED;
-  ASSERT_STATUS(FMFlush(&dst), 0);  // gives the handle up
+  ASSERT_STATUS(FMFlush(&dst), VME_OK);  // gives the handle up
   ASSERT_EQ(dst.osHandle, 0u);
-  EXPECT_STATUS(FMCopy(&src, &dst), 0);
+  EXPECT_STATUS(FMCopy(&src, &dst), VME_OK);
   EXPECT_EQ(dst.osHandle, 0u);
   EXPECT_EQ(timeOf(dst), kStamp);
   FMClose(&dst);
@@ -302,7 +320,7 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
   FileSpec dst = nativeSpec(path("dst.bin"));
   DosDateTime before, after;
   FMSysTime(&before);
-  ASSERT_STATUS(FMCopy(&src, &dst), 0);
+  ASSERT_STATUS(FMCopy(&src, &dst), VME_OK);
   FMSysTime(&after);
   EXPECT_EQ(readFile(path("dst.bin")), pattern(70000));
   DosDateTime stamp = timeOf(dst);
@@ -312,7 +330,7 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
   // And back onto the test file system, across file systems.  The file
   // system sees the copy's own steps both ways.
   FileSpec back = testSpec("back");
-  ASSERT_STATUS(FMCopy(&dst, &back), 0);
+  ASSERT_STATUS(FMCopy(&dst, &back), VME_OK);
   EXPECT_EQ(g_files["back"], pattern(70000));
   EXPECT_EQ(g_transfers, (std::vector<VMDWord>{63488, 6512, 63488, 6512}));
 }
@@ -322,14 +340,14 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
 TEST_F(WholeFile, RenameReplacesAFileAtTheNewName) {
   FileSpec from = fileWith("old.txt", "moved"), to = fileWith("new.txt", "replaced");
   from.flags |= FSF_TEMP;
-  ASSERT_STATUS(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMRename(&from, &to), VME_OK);
   EXPECT_STREQ(from.name, path("new.txt").c_str());
   EXPECT_EQ(from.flags & FSF_TEMP, 0);
   EXPECT_EQ(readFile(path("new.txt")), "moved");
   EXPECT_FALSE(exists(path("old.txt")));
 
   FileSpec vacant = nativeSpec(path("free.txt"));
-  ASSERT_STATUS(FMRename(&from, &vacant), 0);
+  ASSERT_STATUS(FMRename(&from, &vacant), VME_OK);
   EXPECT_EQ(readFile(path("free.txt")), "moved");
 }
 
@@ -344,7 +362,7 @@ TEST_F(WholeFile, FailedRenameLeavesBothFilesAsTheyWere) {
   ASSERT_TRUE(CreateDirectoryA(path("dir").c_str(), nullptr));
   FileSpec src = fileWith("src.txt", "s"), dir = nativeSpec(path("dir"));
   VMError refused = FMRename(&src, &dir);
-  EXPECT_NE(refused, 0);
+  EXPECT_NE(refused, VME_OK);
   EXPECT_PRED1(qelvm::test::isStatusWord, refused);
   EXPECT_EQ(readFile(path("src.txt")), "s");
   EXPECT_TRUE(exists(path("dir")));
@@ -352,12 +370,12 @@ TEST_F(WholeFile, FailedRenameLeavesBothFilesAsTheyWere) {
 
 TEST_F(WholeFile, RenamedOpenFileStaysOpenUnderItsNewName) {
   FileSpec from = fileWith("old.txt", "abcdef"), to = nativeSpec(path("new.txt"));
-  ASSERT_STATUS(FMOpen(&from, FM_MODE_READ), 0);
-  ASSERT_STATUS(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMOpen(&from, FM_MODE_READ), VME_OK);
+  ASSERT_STATUS(FMRename(&from, &to), VME_OK);
   EXPECT_NE(from.flags & FSF_OPEN, 0);
   EXPECT_NE(from.osHandle, 0u);
   char buf[4] = {};
-  EXPECT_STATUS(FMRead(&from, 2, 3, buf), 0);
+  EXPECT_STATUS(FMRead(&from, 2, 3, buf), VME_OK);
   EXPECT_STREQ(buf, "cde");
   FMClose(&from);
 }
@@ -366,11 +384,11 @@ TEST_F(WholeFile, RenameOnAnInstalledFileSystemChangesOnlyTheRecords) {
   g_files["short"] = "data";
   FileSpec from = testSpec("short"), to = testSpec("x");
   from.flags |= FSF_TEMP;
-  memset(to.name, 0, FS_NAME_ROOM);
-  memcpy(to.name, "0123456789012345678901234567890123456789", 40);  // over the 32-byte room
-  memset(to.name + 40, 'z', 8);
+  std::memset(to.name, 0, FS_NAME_ROOM);
+  std::memcpy(to.name, "0123456789012345678901234567890123456789", 40);  // over the 32-byte room
+  std::memset(to.name + 40, 'z', 8);
   MF_FIELDS(&from)->memHandle = 0x12345678;  // the file system's own bytes stay
-  ASSERT_STATUS(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMRename(&from, &to), VME_OK);
   EXPECT_STREQ(to.name, "0123456789012345678901234567890");
   EXPECT_STREQ(from.name, "0123456789012345678901234567890");
   EXPECT_EQ(MF_FIELDS(&from)->memHandle, 0x12345678u);
@@ -380,16 +398,16 @@ TEST_F(WholeFile, RenameOnAnInstalledFileSystemChangesOnlyTheRecords) {
 
 TEST_F(WholeFile, RenameOfAStorageFileMovesItOnDiskAndReopensIt) {
   VMShort storage = FS_STORAGE;
-  ASSERT_STATUS(FMInstall(&kTestFS, &storage), 0);
+  ASSERT_STATUS(FMInstall(&kTestFS, &storage), VME_OK);
   writeFile(path("a.stg"), "compound");
   writeFile(path("b.stg"), "replaced");
   g_files[path("a.stg")] = g_files[path("b.stg")] = "";  // what the test file system opens
   FileSpec from;
-  memset(&from, 0xa5, sizeof from);
-  ASSERT_STATUS(FMCreateSpec(&from, FS_STORAGE, 0, path("a.stg").c_str()), 0);
-  ASSERT_STATUS(FMOpen(&from, FM_MODE_WRITE), 0);
+  std::memset(&from, 0xa5, sizeof from);
+  ASSERT_STATUS(FMCreateSpec(&from, FS_STORAGE, 0, path("a.stg").c_str()), VME_OK);
+  ASSERT_STATUS(FMOpen(&from, FM_MODE_WRITE), VME_OK);
   FileSpec to = nativeSpec(path("b.stg"));
-  ASSERT_STATUS(FMRename(&from, &to), 0);
+  ASSERT_STATUS(FMRename(&from, &to), VME_OK);
   EXPECT_STREQ(from.name, path("b.stg").c_str());
   EXPECT_EQ(from.flags & (FSF_OPEN | FSF_WRITE), FSF_OPEN | FSF_WRITE);  // reopened for writing
   EXPECT_EQ(readFile(path("b.stg")), "compound");
@@ -397,8 +415,8 @@ TEST_F(WholeFile, RenameOfAStorageFileMovesItOnDiskAndReopensIt) {
   FMClose(&from);
 
   FileSpec missing;
-  memset(&missing, 0xa5, sizeof missing);
-  ASSERT_STATUS(FMCreateSpec(&missing, FS_STORAGE, 0, path("none.stg").c_str()), 0);
+  std::memset(&missing, 0xa5, sizeof missing);
+  ASSERT_STATUS(FMCreateSpec(&missing, FS_STORAGE, 0, path("none.stg").c_str()), VME_OK);
   EXPECT_STATUS(FMRename(&missing, &to), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(readFile(path("b.stg")), "compound");
   FMUninstall(FS_STORAGE);
@@ -408,7 +426,7 @@ TEST_F(WholeFile, RenameOfAStorageFileMovesItOnDiskAndReopensIt) {
 
 TEST_F(WholeFile, DeleteClosesAndRemoves) {
   FileSpec open = fileWith("open.txt", "x");
-  ASSERT_STATUS(FMOpen(&open, FM_MODE_WRITE), 0);
+  ASSERT_STATUS(FMOpen(&open, FM_MODE_WRITE), VME_OK);
   FMDelete(&open);
   EXPECT_EQ(open.flags & FSF_OPEN, 0);
   EXPECT_EQ(open.osHandle, 0u);
@@ -424,32 +442,37 @@ TEST_F(WholeFile, DeleteClosesAndRemoves) {
 
 TEST_F(WholeFile, SetTimeKeepsTheOpenStateItFound) {
   FileSpec closed = fileWith("closed.txt", "c");
-  ASSERT_STATUS(FMISetTime(&closed, kStamp), 0);
+  ASSERT_STATUS(FMISetTime(&closed, kStamp), VME_OK);
   EXPECT_EQ(closed.flags & FSF_OPEN, 0);
   EXPECT_EQ(closed.osHandle, 0u);
   EXPECT_EQ(timeOf(closed), kStamp);
 
   FileSpec open = fileWith("open.txt", "o");
-  ASSERT_STATUS(FMOpen(&open, FM_MODE_WRITE), 0);
-  ASSERT_STATUS(FMISetTime(&open, kStamp + 1), 0);  // two more seconds
+  ASSERT_STATUS(FMOpen(&open, FM_MODE_WRITE), VME_OK);
+  ASSERT_STATUS(FMISetTime(&open, kStamp + 1), VME_OK);  // two more seconds
   EXPECT_NE(open.flags & FSF_OPEN, 0);
   FMClose(&open);
   EXPECT_EQ(timeOf(open), kStamp + 1);
 
   // What FMTime reads, FMISetTime puts back unchanged.
   DosDateTime t = timeOf(open);
-  ASSERT_STATUS(FMISetTime(&open, t), 0);
+  ASSERT_STATUS(FMISetTime(&open, t), VME_OK);
   EXPECT_EQ(timeOf(open), t);
 }
 
 TEST_F(WholeFile, SetTimeResults) {
   fileWith("f.txt", "f", kStamp);
   const DosDateTime badMonth = ((21u << 9 | 13u << 5 | 3u) << 16);
-  struct Case { std::string name; VMShort fs; DosDateTime value; VMError status; } cases[] = {
-      {path("missing.txt"), 0, 0, 0},  // 0 touches nothing, even a missing file
-      {path("missing.txt"), 0, kStamp, VME_OPEN},
-      {path("f.txt"), 0, badMonth, VME_FAILED},
-      {"f.txt", fsId_, kStamp, 0},     // installed file systems have no times
+  struct Case {
+    std::string name;
+    VMShort fs;
+    DosDateTime value;
+    VMError status;
+  } cases[] = {
+      {path("missing.txt"), FS_NATIVE, 0, VME_OK},  // 0 touches nothing, even a missing file
+      {path("missing.txt"), FS_NATIVE, kStamp, VME_OPEN},
+      {path("f.txt"), FS_NATIVE, badMonth, VME_FAILED},
+      {"f.txt", fsId_, kStamp, VME_OK},  // installed file systems have no times
   };
   for (const Case &c : cases) {
     FileSpec spec = nativeSpec(c.name);
@@ -477,11 +500,11 @@ TEST_F(WholeFile, SetTimeOnACompoundFileGoesThroughStructuredStorage) {
 
   FileSpec spec = nativeSpec(name);
   spec.fsId = FS_STORAGE;
-  EXPECT_STATUS(FMISetTime(&spec, kStamp), platformSets ? 0 : VME_FAILED);
+  EXPECT_STATUS(FMISetTime(&spec, kStamp), platformSets ? VME_OK : VME_FAILED);
   if (platformSets) {
     EXPECT_EQ(timeOf(spec), kStamp);
   }
-  EXPECT_STATUS(FMISetTime(&spec, 0), 0);
+  EXPECT_STATUS(FMISetTime(&spec, 0), VME_OK);
 }
 
 // ---- Physical size -----------------------------------------------------------
@@ -491,8 +514,13 @@ TEST_F(WholeFile, PhysSizeRoundsToTheDisksAllocationUnit) {
   DWORD spc = 0, bps = 0, freeC, total;
   ASSERT_TRUE(GetDiskFreeSpaceA(root, &spc, &bps, &freeC, &total));
   const VMDWord unit = spc * bps;
-  struct Case { VMDWord size, phys; } cases[] = {
-      {0, 0}, {1, unit}, {unit, unit}, {unit + 1, 2 * unit},
+  struct Case {
+    VMDWord size, phys;
+  } cases[] = {
+      {0, 0},
+      {1, unit},
+      {unit, unit},
+      {unit + 1, 2 * unit},
   };
   for (const Case &c : cases) {
     FileSpec spec = fileWith("f" + std::to_string(c.size), std::string(c.size, 'p'));
@@ -510,8 +538,8 @@ TEST_F(WholeFile, PhysSizeOfAnInstalledFileSystemIsItsLength) {
   EXPECT_EQ(closed.flags & FSF_OPEN, 0);
 
   FileSpec open = testSpec("len");
-  ASSERT_STATUS(FMOpen(&open, FM_MODE_READ), 0);
-  ASSERT_STATUS(FMSeek(&open, 77), 0);
+  ASSERT_STATUS(FMOpen(&open, FM_MODE_READ), VME_OK);
+  ASSERT_STATUS(FMSeek(&open, 77), VME_OK);
   EXPECT_EQ(FMGetPhysSize(&open), 12345u);
   EXPECT_NE(open.flags & FSF_OPEN, 0);
   EXPECT_EQ(FMTell(&open), 77u);
@@ -529,7 +557,7 @@ class WholeFileMemory : public Scratch {
  protected:
   void SetUp() override {
     Scratch::SetUp();
-    ASSERT_STATUS(MFInstallSFM(&mf_), 0);
+    ASSERT_STATUS(MFInstallSFM(&mf_), VME_OK);
   }
   void TearDown() override {
     MFUninstallSFM();
@@ -540,18 +568,18 @@ class WholeFileMemory : public Scratch {
   // the test's FMDelete or left to the process.
   FileSpec memoryFile(const std::string &bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
     GlobalUnlock(block);
     FileSpec spec;
-    memset(&spec, 0xa5, sizeof spec);
-    EXPECT_STATUS(FMCreateSpec(&spec, mf_, 0, "memory", block), 0);
+    std::memset(&spec, 0xa5, sizeof spec);
+    EXPECT_STATUS(FMCreateSpec(&spec, mf_, 0, "memory", block), VME_OK);
     return spec;
   }
 
   static std::string contentOf(FileSpec &spec) {
     HGLOBAL block = (HGLOBAL)MFHandle(&spec);
     std::string bytes(GlobalSize(block), '\0');
-    memcpy(&bytes[0], GlobalLock(block), bytes.size());
+    std::memcpy(&bytes[0], GlobalLock(block), bytes.size());
     GlobalUnlock(block);
     return bytes;
   }
@@ -564,7 +592,7 @@ TEST_F(WholeFileMemory, CopyOfAMemoryFileCarriesTheCurrentTime) {
   FileSpec dst = nativeSpec(path("dst.bin"));
   DosDateTime before, after;
   FMSysTime(&before);
-  ASSERT_STATUS(FMCopy(&mem, &dst), 0);
+  ASSERT_STATUS(FMCopy(&mem, &dst), VME_OK);
   FMSysTime(&after);
   EXPECT_EQ(readFile(path("dst.bin")), pattern(70000));
   DosDateTime stamp = timeOf(dst);
@@ -577,22 +605,22 @@ TEST_F(WholeFileMemory, CopyWritesOutDataHeldInTheWriteBuffer) {
   // A memory file holds small writes in its 512-byte write buffer: the copy
   // beneath the buffering layer must see them.
   FileSpec mem;
-  memset(&mem, 0xa5, sizeof mem);
-  ASSERT_STATUS(FMCreateSpec(&mem, mf_, 0, "memory", (HGLOBAL)nullptr), 0);
-  ASSERT_STATUS(FMOpenCreate(&mem), 0);
-  ASSERT_STATUS(FMWrite(&mem, 0, 100, pattern(100).data()), 0);
+  std::memset(&mem, 0xa5, sizeof mem);
+  ASSERT_STATUS(FMCreateSpec(&mem, mf_, 0, "memory", (HGLOBAL) nullptr), VME_OK);
+  ASSERT_STATUS(FMOpenCreate(&mem), VME_OK);
+  ASSERT_STATUS(FMWrite(&mem, 0, 100, pattern(100).data()), VME_OK);
   ASSERT_NE(mem.bufSlot, 0);
   FileSpec dst = nativeSpec(path("dst.bin"));
-  ASSERT_STATUS(FMCopy(&mem, &dst), 0);
+  ASSERT_STATUS(FMCopy(&mem, &dst), VME_OK);
   EXPECT_EQ(readFile(path("dst.bin")), pattern(100));
-  ASSERT_STATUS(FMWrite(&mem, 100, 50, pattern(50).data()), 0);  // held again
+  ASSERT_STATUS(FMWrite(&mem, 100, 50, pattern(50).data()), VME_OK);  // held again
   EXPECT_EQ(FMGetPhysSize(&mem), 150u);
 
   // And onto a new memory file.
   FileSpec copy;
-  memset(&copy, 0xa5, sizeof copy);
-  ASSERT_STATUS(FMCreateSpec(&copy, mf_, 0, "copy", (HGLOBAL)nullptr), 0);
-  ASSERT_STATUS(FMCopy(&dst, &copy), 0);
+  std::memset(&copy, 0xa5, sizeof copy);
+  ASSERT_STATUS(FMCreateSpec(&copy, mf_, 0, "copy", (HGLOBAL) nullptr), VME_OK);
+  ASSERT_STATUS(FMCopy(&dst, &copy), VME_OK);
   EXPECT_EQ(contentOf(copy), pattern(100));
   FMDelete(&copy);
   FMDelete(&mem);
@@ -602,9 +630,9 @@ TEST_F(WholeFileMemory, RenameToFortyCharactersKeeps31InBothRecords) {
   FileSpec from = memoryFile("abc");
   VMHandle block = MFHandle(&from);
   FileSpec to = memoryFile("");
-  memset(to.name, 0, FS_NAME_ROOM);
-  memcpy(to.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn", 40);
-  ASSERT_STATUS(FMRename(&from, &to), 0);
+  std::memset(to.name, 0, FS_NAME_ROOM);
+  std::memcpy(to.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn", 40);
+  ASSERT_STATUS(FMRename(&from, &to), VME_OK);
   EXPECT_STREQ(from.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
   EXPECT_STREQ(to.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
   EXPECT_EQ(MFHandle(&from), block);
@@ -616,8 +644,8 @@ TEST_F(WholeFileMemory, PhysSizeIsTheLengthAndKeepsTheOpenState) {
   FileSpec mem = memoryFile(pattern(5000));
   EXPECT_EQ(FMGetPhysSize(&mem), 5000u);
   EXPECT_EQ(mem.flags & FSF_OPEN, 0);
-  ASSERT_STATUS(FMOpen(&mem, FM_MODE_READ), 0);
-  ASSERT_STATUS(FMSeek(&mem, 1234), 0);
+  ASSERT_STATUS(FMOpen(&mem, FM_MODE_READ), VME_OK);
+  ASSERT_STATUS(FMSeek(&mem, 1234), VME_OK);
   EXPECT_EQ(FMGetPhysSize(&mem), 5000u);
   EXPECT_NE(mem.flags & FSF_OPEN, 0);
   EXPECT_EQ(FMTell(&mem), 1234u);
