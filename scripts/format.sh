@@ -15,6 +15,7 @@ src/lang
 src/fs
 src/fm
 tests/fm
+tests/reliability
 tests/frame
 tests/util
 tests/lang

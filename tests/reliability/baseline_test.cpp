@@ -4,11 +4,11 @@
 // faulting at the first SSE2 instruction.  Played through loadhost, which
 // resolves the shipped DLL's imports itself and tells it, through
 // IsProcessorFeaturePresent, that the processor has no SSE2.
+#include <string>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "fm/scratch.h"
 #include "support/run.h"

@@ -1,20 +1,21 @@
 // Fault sweep of the clipboard files (a program of its own: the clipboard
 // is shared by every test, so its tests run one at a time).
+#include <cstring>
+
+#include <string>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <string.h>
-
-#include <string>
 
 #include "qelvm32.h"
 #include "reliability/sweep.h"
 
 namespace {
 
-std::string pattern(size_t n) {
+std::string pattern(std::size_t n) {
   std::string out(n, 0);
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
   return out;
 }
 
@@ -49,8 +50,9 @@ bool closeFile(rel::Run &run, FileSpec *spec) {
   long before = rel::fallibleCalls();
   FMClose(spec);
   if (rel::Run::firedSince(before, "GlobalLock")) {
-    run.tolerateHeld("a registry table that cannot be locked in FMClose leaves the clipboard "
-                     "file's close unrun (clipboard open, block not handed over)");
+    run.tolerateHeld(
+        "a registry table that cannot be locked in FMClose leaves the clipboard "
+        "file's close unrun (clipboard open, block not handed over)");
     return false;
   }
   return true;
@@ -64,8 +66,8 @@ bool clipboardBody(rel::Run &run, UINT format) {
   VMShort id = -1;
   if (!run.ok("CFInstallSFM", CFInstallSFM(&id))) return false;
   FileSpec w, r;
-  memset(&w, 0xa5, sizeof w);
-  memset(&r, 0xa5, sizeof r);
+  std::memset(&w, 0xa5, sizeof w);
+  std::memset(&r, 0xa5, sizeof r);
   char buf[4000];
   bool done = [&] {
     if (!run.ok("FMCreateSpec", FMCreateSpec(&w, id, 0, "clip", static_cast<VMDWord>(format), 0)))
@@ -81,7 +83,7 @@ bool clipboardBody(rel::Run &run, UINT format) {
     if (onClipboard(format).substr(0, data.size()) != data) {
       // The close is where the data go to the clipboard, and a close
       // reports nothing: a refused hand-over cannot be told to the host.
-      if (!(inClose && strcmp(f->import, "SetClipboardData") == 0))
+      if (!(inClose && std::strcmp(f->import, "SetClipboardData") == 0))
         run.problem("the clipboard lacks the bytes written");
       return false;
     }
@@ -90,7 +92,7 @@ bool clipboardBody(rel::Run &run, UINT format) {
     if (!run.ok("FMOpen", FMOpen(&r, FM_MODE_READ))) return false;
     if (!run.value("FMGetEOF", FMGetEOF(&r) >= data.size())) return false;
     if (!run.ok("FMRead", FMRead(&r, 0, 4000, buf))) return false;
-    if (memcmp(buf, data.data(), 4000) != 0) run.problem("FMRead read wrong bytes");
+    if (std::memcmp(buf, data.data(), 4000) != 0) run.problem("FMRead read wrong bytes");
     return true;
   }();
   closeFile(run, &r);

@@ -10,18 +10,20 @@
 //   5. Copy and rename
 //   6. LZW compression and expansion
 //   7. Language: directory, texts, translation
-#include <windows.h>
-
-#include <gtest/gtest.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
 #include "fm/scratch.h"
-#include "support/run.h"
 #include "qelvm32.h"
 #include "reliability/sweep.h"
+#include "support/run.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ class FaultSweep : public Scratch {
 };
 
 // Deterministic bytes: a text-like pattern that compresses, seeded.
-std::string pattern(size_t n, unsigned seed) {
+std::string pattern(std::size_t n, unsigned seed) {
   static const char kWords[][8] = {"alpha ", "beta ", "gamma ", "delta\n", "eps ", "zeta "};
   std::string out;
   unsigned x = seed * 2654435761u + 1;
@@ -66,7 +68,7 @@ TEST_F(FaultSweep, MemoryBlocksAndNames) {
     // A fixed block keeps its bytes across a resize.
     auto *p = static_cast<unsigned char *>(MMGlobalFixAlloc(1000));
     if (!run.value("MMGlobalFixAlloc", p != nullptr)) return false;
-    memset(p, 0x5a, 1000);
+    std::memset(p, 0x5a, 1000);
     auto *q = static_cast<unsigned char *>(MMGlobalFixReAlloc(p, 5000));
     if (!run.value("MMGlobalFixReAlloc", q != nullptr)) {
       // The old block is still the host's to free (its address holds).
@@ -91,7 +93,7 @@ TEST_F(FaultSweep, MemoryBlocksAndNames) {
 
     // A full name comes in a block of the host's.
     FileSpec spec;
-    memset(&spec, 0xa5, sizeof spec);
+    std::memset(&spec, 0xa5, sizeof spec);
     FMWInitFS(&spec, (dir + "\\name.dat").c_str(), 0);
     VMHandle full = reinterpret_cast<VMHandle>(0xa5a5a5a5);
     st = FMFullName(&spec, 1, &full);
@@ -109,9 +111,9 @@ TEST_F(FaultSweep, MemoryBlocksAndNames) {
 
     // A temporary name made in a given directory.
     FileSpec temp;
-    memset(&temp, 0xa5, sizeof temp);
+    std::memset(&temp, 0xa5, sizeof temp);
     FMWInitFS(&temp, "", 'r' | 'e' << 8 | 'l' << 16);
-    strcpy(temp.name, (dir + "\\x").c_str());
+    std::strcpy(temp.name, (dir + "\\x").c_str());
     st = FMCreateTempName(&temp);
     if (!run.ok("FMCreateTempName", st)) return false;
     if (GetFileAttributesA(temp.name) == INVALID_FILE_ATTRIBUTES)
@@ -233,8 +235,8 @@ TEST_F(FaultSweep, RegistryScriptAtLoad) {
     load(0, true);  // the next load seeds everything
   }
   removeKeys();
-  printf("[fault-sweep] registry script at load: %ld failure points injected (%s)\n", points,
-         clean.substr(0, clean.find(" fired")).c_str());
+  std::printf("[fault-sweep] registry script at load: %ld failure points injected (%s)\n", points,
+              clean.substr(0, clean.find(" fired")).c_str());
   EXPECT_GT(points, 0);
 }
 
@@ -249,13 +251,14 @@ enum class Native { kPlain, kBuffered, kDetached };
 
 bool nativeBody(rel::Run &run, const std::string &file, Native kind) {
   const std::string data = pattern(20000, 7);
-  size_t committed = 0;
+  std::size_t committed = 0;
   char buf[20000];
   FileSpec f;
-  memset(&f, 0xa5, sizeof f);
+  std::memset(&f, 0xa5, sizeof f);
   FMWInitFS(&f, file.c_str(), 0);
-  auto same = [&](size_t pos, size_t n, const char *what) {
-    if (memcmp(buf, data.data() + pos, n) != 0) run.problem(std::string(what) + " read wrong bytes");
+  auto same = [&](std::size_t pos, std::size_t n, const char *what) {
+    if (std::memcmp(buf, data.data() + pos, n) != 0)
+      run.problem(std::string(what) + " read wrong bytes");
   };
   bool done = [&] {
     if (!run.ok("FMOpenCreate", FMOpenCreate(&f))) return false;
@@ -331,14 +334,14 @@ TEST_F(FaultSweep, NativeFileDetached) {
 
 bool memoryBody(rel::Run &run, bool buffered) {
   const std::string data = pattern(12000, 3);
-  size_t committed = 0;
+  std::size_t committed = 0;
   char buf[12000];
   VMShort id = -1;
   if (!run.ok("MFInstallSFM", MFInstallSFM(&id))) return false;
   if (!buffered) FMBufAllowBuffering(id, 0, 0);  // no block at open
   FileSpec m, r;
-  memset(&m, 0xa5, sizeof m);
-  memset(&r, 0xa5, sizeof r);
+  std::memset(&m, 0xa5, sizeof m);
+  std::memset(&r, 0xa5, sizeof r);
   HGLOBAL block = nullptr;
   bool done = [&] {
     if (!run.ok("FMCreateSpec", FMCreateSpec(&m, id, 0, "mem", 0))) return false;
@@ -349,7 +352,7 @@ bool memoryBody(rel::Run &run, bool buffered) {
     if (!run.ok("FMFlush", FMFlush(&m))) return false;
     committed = data.size();
     if (!run.ok("FMRead", FMRead(&m, 100, 5000, buf))) return false;
-    if (memcmp(buf, data.data() + 100, 5000) != 0) run.problem("FMRead read wrong bytes");
+    if (std::memcmp(buf, data.data() + 100, 5000) != 0) run.problem("FMRead read wrong bytes");
     FMClose(&m);
     block = static_cast<HGLOBAL>(MFHandle(&m));
     if (!run.value("MFHandle", block != nullptr)) return false;
@@ -358,7 +361,7 @@ bool memoryBody(rel::Run &run, bool buffered) {
     if (!run.ok("FMOpen", FMOpen(&r, FM_MODE_READ))) return false;
     if (!run.value("FMGetEOF", FMGetEOF(&r) == data.size())) return false;
     if (!run.ok("FMRead (all)", FMRead(&r, 0, 12000, buf))) return false;
-    if (memcmp(buf, data.data(), 12000) != 0) run.problem("FMRead (all) read wrong bytes");
+    if (std::memcmp(buf, data.data(), 12000) != 0) run.problem("FMRead (all) read wrong bytes");
     return true;
   }();
   FMClose(&r);
@@ -366,7 +369,7 @@ bool memoryBody(rel::Run &run, bool buffered) {
   if (!block && (m.flags & 0xff) != 0xa5) block = static_cast<HGLOBAL>(MFHandle(&m));
   if (committed) {
     const char *bytes = block ? static_cast<const char *>(GlobalLock(block)) : nullptr;
-    if (!bytes || GlobalSize(block) < committed || memcmp(bytes, data.data(), committed) != 0)
+    if (!bytes || GlobalSize(block) < committed || std::memcmp(bytes, data.data(), committed) != 0)
       run.problem("the memory block lacks bytes that FMFlush acknowledged");
     if (bytes) GlobalUnlock(block);
   }
@@ -410,7 +413,7 @@ bool copyBody(rel::Run &run, const std::string &dir) {
   const std::string src = dir + "\\src.dat", dst = dir + "\\dst.dat", old = dir + "\\old.dat";
   const std::string data = pattern(100000, 11);
   FileSpec a, b, c;
-  for (FileSpec *f : {&a, &b, &c}) memset(f, 0xa5, sizeof *f);
+  for (FileSpec *f : {&a, &b, &c}) std::memset(f, 0xa5, sizeof *f);
   FMWInitFS(&a, src.c_str(), 0);
   FMWInitFS(&b, dst.c_str(), 0);
   FMWInitFS(&c, old.c_str(), 0);
@@ -418,19 +421,19 @@ bool copyBody(rel::Run &run, const std::string &dir) {
   long before = rel::fallibleCalls();
   VMError st = FMCopyEx(&a, &b, countProgress, reinterpret_cast<VMDWord>(&calls));
   if (FaultSweep::readFile(src) != data) run.problem("the copy changed its source");
-  if (st == 0 && FaultSweep::readFile(dst) != data) run.problem("the copy's bytes differ");
+  if (st == VME_OK && FaultSweep::readFile(dst) != data) run.problem("the copy's bytes differ");
   // A destination that could not be opened is left as the open left it:
   // created (emptied) or not at all; never with part of the copy, unless
   // the platform refused to delete it.
-  if (st != 0 && !FaultSweep::readFile(dst).empty() && FaultSweep::exists(dst) &&
+  if (st != VME_OK && !FaultSweep::readFile(dst).empty() && FaultSweep::exists(dst) &&
       !rel::Run::firedSince(before, "DeleteFileA"))
     run.problem("a failed copy left (part of) its destination");
   if (!run.ok("FMCopyEx", st)) return false;
   st = FMRename(&b, &c);
   std::string atOld = FaultSweep::readFile(old), atDst = FaultSweep::readFile(dst);
-  if (st == 0 && (atOld != data || FaultSweep::exists(dst)))
+  if (st == VME_OK && (atOld != data || FaultSweep::exists(dst)))
     run.problem("the rename did not move the file onto the existing one");
-  if (st != 0 && (atOld != "old" || atDst != data))
+  if (st != VME_OK && (atOld != "old" || atDst != data))
     run.problem("a failed rename did not leave both files as they were");
   return run.ok("FMRename", st);
 }
@@ -478,14 +481,14 @@ bool lzwBody(rel::Run &run) {
   HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, 32770), output = GlobalAlloc(GMEM_MOVEABLE, 23309);
   bool expanded = [&] {
     for (int i = 0; i < 2; ++i) {
-      memcpy(GlobalLock(chunk), streams[i].data(), streams[i].size());
+      std::memcpy(GlobalLock(chunk), streams[i].data(), streams[i].size());
       GlobalUnlock(chunk);
-      memset(GlobalLock(output), 0xa5, 23309);
+      std::memset(GlobalLock(output), 0xa5, 23309);
       GlobalUnlock(output);
       if (!run.ok("LzwDeChunk", LzwDeChunk(chunk, static_cast<VMDWord>(streams[i].size()), codes,
                                            dict, 23309, output)))
         return false;
-      if (memcmp(GlobalLock(output), strips[i].data(), strips[i].size()) != 0)
+      if (std::memcmp(GlobalLock(output), strips[i].data(), strips[i].size()) != 0)
         run.problem("LzwDeChunk did not give back the strip");
       GlobalUnlock(output);
     }
@@ -504,7 +507,8 @@ TEST_F(FaultSweep, Lzw) {
   EXPECT_GT(rel::sweep(s), 0);
 }
 
-// ---- 7. Language ---------------------------------------------------------------------------------
+// ---- 7. Language
+// ---------------------------------------------------------------------------------
 //
 // Set the language directory, take a status text, translate text and a
 // file name, end translation and release the modules (the host's part of
@@ -516,22 +520,23 @@ bool languageBody(rel::Run &run, const std::string &langDir, const std::string &
   if (!run.ok("VMSetDLLLanguage", VMSetDLLLanguage(langDir.c_str()))) return false;
   bool done = [&] {
     char text[200];
-    memset(text, 0xa5, sizeof text);
-    if (!run.value("VMErrorStr", VMErrorStr(static_cast<VMShort>(VME_NOMEM), text, sizeof text) == 1))
+    std::memset(text, 0xa5, sizeof text);
+    if (!run.value("VMErrorStr",
+                   VMErrorStr(static_cast<VMShort>(VME_NOMEM), text, sizeof text) == 1))
       return false;
     FileSpec tmpl;
-    memset(&tmpl, 0xa5, sizeof tmpl);
+    std::memset(&tmpl, 0xa5, sizeof tmpl);
     FMWInitFS(&tmpl, (dir + "\\any").c_str(), 0);
     if (!run.ok("StartTranslation", StartTranslation(&tmpl))) return false;
     // Mac OS Roman 0x8E is e with acute: 0xE9 in Windows-1252.
     const char mac[] = "caf\x8e";
     char win[4];
     if (!run.ok("TransText", TransText(mac, win, 4))) return false;
-    if (memcmp(win, "caf\xe9", 4) != 0) run.problem("TransText translated wrongly");
+    if (std::memcmp(win, "caf\xe9", 4) != 0) run.problem("TransText translated wrongly");
     FileSpec f;
-    memset(&f, 0xa5, sizeof f);
+    std::memset(&f, 0xa5, sizeof f);
     FMWInitFS(&f, "", 0);
-    strcpy(f.name, "caf\x8e.txt");
+    std::strcpy(f.name, "caf\x8e.txt");
     if (!run.ok("TransFileSpec", TransFileSpec(&f))) return false;
     if (std::string(f.name) != dir + "\\caf\xe9.txt") run.problem("TransFileSpec's name is wrong");
     return true;

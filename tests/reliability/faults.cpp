@@ -10,14 +10,16 @@
 // A failed call reports what the platform reports for that kind of failure:
 // the failure value of the function and a last error chosen so that the
 // library's mapping of it is recognisable (e.g. WriteFile fails with the
-// disk-full error 112, which the library must turn into status 99).
+// disk-full error ERROR_DISK_FULL, which the library must turn into
+// VME_DISKFULL).
 #include "reliability/faults.h"
 
-#include <ctype.h>
-#include <errno.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <map>
@@ -33,19 +35,19 @@ namespace {
 
 HMODULE g_module = nullptr;
 bool g_counting = false;
-long g_target = 0;   // 0: count only
+long g_target = 0;  // 0: count only
 long g_calls = 0;
 std::string g_only;  // ",name,name," or empty for all
 Fired g_fired;
 bool g_hasFired = false;
-bool g_persistent = false;  // every call from the target on fails
+bool g_persistent = false;                            // every call from the target on fails
 std::vector<std::pair<long, const char *>> g_failed;  // (call index, import) of each failure
 
 struct Entry {
   const char *import;
   unsigned site;
 };
-using Key = std::pair<Kind, uintptr_t>;
+using Key = std::pair<Kind, std::uintptr_t>;
 std::map<Key, std::vector<Entry>> g_held;
 std::vector<HGLOBAL> g_abandoned;  // blocks whose GlobalFree an injection refused
 bool g_recording = false;
@@ -56,8 +58,8 @@ constexpr int kBehaviours = static_cast<int>(Windows::ClockBack) + 1;
 long g_playLeft[kBehaviours] = {};
 std::string g_otherVolume;  // MoveAcrossVolumes: full path, lower case, with '\\'
 std::map<std::string, WIN32_FIND_DATAA> g_entries;  // StaleDirectoryEntry, by full name
-using FileKey = std::tuple<DWORD, DWORD, DWORD>;     // volume serial, file index
-std::map<FileKey, unsigned long long> g_written;     // ZeroFillingWrites: bytes written so far
+using FileKey = std::tuple<DWORD, DWORD, DWORD>;    // volume serial, file index
+std::map<FileKey, unsigned long long> g_written;    // ZeroFillingWrites: bytes written so far
 unsigned long long g_diskBytes = 0;
 
 // Whether this call of the library plays `b`; counts it.
@@ -74,7 +76,7 @@ std::string lowerFullPath(const char *name) {
   char full[MAX_PATH];
   DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
   std::string s = n && n < sizeof full ? full : name;
-  for (char &c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -95,7 +97,8 @@ unsigned long long &writtenOf(HANDLE h, bool &known) {
   FileKey key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
   auto it = g_written.find(key);
   if (it == g_written.end()) {
-    it = g_written.emplace(key, (unsigned long long)info.nFileSizeHigh << 32 | info.nFileSizeLow).first;
+    it = g_written.emplace(key, (unsigned long long)info.nFileSizeHigh << 32 | info.nFileSizeLow)
+             .first;
   }
   return it->second;
 }
@@ -124,8 +127,8 @@ long long clockShift() {
 }
 
 unsigned siteOf(void *ret) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(ret) -
-                               reinterpret_cast<uintptr_t>(g_module));
+  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(ret) -
+                               reinterpret_cast<std::uintptr_t>(g_module));
 }
 
 // True when this call of `import` is the one to fail; counts it.
@@ -150,11 +153,11 @@ bool shouldFail(const char *import, DWORD error, void *ret) {
 
 void hold(Kind kind, const void *value, const char *import, void *ret) {
   if (!g_recording || !value) return;
-  g_held[{kind, reinterpret_cast<uintptr_t>(value)}].push_back(Entry{import, siteOf(ret)});
+  g_held[{kind, reinterpret_cast<std::uintptr_t>(value)}].push_back(Entry{import, siteOf(ret)});
 }
 
 void release(Kind kind, const void *value) {
-  auto it = g_held.find({kind, reinterpret_cast<uintptr_t>(value)});
+  auto it = g_held.find({kind, reinterpret_cast<std::uintptr_t>(value)});
   if (it == g_held.end()) return;  // acquired before recording began
   it->second.pop_back();
   if (it->second.empty()) g_held.erase(it);
@@ -184,7 +187,7 @@ HGLOBAL WINAPI hGlobalReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
     return nullptr;
   }
   HGLOBAL n = rGlobalReAlloc(h, bytes, flags);
-  if (n && n != h && g_held.count({Kind::GlobalBlock, reinterpret_cast<uintptr_t>(h)})) {
+  if (n && n != h && g_held.count({Kind::GlobalBlock, reinterpret_cast<std::uintptr_t>(h)})) {
     release(Kind::GlobalBlock, h);
     hold(Kind::GlobalBlock, n, "GlobalReAlloc", RET);
   }
@@ -211,7 +214,7 @@ SIZE_T WINAPI hGlobalSize(HGLOBAL h) {
 HGLOBAL(WINAPI *rGlobalFree)(HGLOBAL);
 HGLOBAL WINAPI hGlobalFree(HGLOBAL h) {
   if (h && shouldFail("GlobalFree", ERROR_INVALID_HANDLE, RET)) {
-    if (g_held.count({Kind::GlobalBlock, reinterpret_cast<uintptr_t>(h)})) {
+    if (g_held.count({Kind::GlobalBlock, reinterpret_cast<std::uintptr_t>(h)})) {
       release(Kind::GlobalBlock, h);
       g_abandoned.push_back(h);
     }
@@ -241,7 +244,7 @@ LPVOID WINAPI hHeapReAlloc(HANDLE heap, DWORD flags, LPVOID p, SIZE_T bytes) {
     return nullptr;
   }
   LPVOID n = rHeapReAlloc(heap, flags, p, bytes);
-  if (n && n != p && g_held.count({Kind::HeapBlock, reinterpret_cast<uintptr_t>(p)})) {
+  if (n && n != p && g_held.count({Kind::HeapBlock, reinterpret_cast<std::uintptr_t>(p)})) {
     release(Kind::HeapBlock, p);
     hold(Kind::HeapBlock, n, "HeapReAlloc", RET);
   }
@@ -256,8 +259,8 @@ BOOL WINAPI hHeapFree(HANDLE heap, DWORD flags, LPVOID p) {
 }
 
 // The C runtime's allocator (cdecl).  Failure: null with errno ENOMEM.
-void *(__cdecl *rMalloc)(size_t);
-void *__cdecl hMalloc(size_t bytes) {
+void *(__cdecl *rMalloc)(std::size_t);
+void *__cdecl hMalloc(std::size_t bytes) {
   if (shouldFail("malloc", 0, RET)) {
     errno = ENOMEM;
     return nullptr;
@@ -267,8 +270,8 @@ void *__cdecl hMalloc(size_t bytes) {
   return p;
 }
 
-void *(__cdecl *rCalloc)(size_t, size_t);
-void *__cdecl hCalloc(size_t n, size_t size) {
+void *(__cdecl *rCalloc)(std::size_t, std::size_t);
+void *__cdecl hCalloc(std::size_t n, std::size_t size) {
   if (shouldFail("calloc", 0, RET)) {
     errno = ENOMEM;
     return nullptr;
@@ -278,8 +281,8 @@ void *__cdecl hCalloc(size_t n, size_t size) {
   return p;
 }
 
-void *(__cdecl *rRealloc)(void *, size_t);
-void *__cdecl hRealloc(void *p, size_t bytes) {
+void *(__cdecl *rRealloc)(void *, std::size_t);
+void *__cdecl hRealloc(void *p, std::size_t bytes) {
   if (bytes && shouldFail("realloc", 0, RET)) {
     errno = ENOMEM;
     return nullptr;
@@ -540,8 +543,8 @@ int __cdecl hFclose(FILE *f) {
 }
 
 // Registry: these return their error instead of setting the last error.
-LONG(WINAPI *rRegCreateKeyExA)(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
-                               PHKEY, LPDWORD);
+LONG(WINAPI *rRegCreateKeyExA)
+(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD);
 LONG WINAPI hRegCreateKeyExA(HKEY root, LPCSTR sub, DWORD reserved, LPSTR cls, DWORD options,
                              REGSAM sam, LPSECURITY_ATTRIBUTES sa, PHKEY out, LPDWORD disp) {
   if (shouldFail("RegCreateKeyExA", ERROR_ACCESS_DENIED, RET)) return ERROR_ACCESS_DENIED;
@@ -660,7 +663,8 @@ struct Hook {
   void **real;
 };
 
-#define HOOK(name, h, r) {name, reinterpret_cast<void *>(h), reinterpret_cast<void **>(&r)}
+#define HOOK(name, h, r) \
+  { name, reinterpret_cast<void *>(h), reinterpret_cast<void **>(&r) }
 const Hook kHooks[] = {
     HOOK("GlobalAlloc", hGlobalAlloc, rGlobalAlloc),
     HOOK("GlobalReAlloc", hGlobalReAlloc, rGlobalReAlloc),
@@ -709,7 +713,7 @@ const Hook kHooks[] = {
 
 const Hook *findHook(const char *name) {
   for (const Hook &h : kHooks)
-    if (strcmp(h.name, name) == 0) return &h;
+    if (std::strcmp(h.name, name) == 0) return &h;
   return nullptr;
 }
 
@@ -757,14 +761,14 @@ const Fired *fired() { return g_hasFired ? &g_fired : nullptr; }
 
 bool failedSince(long before, const char *import) {
   for (const auto &[call, name] : g_failed)
-    if (call > before && strcmp(name, import) == 0) return true;
+    if (call > before && std::strcmp(name, import) == 0) return true;
   return false;
 }
 
 std::string describe(const Fired &f) {
   char text[160];
-  snprintf(text, sizeof text, "%s (fallible call %ld, error %lu, from QELVM32+0x%x)", f.import,
-           f.call, static_cast<unsigned long>(f.error), f.site);
+  std::snprintf(text, sizeof text, "%s (fallible call %ld, error %lu, from QELVM32+0x%x)", f.import,
+                f.call, static_cast<unsigned long>(f.error), f.site);
   return text;
 }
 
@@ -777,16 +781,16 @@ void beginLedger() {
 
 std::vector<std::string> heldResources(bool includeCrt) {
   static const char *const kNames[] = {"global block", "C runtime block", "heap block",
-                                       "file handle", "search handle", "registry key",
-                                       "module", "open clipboard"};
+                                       "file handle",  "search handle",   "registry key",
+                                       "module",       "open clipboard"};
   std::vector<std::string> out;
   for (const auto &[key, entries] : g_held) {
     if (!includeCrt && key.first == Kind::CrtBlock) continue;
     for (const Entry &e : entries) {
       char text[160];
-      snprintf(text, sizeof text, "%s 0x%lx from %s at QELVM32+0x%x",
-               kNames[static_cast<int>(key.first)], static_cast<unsigned long>(key.second),
-               e.import, e.site);
+      std::snprintf(text, sizeof text, "%s 0x%lx from %s at QELVM32+0x%x",
+                    kNames[static_cast<int>(key.first)], static_cast<unsigned long>(key.second),
+                    e.import, e.site);
       out.push_back(text);
     }
   }
@@ -801,9 +805,7 @@ unsigned handOver(HGLOBAL block) {
 void play(Windows behaviour, long calls, const std::string &detail) {
   g_playLeft[static_cast<int>(behaviour)] = calls;
   switch (behaviour) {
-    case Windows::StaleDirectoryEntry:
-      g_entries.clear();
-      break;
+    case Windows::StaleDirectoryEntry: g_entries.clear(); break;
     case Windows::MoveAcrossVolumes:
       g_otherVolume = lowerFullPath(detail.c_str());
       if (g_otherVolume.empty() || g_otherVolume.back() != '\\') g_otherVolume += '\\';
@@ -812,8 +814,7 @@ void play(Windows behaviour, long calls, const std::string &detail) {
       g_written.clear();
       g_diskBytes = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -15,10 +15,10 @@
 //   4. Playing Windows behaviours
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 namespace rel {
 
@@ -52,8 +52,8 @@ struct Fired {
 // names the first.
 void arm(long n, const char *only = "", bool persistent = false);
 void disarm();
-long fallibleCalls();            // counted since arm()
-const Fired *fired();            // null until the armed call has failed
+long fallibleCalls();  // counted since arm()
+const Fired *fired();  // null until the armed call has failed
 // Whether a call of `import` was failed after the fallible call count was
 // `before` (fallibleCalls()); with a persistent injection, any of them.
 bool failedSince(long before, const char *import);
@@ -61,8 +61,16 @@ std::string describe(const Fired &f);
 
 // ---- 3. The ledger of held resources -------------------------------------------
 
-enum class Kind { GlobalBlock, CrtBlock, HeapBlock, FileHandle, FindHandle, RegKey, Module,
-                  Clipboard };
+enum class Kind {
+  GlobalBlock,
+  CrtBlock,
+  HeapBlock,
+  FileHandle,
+  FindHandle,
+  RegKey,
+  Module,
+  Clipboard
+};
 
 // Forgets everything held so far and starts recording.
 void beginLedger();

@@ -1,15 +1,15 @@
 // Guarded memory (see guard.h).
 #include "reliability/guard.h"
 
-#include <stdio.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 #include <vector>
 
 namespace rel {
 namespace {
 
-constexpr size_t kCanary = 32;
+constexpr std::size_t kCanary = 32;
 constexpr unsigned char kCanaryByte = 0xc3;
 
 struct Live {
@@ -29,9 +29,9 @@ LONG CALLBACK onFault(EXCEPTION_POINTERS *info) {
   for (Live *l : g_live) {
     if (at < l->page || at >= l->page + 4096) continue;
     char line[160];
-    snprintf(line, sizeof line, "%s past the end of %s (offset %ld beyond it)\n",
-             r->ExceptionInformation[0] ? "write" : "read", l->label.c_str(),
-             static_cast<long>(at - l->end));
+    std::snprintf(line, sizeof line, "%s past the end of %s (offset %ld beyond it)\n",
+                  r->ExceptionInformation[0] ? "write" : "read", l->label.c_str(),
+                  static_cast<long>(at - l->end));
     g_violations += line;
     l->hit = true;
     DWORD old;
@@ -49,25 +49,26 @@ void installHandler() {
 
 }  // namespace
 
-Guarded::Guarded(size_t size, unsigned char fill, const char *label) : size_(size), label_(label) {
+Guarded::Guarded(std::size_t size, unsigned char fill, const char *label)
+    : size_(size), label_(label) {
   installHandler();
-  const size_t page = 4096;
-  size_t usable = (size + 2 * kCanary + page - 1) / page * page;
+  const std::size_t page = 4096;
+  std::size_t usable = (size + 2 * kCanary + page - 1) / page * page;
   pages_ = usable / page + 1;
-  base_ = static_cast<char *>(VirtualAlloc(nullptr, pages_ * page, MEM_COMMIT | MEM_RESERVE,
-                                           PAGE_READWRITE));
+  base_ = static_cast<char *>(
+      VirtualAlloc(nullptr, pages_ * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   char *guard = base_ + usable;
   DWORD old;
   VirtualProtect(guard, page, PAGE_NOACCESS, &old);
   data_ = guard - kCanary - size;
-  memset(data_ - kCanary, kCanaryByte, kCanary);
-  memset(data_, fill, size);
-  memset(data_ + size, kCanaryByte, kCanary);
+  std::memset(data_ - kCanary, kCanaryByte, kCanary);
+  std::memset(data_, fill, size);
+  std::memset(data_ + size, kCanaryByte, kCanary);
   g_live.push_back(new Live{guard, data_ + size, label_, false});
 }
 
 Guarded::~Guarded() {
-  for (size_t i = 0; i < g_live.size(); ++i) {
+  for (std::size_t i = 0; i < g_live.size(); ++i) {
     if (g_live[i]->end == data_ + size_) {
       delete g_live[i];
       g_live.erase(g_live.begin() + static_cast<long>(i));
@@ -81,20 +82,21 @@ bool Guarded::intact() const { return damage().empty(); }
 
 std::string Guarded::damage() const {
   std::string out;
-  for (size_t i = 0; i < kCanary; ++i) {
+  for (std::size_t i = 0; i < kCanary; ++i) {
     if (static_cast<unsigned char>(data_[-1 - static_cast<long>(i)]) != kCanaryByte) {
       out += "written before the start of " + label_ + "; ";
       break;
     }
   }
-  for (size_t i = 0; i < kCanary; ++i) {
+  for (std::size_t i = 0; i < kCanary; ++i) {
     if (static_cast<unsigned char>(data_[size_ + i]) != kCanaryByte) {
       out += "written past the end of " + label_ + " (byte " + std::to_string(i) + " after it); ";
       break;
     }
   }
   for (const Live *l : g_live)
-    if (l->end == data_ + size_ && l->hit) out += "the guard page after " + label_ + " was reached; ";
+    if (l->end == data_ + size_ && l->hit)
+      out += "the guard page after " + label_ + " was reached; ";
   return out;
 }
 

@@ -8,23 +8,28 @@
 // reported by violations().
 #pragma once
 
-#include <windows.h>
+#include <cstddef>
 
 #include <string>
+
+#include <windows.h>
 
 namespace rel {
 
 class Guarded {
  public:
   // size bytes (0 allowed), filled with `fill` (fresh memory: 0xa5).
-  explicit Guarded(size_t size, unsigned char fill = 0xa5, const char *label = "buffer");
+  explicit Guarded(std::size_t size, unsigned char fill = 0xa5, const char *label = "buffer");
   ~Guarded();
   Guarded(const Guarded &) = delete;
   Guarded &operator=(const Guarded &) = delete;
 
   char *data() { return data_; }
-  template <class T> T *as() { return reinterpret_cast<T *>(data_); }
-  size_t size() const { return size_; }
+  template <class T>
+  T *as() {
+    return reinterpret_cast<T *>(data_);
+  }
+  std::size_t size() const { return size_; }
 
   // Both canary runs unchanged and the guard page never reached.
   bool intact() const;
@@ -34,7 +39,7 @@ class Guarded {
  private:
   char *base_ = nullptr;
   char *data_ = nullptr;
-  size_t size_ = 0, pages_ = 0;
+  std::size_t size_ = 0, pages_ = 0;
   std::string label_;
 };
 

@@ -15,19 +15,20 @@
 //   5. Null pointers
 //   6. Unknown identifiers
 //   7. Language modules that lie about their lengths
-#include <windows.h>
-
-#include <gtest/gtest.h>
-#include <string.h>
+#include <cstring>
 
 #include <initializer_list>
 #include <string>
 
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
 #include "fm/scratch.h"
 #include "lang/langtest.h"
-#include "support/run.h"
 #include "qelvm32.h"
 #include "reliability/guard.h"
+#include "support/run.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ using rel::Guarded;
 
 // ---- 1. Fixtures and helpers ----------------------------------------------------------
 
-const size_t kLengths[] = {0, 31, 32, 259, 260, 10000};
+const std::size_t kLengths[] = {0, 31, 32, 259, 260, 10000};
 
 // Every guard intact, no guard page reached.
 void guardsOk(std::initializer_list<const Guarded *> guards, const std::string &what) {
@@ -46,9 +47,9 @@ void guardsOk(std::initializer_list<const Guarded *> guards, const std::string &
 // A string of exactly n characters in a guarded block of n + 1 bytes: an
 // absolute path "C:\aaa...a.e" when long enough, with an extension.
 struct GuardedString {
-  explicit GuardedString(size_t n, const char *label = "the path") : g(n + 1, 0, label) {
+  explicit GuardedString(std::size_t n, const char *label = "the path") : g(n + 1, 0, label) {
     std::string s = n >= 5 ? "C:\\" + std::string(n - 5, 'a') + ".e" : std::string(n, 'a');
-    memcpy(g.data(), s.c_str(), n + 1);
+    std::memcpy(g.data(), s.c_str(), n + 1);
   }
   char *c_str() { return g.data(); }
   Guarded g;
@@ -97,7 +98,7 @@ TEST_F(Hostile, GuardsCatchOverrunsAndRunOns) {
 // ---- 2. Path and name strings -----------------------------------------------------------
 
 TEST_F(Hostile, PathStrings) {
-  for (size_t n : kLengths) {
+  for (std::size_t n : kLengths) {
     const std::string what = "a path of " + std::to_string(n) + " characters";
     SCOPED_TRACE(what);
     GuardedString p(n);
@@ -114,7 +115,7 @@ TEST_F(Hostile, PathStrings) {
       // A full form that does not fit fills the name with '|' and leaves
       // no zero in it: the record names no file, and no later open, create
       // or copy makes a temporary file of it.
-      EXPECT_EQ(memchr(s.name, 0, sizeof s.name), nullptr);
+      EXPECT_EQ(std::memchr(s.name, 0, sizeof s.name), nullptr);
       EXPECT_EQ(s.name[0], '|');
       FileSpec *f = spec.as<FileSpec>();
       EXPECT_EQ(FMOpenCreate(f), VME_CREATE);
@@ -123,7 +124,7 @@ TEST_F(Hostile, PathStrings) {
       FileSpec src = nativeSpec(path("src.dat"));
       EXPECT_EQ(FMCopy(&src, f), VME_CREATE);
       EXPECT_EQ(FMISetTime(f, 0x21000000), VME_OPEN);
-      VMError st = 0;
+      VMError st = VME_OK;
       EXPECT_EQ(FMFileExists(f, &st), 0);
       EXPECT_EQ(st, VME_FAILED);
       EXPECT_EQ(tempFilesNamed("xV4"), 0);
@@ -152,18 +153,19 @@ TEST_F(Hostile, PathStrings) {
     }
 
     // Language directories and module names: none of these exists, a
-    // directory over 246 characters is refused with 3, a module name over
-    // 255 with 0.  The empty directory equals the (empty) current one.
+    // directory over 246 characters is refused with ERROR_PATH_NOT_FOUND,
+    // a module name over 255 with a null handle.  The empty directory equals the (empty) current
+    // one.
     VMError st = VMSetDLLLanguage(p.c_str());
     if (n == 0) {
-      EXPECT_EQ(st, 0);
+      EXPECT_EQ(st, VME_OK);
     } else {
-      EXPECT_TRUE(st == 2 || st == 3) << st;
+      EXPECT_TRUE(st == ERROR_FILE_NOT_FOUND || st == ERROR_PATH_NOT_FOUND) << st;
     }
     EXPECT_EQ(VMGetDLLResHdl(p.c_str()), nullptr);
-    EXPECT_EQ(VMFreeDLLResHdl(p.c_str()), 2);
+    EXPECT_EQ(VMFreeDLLResHdl(p.c_str()), ERROR_FILE_NOT_FOUND);
     Guarded lang(260, 0xa5, "VMBuildLangPath's output");
-    EXPECT_EQ(VMBuildLangPath(p.c_str(), p.c_str(), lang.data(), 260), 3);
+    EXPECT_EQ(VMBuildLangPath(p.c_str(), p.c_str(), lang.data(), 260), ERROR_PATH_NOT_FOUND);
     EXPECT_STREQ(lang.data(), "");
     EXPECT_EQ(vrGetResource(nullptr, MAKEINTRESOURCEA(10), p.c_str()), 0);
 
@@ -171,9 +173,9 @@ TEST_F(Hostile, PathStrings) {
     EXPECT_EQ(vstrlen(p.c_str()), n);
     Guarded copy(n + 1, 0xa5, "vstrcpy's destination");
     EXPECT_EQ(vstrcpy(copy.data(), p.c_str()), copy.data());
-    EXPECT_EQ(memcmp(copy.data(), p.c_str(), n + 1), 0);
+    EXPECT_EQ(std::memcmp(copy.data(), p.c_str(), n + 1), 0);
     Guarded both(2 * n + 1, 0xa5, "vstrcat's destination");
-    memcpy(both.data(), p.c_str(), n + 1);
+    std::memcpy(both.data(), p.c_str(), n + 1);
     vstrcat(both.data(), p.c_str());
     EXPECT_EQ(vstrlen(both.data()), 2 * n);
     EXPECT_EQ(vstrcmp(p.c_str(), copy.data()), 0);
@@ -182,7 +184,7 @@ TEST_F(Hostile, PathStrings) {
     EXPECT_EQ(vstrncmpi(p.c_str(), copy.data(), 65535), 0);
     Guarded text(n + 1, 0xa5, "lsprintf's output");
     EXPECT_EQ(lsprintf(text.data(), p.c_str()), static_cast<VMLong>(n));
-    EXPECT_EQ(memcmp(text.data(), p.c_str(), n + 1), 0);
+    EXPECT_EQ(std::memcmp(text.data(), p.c_str(), n + 1), 0);
 
     Guarded geometry(16, 0xa5, "FMGetDiskFreeSpace's values");
     VMDWord *g4 = geometry.as<VMDWord>();
@@ -195,26 +197,26 @@ TEST_F(Hostile, PathStrings) {
 // FS_STORAGE), never written past their room; a longer one is refused
 // (0xFFFF) and leaves the record naming no file system, so that no later
 // open or copy reaches a file through it.
-VMError QELVMCALLBACK acceptSpec(FileSpec *, const void *) { return 0; }
+VMError QELVMCALLBACK acceptSpec(FileSpec *, const void *) { return VME_OK; }
 
 TEST_F(Hostile, CreateSpecNames) {
   VMShort mem = -1, storage = FS_STORAGE;
-  ASSERT_EQ(MFInstallSFM(&mem), 0);
+  ASSERT_EQ(MFInstallSFM(&mem), VME_OK);
   SFMProcs procs = {};
   procs.createSpec = acceptSpec;
-  ASSERT_EQ(FMInstall(&procs, &storage), 0);
-  for (size_t n : kLengths) {
+  ASSERT_EQ(FMInstall(&procs, &storage), VME_OK);
+  for (std::size_t n : kLengths) {
     const std::string what = "a name of " + std::to_string(n) + " characters";
     SCOPED_TRACE(what);
     GuardedString name(n, "the name");
     for (VMShort id : {mem, storage}) {
       Guarded spec(sizeof(FileSpec), 0xa5, "the FileSpec");
       FileSpec *s = spec.as<FileSpec>();
-      size_t room = id == FS_STORAGE ? 259 : 31;
+      std::size_t room = id == FS_STORAGE ? 259 : 31;
       if (n <= room) {
-        EXPECT_EQ(FMCreateSpec(s, id, 7, name.c_str(), 0), 0);
-        EXPECT_EQ(strlen(s->name), n);
-        EXPECT_EQ(memcmp(s->name, name.c_str(), n), 0);
+        EXPECT_EQ(FMCreateSpec(s, id, 7, name.c_str(), 0), VME_OK);
+        EXPECT_EQ(std::strlen(s->name), n);
+        EXPECT_EQ(std::memcmp(s->name, name.c_str(), n), 0);
         EXPECT_EQ((s->flags & FSF_TEMP) != 0, n == 0);
       } else {
         EXPECT_EQ(FMCreateSpec(s, id, 7, name.c_str(), 0), VME_FAILED);
@@ -251,12 +253,12 @@ TEST_F(Hostile, CreateSpecNames) {
 struct NamedSpec {
   NamedSpec(int n, bool openTail, char c = 'a') : g(sizeof(FileSpec), 0xa5, "the FileSpec") {
     FileSpec *s = spec();
-    memset(s, 0, sizeof *s);
+    std::memset(s, 0, sizeof *s);
     if (n < 0) {
-      memset(s->name, c, sizeof s->name);  // no zero in the field
-      if (openTail) memset(&s->osHandle, 'b', 16);
+      std::memset(s->name, c, sizeof s->name);  // no zero in the field
+      if (openTail) std::memset(&s->osHandle, 'b', 16);
     } else {
-      memset(s->name, c, static_cast<size_t>(n));
+      std::memset(s->name, c, static_cast<std::size_t>(n));
     }
   }
   FileSpec *spec() { return g.as<FileSpec>(); }
@@ -278,28 +280,30 @@ TEST_F(Hostile, FileSpecNames) {
       if (unterminated) {
         EXPECT_EQ(st, VME_FAILED);
       } else if (n == 0) {
-        EXPECT_EQ(st, 2);
+        EXPECT_EQ(st, ERROR_FILE_NOT_FOUND);
       } else {
-        EXPECT_TRUE(st == 2 || st == 3 || st == VME_FAILED) << st;
+        EXPECT_TRUE(st == ERROR_FILE_NOT_FOUND || st == ERROR_PATH_NOT_FOUND || st == VME_FAILED)
+            << st;
       }
 
       Guarded out(sizeof(VMHandle), 0xa5, "FMFullName's handle");
-      EXPECT_EQ(FMFullName(a.spec(), 0, out.as<VMHandle>()), 0);
+      EXPECT_EQ(FMFullName(a.spec(), 0, out.as<VMHandle>()), VME_OK);
       HGLOBAL h = static_cast<HGLOBAL>(*out.as<VMHandle>());
       ASSERT_NE(h, nullptr);
       const char *full = static_cast<const char *>(GlobalLock(h));
-      EXPECT_EQ(std::string(full), std::string(unterminated ? 260 : static_cast<size_t>(n), 'a'));
+      EXPECT_EQ(std::string(full),
+                std::string(unterminated ? 260 : static_cast<std::size_t>(n), 'a'));
       GlobalUnlock(h);
       GlobalFree(h);
 
       Guarded old(sizeof(OldFileSpec), 0xa5, "the OldFileSpec");
       FMNewToOld(a.spec(), old.as<OldFileSpec>());
-      size_t kept = unterminated ? 127 : (n < 127 ? static_cast<size_t>(n) : 127);
+      std::size_t kept = unterminated ? 127 : (n < 127 ? static_cast<std::size_t>(n) : 127);
       EXPECT_EQ(std::string(old.as<OldFileSpec>()->path), std::string(kept, 'a'));
 
       Guarded stamp(4, 0xa5, "FMTime's stamp");
       st = FMTime(a.spec(), stamp.as<DosDateTime>());
-      EXPECT_NE(st, 0);
+      EXPECT_NE(st, VME_OK);
       EXPECT_EQ(*stamp.as<DosDateTime>(), 0u);
       if (unterminated) {
         EXPECT_EQ(st, VME_FAILED);
@@ -323,7 +327,7 @@ TEST_F(Hostile, FileSpecNames) {
       writeFile(kept, "kept");
       FMDelete(a.spec());  // names no existing file
       // A failed rename leaves the file at the new name as it was.
-      EXPECT_NE(FMRename(a.spec(), to.spec()), 0);
+      EXPECT_NE(FMRename(a.spec(), to.spec()), VME_OK);
       EXPECT_EQ(readFile(kept), "kept");
       DeleteFileA(kept.c_str());
       EXPECT_EQ(FMISetTime(a.spec(), 0x21000000), VME_OPEN);
@@ -334,8 +338,8 @@ TEST_F(Hostile, FileSpecNames) {
       // 259 characters are too many for one name, and a name with no zero
       // names no file at all.
       VMError st = FMOpenCreate(a.spec());
-      EXPECT_EQ(st, n >= 0 && n <= 32 ? 0 : VME_CREATE) << st;
-      if (st == 0) {
+      EXPECT_EQ(st, n >= 0 && n <= 32 ? VME_OK : VME_CREATE) << st;
+      if (st == VME_OK) {
         FMClose(a.spec());
         DeleteFileA(a.spec()->name);
       }
@@ -348,16 +352,16 @@ TEST_F(Hostile, FileSpecNames) {
 // characters and placed in the template's directory, never past `name`;
 // the template is read as a whole record and no further.
 TEST_F(Hostile, TranslatedNames) {
-  ASSERT_EQ(VMSetDLLLanguage(languageDir().c_str()), 0);
+  ASSERT_EQ(VMSetDLLLanguage(languageDir().c_str()), VME_OK);
   for (int n : {0, 31, 32, 259, -1}) {
     const std::string what =
         n < 0 ? "a name with no zero" : "a name of " + std::to_string(n) + " characters";
     SCOPED_TRACE(what);
     NamedSpec tmpl(n, true), spec(n, true);
-    ASSERT_EQ(StartTranslation(tmpl.spec()), 0);
-    EXPECT_EQ(TransFileSpec(spec.spec()), 0);
+    ASSERT_EQ(StartTranslation(tmpl.spec()), VME_OK);
+    EXPECT_EQ(TransFileSpec(spec.spec()), VME_OK);
     const FileSpec *s = spec.spec();
-    ASSERT_NE(memchr(s->name, 0, sizeof s->name), nullptr);
+    ASSERT_NE(std::memchr(s->name, 0, sizeof s->name), nullptr);
     EXPECT_EQ(s->fsId, 0);
     EXPECT_EQ(s->osHandle, 0u);
     EndTranslation();
@@ -371,13 +375,13 @@ TEST_F(Hostile, TranslatedNames) {
 // ---- 4. Counts of 0 and 65,535 --------------------------------------------------------------
 
 TEST_F(Hostile, Counts) {
-  ASSERT_EQ(VMSetDLLLanguage(languageDir().c_str()), 0);
+  ASSERT_EQ(VMSetDLLLanguage(languageDir().c_str()), VME_OK);
   for (VMWord count : {0, 65535}) {
     const std::string what = "a count of " + std::to_string(count);
     SCOPED_TRACE(what);
     Guarded src(count, 0x3c, "the source"), dst(count, 0xa5, "the destination");
-    EXPECT_EQ(swapb(src.data(), dst.data(), count), 0);
-    EXPECT_EQ(swapw(src.data(), dst.data(), count), 0);
+    EXPECT_EQ(swapb(src.data(), dst.data(), count), VME_OK);
+    EXPECT_EQ(swapw(src.data(), dst.data(), count), VME_OK);
     EXPECT_EQ(vmemset(dst.data(), 0x11, count), dst.data());
     EXPECT_EQ(vmemcpy(dst.data(), src.data(), count), dst.data());
     EXPECT_EQ(vmemcmp(dst.data(), src.data(), count), 0);
@@ -386,7 +390,7 @@ TEST_F(Hostile, Counts) {
     Guarded padded(count, 0xa5, "vstrncpy's destination");
     EXPECT_EQ(vstrncpy(padded.data(), "abc", count), padded.data());
     if (count) {
-      EXPECT_EQ(memcmp(padded.data(), "abc\0\0", 5), 0);
+      EXPECT_EQ(std::memcmp(padded.data(), "abc\0\0", 5), 0);
     }
     if (count) {
       EXPECT_EQ(padded.data()[count - 1], 0);
@@ -394,8 +398,8 @@ TEST_F(Hostile, Counts) {
     EXPECT_EQ(vstrncmp("abc", "abd", count), count ? -1 : 0);
     EXPECT_EQ(vstrncmpi("ABC", "abd", count), count ? -1 : 0);
 
-    ASSERT_EQ(StartTranslation(nullptr), 0);
-    EXPECT_EQ(TransText(src.data(), dst.data(), count), 0);
+    ASSERT_EQ(StartTranslation(nullptr), VME_OK);
+    EXPECT_EQ(TransText(src.data(), dst.data(), count), VME_OK);
     EndTranslation();
 
     // Output buffers of exactly `count` bytes.
@@ -408,27 +412,28 @@ TEST_F(Hostile, Counts) {
     VMWord got = vrLoadString(module, nullptr, VME_NOMEM, text.data(), count);
     EXPECT_EQ(got == 0, count == 0);
     DosDateTime when = (27u << 25) | (6u << 21) | (15u << 16) | (12u << 11);
-    EXPECT_EQ(FormatDateTime(&when, text.data(), count), 0);
-    EXPECT_EQ(VMBuildLangPath("NoSuchValue", "NoSuchValue", text.data(), count), 3);
+    EXPECT_EQ(FormatDateTime(&when, text.data(), count), VME_OK);
+    EXPECT_EQ(VMBuildLangPath("NoSuchValue", "NoSuchValue", text.data(), count),
+              ERROR_PATH_NOT_FOUND);
     FMGetRootPathName("\\\\server\\share\\x", text.data(), count);
 
     // Transfers through a memory file.
     VMShort id = -1;
-    ASSERT_EQ(MFInstallSFM(&id), 0);
+    ASSERT_EQ(MFInstallSFM(&id), VME_OK);
     FileSpec m;
-    memset(&m, 0xa5, sizeof m);
-    ASSERT_EQ(FMCreateSpec(&m, id, 0, "m", 0), 0);
-    ASSERT_EQ(FMOpenCreate(&m), 0);
-    EXPECT_EQ(FMWrite(&m, 0, count, src.data()), 0);
-    EXPECT_EQ(FMRead(&m, 0, count, dst.data()), 0);
+    std::memset(&m, 0xa5, sizeof m);
+    ASSERT_EQ(FMCreateSpec(&m, id, 0, "m", 0), VME_OK);
+    ASSERT_EQ(FMOpenCreate(&m), VME_OK);
+    EXPECT_EQ(FMWrite(&m, 0, count, src.data()), VME_OK);
+    EXPECT_EQ(FMRead(&m, 0, count, dst.data()), VME_OK);
     EXPECT_EQ(FMRead(&m, 1, count, dst.data()), VME_EOF);
-    EXPECT_EQ(FMSeek(&m, 0), 0);
-    EXPECT_EQ(FMSeqWrite(&m, count, src.data(), nullptr), 0);
-    EXPECT_EQ(FMSeek(&m, 0), 0);
+    EXPECT_EQ(FMSeek(&m, 0), VME_OK);
+    EXPECT_EQ(FMSeqWrite(&m, count, src.data(), nullptr), VME_OK);
+    EXPECT_EQ(FMSeek(&m, 0), VME_OK);
     EXPECT_EQ(FMSeqRead(&m, count, dst.data(), nullptr), count ? 0 : VME_EOF);
     FMBufReqParms req = {count, 16, count, 0};  // readCount capped
-    EXPECT_EQ(FMBufRequestBuffering(&m, &req), 0);
-    EXPECT_EQ(FMRead(&m, 0, count, dst.data()), 0);
+    EXPECT_EQ(FMBufRequestBuffering(&m, &req), VME_OK);
+    EXPECT_EQ(FMRead(&m, 0, count, dst.data()), VME_OK);
     FMDelete(&m);
     MFUninstallSFM();
     guardsOk({&src, &dst, &words, &padded, &text}, what);
@@ -439,7 +444,7 @@ TEST_F(Hostile, Counts) {
   EXPECT_NE(MMGlobalFixAlloc(0), nullptr);
   void *p = MMGlobalFixAlloc(65531);
   ASSERT_NE(p, nullptr);
-  memset(p, 0x77, 65531);
+  std::memset(p, 0x77, 65531);
   EXPECT_EQ(MMGlobalFixAlloc(65535), nullptr);
   EXPECT_EQ(MMGlobalFixReAlloc(p, 65535), nullptr);
   EXPECT_EQ(static_cast<unsigned char *>(p)[65530], 0x77);
@@ -456,9 +461,9 @@ TEST_F(Hostile, Counts) {
 TEST_F(Hostile, CodecLengths) {
   LzwCmState *state = nullptr;
   VMHandle out = nullptr;
-  ASSERT_EQ(LzwCmOpen(&state, 100, &out), 0);
+  ASSERT_EQ(LzwCmOpen(&state, 100, &out), VME_OK);
   VMDWord len = 0xa5a5a5a5;
-  EXPECT_EQ(LzwCmStrip(state, 0, "", &len), 0);
+  EXPECT_EQ(LzwCmStrip(state, 0, "", &len), VME_OK);
   EXPECT_EQ(len, 3u);
   Guarded big(101, 0, "the strip");
   len = 0xa5a5a5a5;
@@ -468,16 +473,16 @@ TEST_F(Hostile, CodecLengths) {
   EXPECT_EQ(LzwCmOpen(&state, 23310, &out), VME_LZWLIMIT);
 
   VMHandle dict = nullptr, codes = nullptr;
-  ASSERT_EQ(LzwDeOpen(65535, &dict, &codes), 0);
+  ASSERT_EQ(LzwDeOpen(65535, &dict, &codes), VME_OK);
   HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, 65536), output = GlobalAlloc(GMEM_MOVEABLE, 16);
-  memset(GlobalLock(chunk), 0xa5, 65536);
+  std::memset(GlobalLock(chunk), 0xa5, 65536);
   GlobalUnlock(chunk);
   VMError st = LzwDeChunk(chunk, 65535, codes, dict, 16, output);
   EXPECT_TRUE(st == VME_LZWHEADER || st == VME_LZWDATA) << st;
-  EXPECT_NE(LzwDeChunk(chunk, 0, codes, dict, 16, output), 0);
-  memcpy(GlobalLock(chunk), "\x80\x40\x40", 3);  // clear, end: nothing
+  EXPECT_NE(LzwDeChunk(chunk, 0, codes, dict, 16, output), VME_OK);
+  std::memcpy(GlobalLock(chunk), "\x80\x40\x40", 3);  // clear, end: nothing
   GlobalUnlock(chunk);
-  EXPECT_EQ(LzwDeChunk(chunk, 3, codes, dict, 0, output), 0);
+  EXPECT_EQ(LzwDeChunk(chunk, 3, codes, dict, 0, output), VME_OK);
   GlobalFree(chunk);
   GlobalFree(output);
   LzwDeClose(dict, codes);
@@ -523,18 +528,21 @@ TEST_F(Hostile, NullPointers) {
       {"FMFileHasExt(path, null)", static_cast<VMDWord>(FMFileHasExt("a.b", nullptr)), 0},
       {"MMResizeHandle(null)", MMResizeHandle(nullptr, 10), VME_NORESIZE},
       {"VMErrorStr(null)", static_cast<VMDWord>(VMErrorStr(5, nullptr, 10)), 0},
-      {"VMBuildLangPath(null)", VMBuildLangPath(nullptr, nullptr, nullptr, 10), 3},
+      {"VMBuildLangPath(null)", VMBuildLangPath(nullptr, nullptr, nullptr, 10),
+       ERROR_PATH_NOT_FOUND},
       {"VMGetDLLResHdl(null)", VMGetDLLResHdl(nullptr) == nullptr, 1},
       {"vrLoadString(null buffer)", vrLoadString(nullptr, nullptr, 1, nullptr, 10), 0},
       // Without a translation table that is the answer, null or not.
       {"FMTransFSpec(null, null)", FMTransFSpec(nullptr, nullptr), VME_NOTRANS},
-      {"FormatDateTime(null)", FormatDateTime(nullptr, nullptr, 10), 0},
-      {"StartTranslation(null)", [] {
+      {"FormatDateTime(null)", FormatDateTime(nullptr, nullptr, 10), VME_OK},
+      {"StartTranslation(null)",
+       [] {
          VMError r = StartTranslation(nullptr);
-         return r == 0 || r == VME_FAILED;
-       }(), 1},
-      {"EndTranslation", EndTranslation(), 0},
-      {"VMSetDLLLanguage(null)", VMSetDLLLanguage(nullptr), 0},
+         return r == VME_OK || r == VME_FAILED;
+       }(),
+       1},
+      {"EndTranslation", EndTranslation(), VME_OK},
+      {"VMSetDLLLanguage(null)", VMSetDLLLanguage(nullptr), VME_OK},
   };
   for (const auto &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   // Calls with nothing to report take null and do nothing.
@@ -562,10 +570,10 @@ TEST_F(Hostile, UnknownIdentifiers) {
     Guarded spec(sizeof(FileSpec), 0xa5, "the FileSpec");
     FileSpec *s = spec.as<FileSpec>();
     EXPECT_EQ(FMCreateSpec(s, id, 0, "x"), VME_BADFS);
-    for (size_t i = 0; i < sizeof *s; ++i)
+    for (std::size_t i = 0; i < sizeof *s; ++i)
       ASSERT_EQ(static_cast<unsigned char>(spec.data()[i]), 0xa5) << "byte " << i;
     if (id == 0) continue;  // 0 is the native file system, no identifier of one installed
-    memset(s, 0, sizeof *s);
+    std::memset(s, 0, sizeof *s);
     s->fsId = id;
     char buf[4];
     EXPECT_EQ(FMOpen(s, 0), VME_BADFS);
@@ -594,7 +602,7 @@ TEST_F(Hostile, UnknownIdentifiers) {
   }
   char text[16];
   for (int code : {0, 100, 0x3fff, 0x4200, -1, -32768}) {
-    memset(text, 0xa5, sizeof text);
+    std::memset(text, 0xa5, sizeof text);
     EXPECT_EQ(VMErrorStr(static_cast<VMShort>(code), text, sizeof text), 0) << code;
     EXPECT_EQ(text[0], 0) << code;
   }
@@ -640,8 +648,12 @@ const RawResource kTail = {kRawData, 2, "tail"};
 const ModuleCase kModuleCases[] = {
     {"a well-formed block at the end of the image",
      {{kStrings, kBlock, counted("") + counted("first text") + emptyEntries(13) + counted("last")}},
-     {{0x4001, 64, "first text"}, {0x4001, 6, "first"}, {0x4001, 1, ""},
-      {0x400F, 64, "last"}, {0x4000, 64, nullptr}, {0x4002, 64, nullptr}}},
+     {{0x4001, 64, "first text"},
+      {0x4001, 6, "first"},
+      {0x4001, 1, ""},
+      {0x400F, 64, "last"},
+      {0x4000, 64, nullptr},
+      {0x4002, 64, nullptr}}},
     {"a string claiming 0x7FFF characters at the end of the image",
      {{kStrings, kBlock, emptyEntries(15) + words({0x7FFF})}},
      {{0x400F, 256, nullptr}, {0x400F, 16, nullptr}, {0x400E, 16, nullptr}}},
@@ -672,7 +684,7 @@ TEST_F(Hostile, LanguageModulesThatLieAboutLengths) {
     const std::string dir = path("lang" + std::to_string(n++));
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
     writeFile(dir + "\\" QELVM_LANG_MODULE, qelvm::test::moduleImage(c.resources));
-    ASSERT_EQ(VMSetDLLLanguage(dir.c_str()), 0);
+    ASSERT_EQ(VMSetDLLLanguage(dir.c_str()), VME_OK);
     VMModule module = VMGetDLLResHdl(QELVM_LANG_MODULE);
     ASSERT_NE(module, nullptr);
     for (const TextProbe &p : c.probes) {
@@ -684,10 +696,12 @@ TEST_F(Hostile, LanguageModulesThatLieAboutLengths) {
       EXPECT_EQ(std::string(text.data()), want) << what;
       Guarded loaded(p.size, 0xa5, "vrLoadString's output");
       EXPECT_EQ(vrLoadString(module, nullptr, static_cast<VMWord>(p.code), loaded.data(), p.size),
-                want.size()) << what;
+                want.size())
+          << what;
       EXPECT_EQ(std::string(loaded.data()), want) << what;
       Guarded number(2, 0xa5, "vrGetShortInt's value");
-      VMError st = vrGetShortInt(module, nullptr, static_cast<VMWord>(p.code), number.as<VMShort>());
+      VMError st =
+          vrGetShortInt(module, nullptr, static_cast<VMWord>(p.code), number.as<VMShort>());
       if (!p.text) {
         EXPECT_EQ(st, VME_FAILED) << what;
         EXPECT_EQ(*number.as<VMWord>(), 0xa5a5) << what;
@@ -715,7 +729,7 @@ TEST_F(Hostile, TranslationTablesThatLieAboutTheirSize) {
     const std::string dir = path("table" + std::to_string(n++));
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
     writeFile(dir + "\\" QELVM_LANG_MODULE, qelvm::test::moduleImage({c.table}));
-    ASSERT_EQ(VMSetDLLLanguage(dir.c_str()), 0);
+    ASSERT_EQ(VMSetDLLLanguage(dir.c_str()), VME_OK);
     EXPECT_EQ(StartTranslation(nullptr), VME_FAILED);
     char byte = 'a';
     EXPECT_EQ(TransText(&byte, &byte, 1), VME_NOTRANS);

@@ -7,9 +7,9 @@
 //   4. Standing in for one import for a while
 #pragma once
 
-#include <windows.h>
+#include <cstring>
 
-#include <string.h>
+#include <windows.h>
 
 namespace rel {
 
@@ -96,7 +96,8 @@ bool resolveImports(HMODULE module, Pick pick) {
         ok = false;
         continue;
       }
-      void *use = fn ? pick(dll, fn, reinterpret_cast<void *>(real)) : reinterpret_cast<void *>(real);
+      void *use =
+          fn ? pick(dll, fn, reinterpret_cast<void *>(real)) : reinterpret_cast<void *>(real);
       writeSlot(reinterpret_cast<void **>(&slot->u1.Function), use);
     }
   }
@@ -114,7 +115,7 @@ class ScopedImport {
  public:
   ScopedImport(HMODULE module, const char *name, void *standIn) {
     forEachImport(module, [&](const ImportSlot &s) {
-      if (!slot_ && strcmp(s.name, name) == 0) slot_ = s.slot;
+      if (!slot_ && std::strcmp(s.name, name) == 0) slot_ = s.slot;
     });
     if (slot_) previous_ = writeSlot(slot_, standIn);
   }

@@ -22,11 +22,12 @@
 //                   revision=<hex> held=<count>
 // followed by one "held: ..." line per resource still held, and exits 0;
 // exit 2 when the DLL cannot be mapped or resolved.
-#include <windows.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <windows.h>
 
 #include "reliability/faults.h"
 #include "reliability/iat.h"
@@ -47,10 +48,10 @@ void runTlsCallbacks(HMODULE m, DWORD reason) {
   const IMAGE_DATA_DIRECTORY &dir =
       headers(m)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
   if (!dir.VirtualAddress) return;
-  auto *tls = reinterpret_cast<IMAGE_TLS_DIRECTORY32 *>(reinterpret_cast<BYTE *>(m) +
-                                                       dir.VirtualAddress);
+  auto *tls =
+      reinterpret_cast<IMAGE_TLS_DIRECTORY32 *>(reinterpret_cast<BYTE *>(m) + dir.VirtualAddress);
   // AddressOfCallBacks is a virtual address, already relocated.
-  auto *cb = reinterpret_cast<Callback *>(static_cast<uintptr_t>(tls->AddressOfCallBacks));
+  auto *cb = reinterpret_cast<Callback *>(static_cast<std::uintptr_t>(tls->AddressOfCallBacks));
   for (; cb && *cb; ++cb) (*cb)(m, reason, nullptr);
 }
 
@@ -65,27 +66,27 @@ bool noSse2 = false;
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: loadhost DLL N [IMPORTS]\n");
+    std::fprintf(stderr, "usage: loadhost DLL N [IMPORTS]\n");
     return 2;
   }
-  long n = atol(argv[2]);
+  long n = std::atol(argv[2]);
   const char *only = argc > 3 ? argv[3] : "";
-  noSse2 = argc > 4 && strcmp(argv[4], "nosse2") == 0;
+  noSse2 = argc > 4 && std::strcmp(argv[4], "nosse2") == 0;
 
   HMODULE m = LoadLibraryExA(argv[1], nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (!m) {
-    fprintf(stderr, "loadhost: cannot map %s (%lu)\n", argv[1], GetLastError());
+    std::fprintf(stderr, "loadhost: cannot map %s (%lu)\n", argv[1], GetLastError());
     return 2;
   }
   rel::setHookedModule(m);
   if (!rel::resolveImports(m, [](const char *, const char *name, void *real) {
-        if (noSse2 && strcmp(name, "IsProcessorFeaturePresent") == 0) {
+        if (noSse2 && std::strcmp(name, "IsProcessorFeaturePresent") == 0) {
           realFeature = reinterpret_cast<BOOL(WINAPI *)(DWORD)>(real);
           return reinterpret_cast<void *>(withoutSse2);
         }
         return rel::hookFor(name, real);
       })) {
-    fprintf(stderr, "loadhost: cannot resolve the imports of %s\n", argv[1]);
+    std::fprintf(stderr, "loadhost: cannot resolve the imports of %s\n", argv[1]);
     return 2;
   }
 
@@ -113,10 +114,10 @@ int main(int argc, char **argv) {
 
   // The C runtime's own blocks (made by its start-up) are not the script's.
   std::vector<std::string> held = rel::heldResources(false);
-  printf("attach=%d calls=%ld fired=%s revision=%08lx held=%u\n", attached ? 1 : 0, calls,
-         f ? rel::describe(*f).c_str() : "none", rev, static_cast<unsigned>(held.size()));
-  for (const std::string &h : held) printf("held: %s\n", h.c_str());
-  fflush(stdout);
+  std::printf("attach=%d calls=%ld fired=%s revision=%08lx held=%u\n", attached ? 1 : 0, calls,
+              f ? rel::describe(*f).c_str() : "none", rev, static_cast<unsigned>(held.size()));
+  for (const std::string &h : held) std::printf("held: %s\n", h.c_str());
+  std::fflush(stdout);
   // No detach: the library keeps nothing to tear down, and the process ends.
   ExitProcess(0);
 }

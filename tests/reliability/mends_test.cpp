@@ -6,12 +6,13 @@
 // copy from a file system no longer installed makes no empty copy;
 // directories exist as the platform writes them; a fixed block whose resize
 // fails is left as it was.
+#include <cstring>
+
+#include <string>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <string.h>
-
-#include <string>
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
@@ -31,13 +32,13 @@ class Mends : public qelvm::test::Scratch {
   FileSpec openFile(const std::string &bytes) {
     writeFile(path("f.dat"), bytes);
     FileSpec f = nativeSpec(path("f.dat"));
-    EXPECT_EQ(FMOpen(&f, FM_MODE_WRITE), 0);
+    EXPECT_EQ(FMOpen(&f, FM_MODE_WRITE), VME_OK);
     return f;
   }
 };
 
 // The platform's end-of-file query (the first positioning of these calls
-// on an attached file) fails: the call reports the mapped error (25) and
+// on an attached file) fails: the call reports the mapped error (ERROR_SEEK) and
 // the file keeps its bytes.
 TEST_F(Mends, FailedLengthQueryIsReported) {
   struct Case {
@@ -47,7 +48,8 @@ TEST_F(Mends, FailedLengthQueryIsReported) {
       {"FMSetEOF to a greater length", [](FileSpec *f) { return FMSetEOF(f, 20); }},
       {"FMSetEOF to a smaller length", [](FileSpec *f) { return FMSetEOF(f, 3); }},
       {"FMSeek", [](FileSpec *f) { return FMSeek(f, 2); }},
-      {"FMSeqRead", [](FileSpec *f) {
+      {"FMSeqRead",
+       [](FileSpec *f) {
          char buf[4];
          VMWord done = 0xa5a5;
          VMError st = FMSeqRead(f, 4, buf, &done);
@@ -70,8 +72,8 @@ TEST_F(Mends, CopyWhoseSourceLengthFailsIsNoEmptyCopy) {
   FileSpec src = nativeSpec(path("src.dat")), dst = nativeSpec(path("dst.dat"));
   // Both open, so that the source's length query is the copy's first
   // positioning.
-  ASSERT_EQ(FMOpen(&src, FM_MODE_READ), 0);
-  ASSERT_EQ(FMOpenCreate(&dst), 0);
+  ASSERT_EQ(FMOpen(&src, FM_MODE_READ), VME_OK);
+  ASSERT_EQ(FMOpenCreate(&dst), VME_OK);
   rel::arm(1, "SetFilePointer");
   VMError st = FMCopy(&src, &dst);
   rel::disarm();
@@ -84,34 +86,34 @@ TEST_F(Mends, CopyWhoseSourceLengthFailsIsNoEmptyCopy) {
 // stays where the host's last operation put it, for both file kinds.
 TEST_F(Mends, WriteOutKeepsThePosition) {
   VMShort id = -1;
-  ASSERT_EQ(MFInstallSFM(&id), 0);
+  ASSERT_EQ(MFInstallSFM(&id), VME_OK);
   for (bool memory : {false, true}) {
     FileSpec f;
-    memset(&f, 0xa5, sizeof f);
+    std::memset(&f, 0xa5, sizeof f);
     if (memory) {
-      ASSERT_EQ(FMCreateSpec(&f, id, 0, "m", 0), 0);
-      ASSERT_EQ(FMOpenCreate(&f), 0);
-      ASSERT_EQ(FMWrite(&f, 0, 40, std::string(40, 'a').c_str()), 0);  // straight through
+      ASSERT_EQ(FMCreateSpec(&f, id, 0, "m", 0), VME_OK);
+      ASSERT_EQ(FMOpenCreate(&f), VME_OK);
+      ASSERT_EQ(FMWrite(&f, 0, 40, std::string(40, 'a').c_str()), VME_OK);  // straight through
     } else {
       f = openFile(std::string(40, 'a'));
     }
     FMBufReqParms req = {512, 0, 0, 0};
-    ASSERT_EQ(FMBufRequestBuffering(&f, &req), 0);
-    ASSERT_EQ(FMWrite(&f, 0, 10, "bbbbbbbbbb"), 0);  // pending
-    ASSERT_EQ(FMSeek(&f, 30), 0);
-    EXPECT_EQ(FMFlush(&f), 0);
+    ASSERT_EQ(FMBufRequestBuffering(&f, &req), VME_OK);
+    ASSERT_EQ(FMWrite(&f, 0, 10, "bbbbbbbbbb"), VME_OK);  // pending
+    ASSERT_EQ(FMSeek(&f, 30), VME_OK);
+    EXPECT_EQ(FMFlush(&f), VME_OK);
     EXPECT_EQ(FMTell(&f), 30u) << (memory ? "memory" : "native");
-    ASSERT_EQ(FMWrite(&f, 0, 10, "cccccccccc"), 0);
-    ASSERT_EQ(FMSeek(&f, 25), 0);
+    ASSERT_EQ(FMWrite(&f, 0, 10, "cccccccccc"), VME_OK);
+    ASSERT_EQ(FMSeek(&f, 25), VME_OK);
     req.writeSize = 1024;  // another request: the run goes out first
-    EXPECT_EQ(FMBufRequestBuffering(&f, &req), 0);
+    EXPECT_EQ(FMBufRequestBuffering(&f, &req), VME_OK);
     EXPECT_EQ(FMTell(&f), 25u) << (memory ? "memory" : "native");
     VMWord done = 0;
-    EXPECT_EQ(FMSeqWrite(&f, 2, "zz", &done), 0);
+    EXPECT_EQ(FMSeqWrite(&f, 2, "zz", &done), VME_OK);
     char back[40];
-    EXPECT_EQ(FMRead(&f, 0, 40, back), 0);
-    EXPECT_EQ(std::string(back, 40), "cccccccccc" + std::string(15, 'a') + "zz" +
-                                         std::string(13, 'a'));
+    EXPECT_EQ(FMRead(&f, 0, 40, back), VME_OK);
+    EXPECT_EQ(std::string(back, 40),
+              "cccccccccc" + std::string(15, 'a') + "zz" + std::string(13, 'a'));
     FMClose(&f);
     if (memory) FMDelete(&f);
   }
@@ -124,9 +126,9 @@ TEST_F(Mends, CloseFreesTheBlockOfAFileThatCountsAsClosed) {
   FileSpec f = openFile("0123456789");
   rel::beginLedger();
   FMBufReqParms req = {256, 128, 2, 0};
-  ASSERT_EQ(FMBufRequestBuffering(&f, &req), 0);
+  ASSERT_EQ(FMBufRequestBuffering(&f, &req), VME_OK);
   f.flags |= FSF_DETACHED;
-  ASSERT_EQ(FMFlush(&f), 0);
+  ASSERT_EQ(FMFlush(&f), VME_OK);
   rel::arm(1, "CreateFileA");
   char buf[4];
   EXPECT_EQ(FMRead(&f, 0, 200, buf), ERROR_ACCESS_DENIED);
@@ -156,15 +158,15 @@ TEST_F(Mends, CodecTakesNullRecordsAsTheFileManagerDoes) {
 
   VMDWord length = 0xa5a5a5a5;
   EXPECT_EQ(LzwCmStrip(nullptr, 3, "abc", &length), VME_NOSPEC);
-  ASSERT_EQ(LzwCmOpen(&state, 100, &out), 0);
-  memset(GlobalLock(out), 0x5a, 10);
+  ASSERT_EQ(LzwCmOpen(&state, 100, &out), VME_OK);
+  std::memset(GlobalLock(out), 0x5a, 10);
   GlobalUnlock(out);
   EXPECT_EQ(LzwCmStrip(state, 3, "abc", nullptr), VME_NOSPEC);
   EXPECT_EQ(LzwCmStrip(state, 3, nullptr, &length), VME_NOSPEC);
   EXPECT_EQ(length, 0xa5a5a5a5u);
   EXPECT_EQ(std::string(static_cast<char *>(GlobalLock(out)), 10), std::string(10, 0x5a));
   GlobalUnlock(out);
-  EXPECT_EQ(LzwCmStrip(state, 0, nullptr, &length), 0);  // no data, none needed
+  EXPECT_EQ(LzwCmStrip(state, 0, nullptr, &length), VME_OK);  // no data, none needed
   EXPECT_EQ(length, 3u);
   LzwCmClose(state);
 }
@@ -176,11 +178,11 @@ TEST_F(Mends, CodecTakesNullRecordsAsTheFileManagerDoes) {
 // wins over the dictionary, as when they were read before it was taken.
 TEST_F(Mends, DecompressorLocksEveryBlockBeforeItMeasuresIt) {
   VMHandle dict = nullptr, codes = nullptr;
-  ASSERT_EQ(LzwDeOpen(100, &dict, &codes), 0);
+  ASSERT_EQ(LzwDeOpen(100, &dict, &codes), VME_OK);
   HGLOBAL output = GlobalAlloc(GMEM_MOVEABLE, 16);
   HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, 8);
-  auto put = [&](const char *bytes, size_t n) {
-    memcpy(GlobalLock(chunk), bytes, n);
+  auto put = [&](const char *bytes, std::size_t n) {
+    std::memcpy(GlobalLock(chunk), bytes, n);
     GlobalUnlock(chunk);
   };
   const char abc[] = "\x80\x18\x4C\x46\x38\x08";    // expands to "abc"
@@ -219,7 +221,7 @@ TEST_F(Mends, DecompressorLocksEveryBlockBeforeItMeasuresIt) {
   EXPECT_EQ(LzwDeChunk(chunk, 6, freed, dict, 3, output), VME_NOLOCK);
   EXPECT_EQ(LzwDeChunk(chunk, 6, codes, dict, 3, freed), VME_NOLOCK);
   put(abc, 6);
-  EXPECT_EQ(LzwDeChunk(chunk, 6, codes, dict, 3, output), 0);
+  EXPECT_EQ(LzwDeChunk(chunk, 6, codes, dict, 3, output), VME_OK);
   EXPECT_EQ(std::string(static_cast<char *>(GlobalLock(output)), 3), "abc");
   GlobalUnlock(output);
   GlobalFree(small);
@@ -229,9 +231,8 @@ TEST_F(Mends, DecompressorLocksEveryBlockBeforeItMeasuresIt) {
 }
 
 // Platform calls that fail and leave the last error at 0 (the platform said
-// nothing): the library's status is 0xFFFF, never the 0 of success.
-HANDLE WINAPI openFailsSilently(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
-                                HANDLE) {
+// nothing): the library's status is VME_FAILED, never VME_OK.
+HANDLE WINAPI openFailsSilently(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
   SetLastError(NO_ERROR);
   return INVALID_HANDLE_VALUE;
 }
@@ -254,26 +255,27 @@ TEST_F(Mends, AFailureThePlatformLeavesUnexplainedIsNoSuccess) {
   } cases[] = {
       {"CreateFileA", reinterpret_cast<void *>(openFailsSilently),
        "FMFlush (the handle taken back)", [](FileSpec *f) { return FMFlush(f); }},
-      {"CreateFileA", reinterpret_cast<void *>(openFailsSilently),
-       "FMRead of a detached file", [](FileSpec *f) {
+      {"CreateFileA", reinterpret_cast<void *>(openFailsSilently), "FMRead of a detached file",
+       [](FileSpec *f) {
          char buf[4];
          return FMRead(f, 0, 4, buf);
        }},
       {"WriteFile", reinterpret_cast<void *>(writeFailsSilently), "FMWrite",
        [](FileSpec *f) { return FMWrite(f, 0, 4, "abcd"); }},
       {"FindFirstFileA", reinterpret_cast<void *>(searchFailsSilently),
-       "FMFileExists with wildcards", [](FileSpec *f) {
+       "FMFileExists with wildcards",
+       [](FileSpec *f) {
          FileSpec w = *f;
-         strcat(w.name, "*");
+         std::strcat(w.name, "*");
          VMError st = 0xdead;
          return FMFileExists(&w, &st) ? VMError(0xbeef) : st;
        }},
   };
   for (const Case &c : cases) {
     FileSpec f = openFile("0123456789");
-    if (strstr(c.what, "detached")) {
+    if (std::strstr(c.what, "detached")) {
       f.flags |= FSF_DETACHED;
-      ASSERT_EQ(FMFlush(&f), 0);  // gives the handle up
+      ASSERT_EQ(FMFlush(&f), VME_OK);  // gives the handle up
     }
     VMError st;
     {
@@ -295,17 +297,17 @@ TEST_F(Mends, CopyFromAFileSystemNoLongerInstalledIsNoEmptyCopy) {
   for (bool freeBelowAnother : {false, true}) {
     const char *what = freeBelowAnother ? "entry free below another" : "table emptied";
     VMShort mem = -1, other = 0;
-    ASSERT_EQ(MFInstallSFM(&mem), 0);
+    ASSERT_EQ(MFInstallSFM(&mem), VME_OK);
     SFMProcs none = {};
     if (freeBelowAnother) {
-      ASSERT_EQ(FMInstall(&none, &other), 0);
+      ASSERT_EQ(FMInstall(&none, &other), VME_OK);
     }
     FileSpec m;
-    memset(&m, 0, sizeof m);
-    ASSERT_EQ(FMCreateSpec(&m, mem, 0, "m", 0), 0);
-    ASSERT_EQ(FMOpenCreate(&m), 0);
-    ASSERT_EQ(FMWrite(&m, 0, 5, "hello"), 0);
-    ASSERT_EQ(FMFlush(&m), 0);
+    std::memset(&m, 0, sizeof m);
+    ASSERT_EQ(FMCreateSpec(&m, mem, 0, "m", 0), VME_OK);
+    ASSERT_EQ(FMOpenCreate(&m), VME_OK);
+    ASSERT_EQ(FMWrite(&m, 0, 5, "hello"), VME_OK);
+    ASSERT_EQ(FMFlush(&m), VME_OK);
     MFUninstallSFM();
 
     const VMError want = freeBelowAnother ? VME_NOPROC : VME_BADFS;
@@ -346,34 +348,34 @@ TEST_F(Mends, DirectoriesExistAsThePlatformWritesThem) {
     VMBool exists;
     VMError status;  // when it does not
   } cases[] = {
-      {"C:\\", 1, 0},
-      {temp, 1, 0},
-      {dir() + "\\", 1, 0},
-      {path("sub") + "\\", 1, 0},
-      {path("sub"), 1, 0},
-      {path("a.dat"), 1, 0},
-      {path("*.dat"), 1, 0},
-      {path("?.dat"), 1, 0},
-      {path("s*"), 1, 0},
+      {"C:\\", 1, VME_OK},
+      {temp, 1, VME_OK},
+      {dir() + "\\", 1, VME_OK},
+      {path("sub") + "\\", 1, VME_OK},
+      {path("sub"), 1, VME_OK},
+      {path("a.dat"), 1, VME_OK},
+      {path("*.dat"), 1, VME_OK},
+      {path("?.dat"), 1, VME_OK},
+      {path("s*"), 1, VME_OK},
       {path("*.none"), 0, ERROR_FILE_NOT_FOUND},
       {path("missing.dat"), 0, ERROR_FILE_NOT_FOUND},
       {path("nodir\\missing.dat"), 0, ERROR_PATH_NOT_FOUND},
   };
   for (const Case &c : cases) {
     FileSpec spec;
-    memset(&spec, 0, sizeof spec);
-    strcpy(spec.name, c.name.c_str());
+    std::memset(&spec, 0, sizeof spec);
+    std::strcpy(spec.name, c.name.c_str());
     VMError st = 0xa5a5;
     EXPECT_EQ(FMFileExists(&spec, &st), c.exists) << c.name;
     EXPECT_EQ(st, c.exists ? 0xa5a5 : c.status) << c.name;
   }
   // A file written as a directory is none.
   FileSpec file;
-  memset(&file, 0, sizeof file);
-  strcpy(file.name, (path("a.dat") + "\\").c_str());
-  VMError st = 0;
+  std::memset(&file, 0, sizeof file);
+  std::strcpy(file.name, (path("a.dat") + "\\").c_str());
+  VMError st = VME_OK;
   EXPECT_EQ(FMFileExists(&file, &st), 0);
-  EXPECT_NE(st, 0);
+  EXPECT_NE(st, VME_OK);
 
   // Attributes refused for what is there: the directory search answers.
   for (DWORD refusal : {DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_ACCESS_DENIED}}) {
@@ -384,7 +386,7 @@ TEST_F(Mends, DirectoriesExistAsThePlatformWritesThem) {
     FileSpec spec = nativeSpec(path("a.dat"));
     EXPECT_EQ(FMFileExists(&spec, nullptr), 1) << refusal;
     spec = nativeSpec(path("missing.dat"));
-    st = 0;
+    st = VME_OK;
     EXPECT_EQ(FMFileExists(&spec, &st), 0) << refusal;
     EXPECT_EQ(st, ERROR_FILE_NOT_FOUND) << refusal;
   }
@@ -398,9 +400,9 @@ TEST_F(Mends, FixedBlockWhoseResizeFailsIsLeftAsItWas) {
   for (long n = 1;; ++n) {
     auto *p = static_cast<unsigned char *>(MMGlobalFixAlloc(100));
     ASSERT_NE(p, nullptr);
-    memset(p, 0x5a, 100);
+    std::memset(p, 0x5a, 100);
     HGLOBAL h;
-    memcpy(&h, p - 4, 4);
+    std::memcpy(&h, p - 4, 4);
     rel::beginLedger();
     rel::arm(n, "GlobalAlloc,GlobalReAlloc,GlobalLock");
     auto *q = static_cast<unsigned char *>(MMGlobalFixReAlloc(p, 3000));
@@ -410,7 +412,7 @@ TEST_F(Mends, FixedBlockWhoseResizeFailsIsLeftAsItWas) {
       EXPECT_TRUE(fired) << n;
       EXPECT_EQ(GlobalFlags(h), 1u) << n;  // a live block, locked once
       HGLOBAL header;
-      memcpy(&header, p - 4, 4);
+      std::memcpy(&header, p - 4, 4);
       EXPECT_EQ(header, h) << n;
       for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0x5a) << n << " byte " << i;
       EXPECT_TRUE(rel::heldResources().empty()) << n << ": " << rel::heldResources().front();

@@ -5,7 +5,7 @@
 //
 // The model knows what a host can know: the bytes it wrote, the lengths it
 // set, the buffering it asked for (which decides, for instance, whether a
-// read across the end reports 98 or VME_TRANSFER).  After every flush and
+// read across the end reports VME_EOF or VME_TRANSFER).  After every flush and
 // every close the file's bytes are also read behind the library's back (the
 // disk file, the memory block) and compared whole.
 //
@@ -21,15 +21,16 @@
 //   3. The file under test
 //   4. One run, the shrinking of a failure
 //   5. The tests
-#include <windows.h>
-
-#include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 
@@ -52,12 +53,23 @@ struct Rng {
 enum class Kind { kNative, kMemory };
 
 enum OpType {
-  kWrite, kRead, kSeqRead, kSeqWrite, kSeek, kSetEOF, kGetEOF, kFlush, kBuffering, kReopen,
-  kDetach, kAttach
+  kWrite,
+  kRead,
+  kSeqRead,
+  kSeqWrite,
+  kSeek,
+  kSetEOF,
+  kGetEOF,
+  kFlush,
+  kBuffering,
+  kReopen,
+  kDetach,
+  kAttach
 };
-const char *const kOpNames[] = {"FMWrite", "FMRead",  "FMSeqRead", "FMSeqWrite",
-                                "FMSeek",  "FMSetEOF", "FMGetEOF", "FMFlush",
-                                "FMBufRequestBuffering", "close+FMOpen", "detach", "attach"};
+const char *const kOpNames[] = {"FMWrite",      "FMRead",  "FMSeqRead",
+                                "FMSeqWrite",   "FMSeek",  "FMSetEOF",
+                                "FMGetEOF",     "FMFlush", "FMBufRequestBuffering",
+                                "close+FMOpen", "detach",  "attach"};
 
 struct Op {
   OpType type;
@@ -72,29 +84,30 @@ std::string describe(const Op &op) {
   switch (op.type) {
     case kWrite:
     case kRead:
-      snprintf(text, sizeof text, "%s(pos %lu, count %lu)", kOpNames[op.type],
-               static_cast<unsigned long>(op.pos), static_cast<unsigned long>(op.count));
+      std::snprintf(text, sizeof text, "%s(pos %lu, count %lu)", kOpNames[op.type],
+                    static_cast<unsigned long>(op.pos), static_cast<unsigned long>(op.count));
       break;
     case kSeqRead:
     case kSeqWrite:
-      snprintf(text, sizeof text, "%s(count %lu)", kOpNames[op.type],
-               static_cast<unsigned long>(op.count));
+      std::snprintf(text, sizeof text, "%s(count %lu)", kOpNames[op.type],
+                    static_cast<unsigned long>(op.count));
       break;
     case kSeek:
     case kSetEOF:
-      snprintf(text, sizeof text, "%s(%lu)", kOpNames[op.type], static_cast<unsigned long>(op.pos));
+      std::snprintf(text, sizeof text, "%s(%lu)", kOpNames[op.type],
+                    static_cast<unsigned long>(op.pos));
       break;
     case kBuffering:
-      snprintf(text, sizeof text, "%s(write %lu, read %lu x %u, reserved %lu)", kOpNames[op.type],
-               static_cast<unsigned long>(op.req.writeSize),
-               static_cast<unsigned long>(op.req.readSize), op.req.readCount,
-               static_cast<unsigned long>(op.req.reserved));
+      std::snprintf(text, sizeof text, "%s(write %lu, read %lu x %u, reserved %lu)",
+                    kOpNames[op.type], static_cast<unsigned long>(op.req.writeSize),
+                    static_cast<unsigned long>(op.req.readSize), op.req.readCount,
+                    static_cast<unsigned long>(op.req.reserved));
       break;
     case kReopen:
-      snprintf(text, sizeof text, "close, FMOpen(mode %lu)", static_cast<unsigned long>(op.count));
+      std::snprintf(text, sizeof text, "close, FMOpen(mode %lu)",
+                    static_cast<unsigned long>(op.count));
       break;
-    default:
-      snprintf(text, sizeof text, "%s", kOpNames[op.type]);
+    default: std::snprintf(text, sizeof text, "%s", kOpNames[op.type]);
   }
   return text;
 }
@@ -140,8 +153,8 @@ struct Model {
 };
 
 bool sameRequest(const FMBufReqParms &a, const FMBufReqParms &b) {
-  return a.writeSize == b.writeSize && a.readSize == b.readSize &&
-         a.readCount == b.readCount && a.reserved == b.reserved;
+  return a.writeSize == b.writeSize && a.readSize == b.readSize && a.readCount == b.readCount &&
+         a.reserved == b.reserved;
 }
 
 Op generate(Rng &r, const Model &m) {
@@ -225,7 +238,7 @@ class Subject {
 
   // A new, empty file, open for writing.
   VMError start() {
-    memset(&spec_, 0xa5, sizeof spec_);
+    std::memset(&spec_, 0xa5, sizeof spec_);
     if (kind_ == Kind::kNative) {
       DeleteFileA(path_.c_str());
       FMWInitFS(&spec_, path_.c_str(), 0);
@@ -261,8 +274,9 @@ class Subject {
       if (h == INVALID_HANDLE_VALUE) return false;
       out.resize(GetFileSize(h, nullptr));
       DWORD got = 0;
-      bool ok = out.empty() || (ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got,
-                                         nullptr) && got == out.size());
+      bool ok =
+          out.empty() || (ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) &&
+                          got == out.size());
       CloseHandle(h);
       return ok;
     }
@@ -304,7 +318,7 @@ struct Outcome {
 
 // What an operation may return and where it leaves the position.
 struct Expect {
-  VMError status[2] = {0, 0};
+  VMError status[2] = {VME_OK, VME_OK};
   int statuses = 1;
   VMDWord pos[2] = {0, 0};
   int positions = 1;
@@ -330,10 +344,10 @@ Expect predictRead(Model &m, VMDWord pos, VMDWord count, VMDWord before) {
     // A native read that delivers nothing is a transfer failure; a memory
     // file copies nothing within its length.
     if (native) e.one(VME_TRANSFER, before);
-    else if (pos <= len) e.one(0, pos);
+    else if (pos <= len) e.one(VME_OK, pos);
     else e.one(VME_EOF, before);
   } else if (end <= len) {
-    e.one(0, end);
+    e.one(VME_OK, end);
     e.from = pos, e.to = end;
   } else if (pos < len) {
     // Across the end: the bytes up to the end are delivered, except from
@@ -366,13 +380,13 @@ void predictWrite(Model &m, VMDWord pos, VMDWord count, const std::vector<unsign
   if (count) {
     m.grow(pos);
     m.grow(pos + count);
-    memcpy(&m.bytes[pos], data.data(), count);
-    memset(&m.known[pos], 1, count);
+    std::memcpy(&m.bytes[pos], data.data(), count);
+    std::memset(&m.known[pos], 1, count);
   } else if (m.kind == Kind::kMemory) {
     m.grow(pos);
   }
   m.pos = pos + count;
-  e.one(0, m.pos);
+  e.one(VME_OK, m.pos);
 }
 
 class Soak {
@@ -438,14 +452,14 @@ class Soak {
 
   static std::string hex(unsigned v) {
     char t[16];
-    snprintf(t, sizeof t, "0x%x", v);
+    std::snprintf(t, sizeof t, "0x%x", v);
     return t;
   }
 
   std::string step(Subject &file, Model &m, const Op &op) {
     FileSpec *f = file.spec();
     Expect e;
-    VMError st = 0;
+    VMError st = VME_OK;
     VMWord done = 0xa5a5;
     std::vector<unsigned char> data, buf;
     auto bytesOf = [&](VMDWord n) {
@@ -488,7 +502,7 @@ class Soak {
           VMDWord n = avail < op.count ? avail : op.count;
           e = predictRead(m, start, n, m.length());
           e.done = true;
-          e.doneValue = static_cast<VMWord>(e.status[0] == 0 ? n : 0);
+          e.doneValue = static_cast<VMWord>(e.status[0] == VME_OK ? n : 0);
           if (e.statuses > 1) e.doneValue = 0;
           readPos = start;
         }
@@ -497,7 +511,7 @@ class Soak {
       case kSeek:
         st = FMSeek(f, op.pos);
         if (op.pos > m.length()) e.one(VME_TRANSFER, m.length());
-        else e.one(0, op.pos);
+        else e.one(VME_OK, op.pos);
         m.pos = e.pos[0];
         break;
       case kGetEOF: {
@@ -505,7 +519,7 @@ class Soak {
         if (len != m.length())
           return "length " + std::to_string(len) + ", the model's " + std::to_string(m.length());
         m.pos = m.length();
-        e.one(0, m.pos);
+        e.one(VME_OK, m.pos);
         break;
       }
       case kSetEOF:
@@ -519,12 +533,12 @@ class Soak {
           if (m.kind == Kind::kNative) m.bytes[op.pos - 1] = ' ';
         }
         m.pos = op.pos;
-        e.one(0, m.pos);
+        e.one(VME_OK, m.pos);
         break;
       case kFlush: {
         st = FMFlush(f);
-        e.one(0, m.pos);
-        if (st == 0) {
+        e.one(VME_OK, m.pos);
+        if (st == VME_OK) {
           std::string why = compareContent(file, m);
           if (!why.empty()) return "after the flush: " + why;
         }
@@ -538,7 +552,7 @@ class Soak {
           m.writeSize = op.req.writeSize > 65535 ? 65535 : op.req.writeSize;
           m.readSize = op.req.readSize > 65535 ? 65535 : op.req.readSize;
         }
-        e.one(0, m.pos);
+        e.one(VME_OK, m.pos);
         break;
       }
       case kReopen: {
@@ -547,7 +561,7 @@ class Soak {
         if (!why.empty()) return "after the close: " + why;
         st = FMOpen(f, op.count);
         m.opened();
-        e.one(0, 0);
+        e.one(VME_OK, 0);
         if (m.kind == Kind::kMemory && m.length() == 0) {
           // An empty block counts as discarded: it cannot be opened.
           if (st != VME_OPEN) return "reopening an empty memory file returned " + hex(st);
@@ -559,13 +573,13 @@ class Soak {
         f->flags |= FSF_DETACHED;
         st = FMFlush(f);  // lets go of the handle at once
         m.detached = true;
-        e.one(0, m.pos);
+        e.one(VME_OK, m.pos);
         if (f->osHandle != 0) return "a detached file still holds its handle after FMFlush";
         break;
       case kAttach:
         f->flags &= ~FSF_DETACHED;
         m.detached = false;
-        e.one(0, m.pos);
+        e.one(VME_OK, m.pos);
         break;
     }
     if (!e.statusOk(st)) {
@@ -583,7 +597,7 @@ class Soak {
     if (len != m.length())
       return "then FMGetEOF gave " + std::to_string(len) + ", the model's length " +
              std::to_string(m.length());
-    ++tally[st == 0 ? 0 : st == VME_EOF ? 1 : st == VME_TRANSFER ? 2 : 3];
+    ++tally[st == VME_OK ? 0 : st == VME_EOF ? 1 : st == VME_TRANSFER ? 2 : 3];
     if (e.done && done != e.doneValue)
       return "count done " + std::to_string(done) + ", the model's " + std::to_string(e.doneValue);
     for (VMDWord i = e.from; i < e.to; ++i) {
@@ -628,23 +642,23 @@ long soak(Kind kind, const std::string &path, unsigned long long seed, long ops,
   std::vector<std::string> log;
   s.run(seed, hi, false, &log);
   std::string listing;
-  size_t first = log.size() > 60 ? log.size() - 60 : 0;
+  std::size_t first = log.size() > 60 ? log.size() - 60 : 0;
   if (first) listing += "  ... " + std::to_string(first) + " operations before these\n";
-  for (size_t i = first; i < log.size(); ++i)
+  for (std::size_t i = first; i < log.size(); ++i)
     listing += "  " + std::to_string(i) + ": " + log[i] + "\n";
   ADD_FAILURE() << (kind == Kind::kNative ? "native file" : "memory file") << ", seed " << seed
                 << ": operation " << o.failedAt << " failed: " << o.what
                 << "\nshortest failing prefix: " << hi << " operations (then: " << best.what
-                << ")\n" << listing << "reproduce: REL_SOAK_SEED=" << seed
-                << " REL_SOAK_OPS=" << hi;
+                << ")\n"
+                << listing << "reproduce: REL_SOAK_SEED=" << seed << " REL_SOAK_OPS=" << hi;
   return o.failedAt;
 }
 
 // ---- 5. The tests ------------------------------------------------------------------------------
 
 long envOr(const char *name, long fallback) {
-  const char *v = getenv(name);
-  return v && *v ? atol(v) : fallback;
+  const char *v = std::getenv(name);
+  return v && *v ? std::atol(v) : fallback;
 }
 
 std::string scratchFile(const char *name) {
@@ -662,10 +676,10 @@ void soakKind(Kind kind, const char *label, long shortOps) {
   for (long i = 0; i < seeds && !::testing::Test::HasFailure(); ++i)
     checked += soak(kind, path, seed + i, ops, tally);
   DeleteFileA(path.c_str());
-  printf("[soak] %s: %ld operations checked (%ld seed%s from %llu); status 0: %ld, 98: %ld, "
-         "VME_TRANSFER: %ld, other: %ld\n",
-         label, checked, seeds, seeds == 1 ? "" : "s", seed, tally[0], tally[1], tally[2],
-         tally[3]);
+  std::printf(
+      "[soak] %s: %ld operations checked (%ld seed%s from %llu); VME_OK: %ld, VME_EOF: %ld, "
+      "VME_TRANSFER: %ld, other: %ld\n",
+      label, checked, seeds, seeds == 1 ? "" : "s", seed, tally[0], tally[1], tally[2], tally[3]);
 }
 
 TEST(Soak, NativeFile) { soakKind(Kind::kNative, "native.dat", 20000); }

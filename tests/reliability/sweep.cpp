@@ -1,9 +1,9 @@
 // The fault sweep (see sweep.h).
 #include "reliability/sweep.h"
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <set>
 
@@ -49,15 +49,15 @@ const Follows kFollows[] = {
     {"GetClipboardData", {VME_OPEN}},
     {"LoadLibraryExA", {VME_FAILED}},
     {"LoadLibraryA", {VME_FAILED}},
-    {"RegOpenKeyExA", {3}},
-    {"RegQueryValueExA", {3}},
+    {"RegOpenKeyExA", {ERROR_PATH_NOT_FOUND}},
+    {"RegQueryValueExA", {ERROR_PATH_NOT_FOUND}},
 };
 
 }  // namespace
 
 bool followsFrom(const char *import, VMError st) {
   for (const Follows &f : kFollows) {
-    if (strcmp(f.import, import) != 0) continue;
+    if (std::strcmp(f.import, import) != 0) continue;
     for (VMError c : f.codes)
       if (c && c == st) return true;
     return false;
@@ -76,16 +76,16 @@ bool Run::expect(const char *what, VMError st, VMError want) {
   char text[200];
   const Fired *f = fired();
   if (!isStatusWord(st)) {
-    snprintf(text, sizeof text, "%s returned 0x%04x, which is no status word of the library",
-             what, st);
+    std::snprintf(text, sizeof text, "%s returned 0x%04x, which is no status word of the library",
+                  what, st);
     problems_.push_back(text);
   } else if (!f) {
-    snprintf(text, sizeof text, "%s returned 0x%04x (expected 0x%04x) with no failure injected",
-             what, st, want);
+    std::snprintf(text, sizeof text,
+                  "%s returned 0x%04x (expected 0x%04x) with no failure injected", what, st, want);
     problems_.push_back(text);
   } else if (!g_persistentRun && !followsFrom(f->import, st)) {
-    snprintf(text, sizeof text, "%s returned 0x%04x, which does not report the failed %s", what,
-             st, f->import);
+    std::snprintf(text, sizeof text, "%s returned 0x%04x, which does not report the failed %s",
+                  what, st, f->import);
     problems_.push_back(text);
   }
   return false;
@@ -93,7 +93,8 @@ bool Run::expect(const char *what, VMError st, VMError want) {
 
 bool Run::value(const char *what, bool good) {
   if (good) return true;
-  if (!faulted()) problems_.push_back(std::string(what) + " gave a failure value with no failure injected");
+  if (!faulted())
+    problems_.push_back(std::string(what) + " gave a failure value with no failure injected");
   return false;
 }
 
@@ -132,7 +133,7 @@ bool runOnce(const Scenario &s, long n, const std::string &label, bool persisten
   std::vector<std::string> held = heldResources(s.crtLeaksCount);
   if (!run.tolerated().empty() && !held.empty()) {
     if (tolerated.insert(run.tolerated()).second)
-      printf("[fault-sweep] %s: tolerated: %s\n", s.family, run.tolerated().c_str());
+      std::printf("[fault-sweep] %s: tolerated: %s\n", s.family, run.tolerated().c_str());
     held.clear();
   }
   for (const std::string &r : held)
@@ -155,17 +156,17 @@ long sweep(const Scenario &s) {
   long total = fallibleCalls();
   long points = 0;
   // REL_VERBOSE=1 lists every failure point injected.
-  const char *env = getenv("REL_VERBOSE");
+  const char *env = std::getenv("REL_VERBOSE");
   bool verbose = env && *env == '1';
   // The count of a clean run bounds the sweep only loosely: a failure may
   // send the scenario down a longer road (retries, fallbacks).
   for (long n = 1; n <= 4 * total + 100; ++n) {
     char label[96];
-    snprintf(label, sizeof label, "%s, N=%ld", family.c_str(), n);
+    std::snprintf(label, sizeof label, "%s, N=%ld", family.c_str(), n);
     runOnce(s, n, label);
     if (!fired()) break;  // ran to its end before the Nth call
     ++points;
-    if (verbose) printf("  N=%ld: %s\n", n, describe(*fired()).c_str());
+    if (verbose) std::printf("  N=%ld: %s\n", n, describe(*fired()).c_str());
     // The library is still usable: the same scenario, at once, cleanly.
     if (!runOnce(s, 0, std::string(label) + ", clean run after it"))
       ADD_FAILURE() << label << ": the scenario fails after the injected run";
@@ -183,7 +184,7 @@ long sweep(const Scenario &s) {
   long persistent = 0;
   for (long n = 1; n <= 4 * total + 100 && !::testing::Test::HasFailure(); ++n) {
     char label[112];
-    snprintf(label, sizeof label, "%s, every call from N=%ld failing", family.c_str(), n);
+    std::snprintf(label, sizeof label, "%s, every call from N=%ld failing", family.c_str(), n);
     g_persistentRun = true;
     runOnce(s, n, label, true);
     g_persistentRun = false;
@@ -192,9 +193,10 @@ long sweep(const Scenario &s) {
     if (!runOnce(s, 0, std::string(label) + ", clean run after it"))
       ADD_FAILURE() << label << ": the scenario fails after the injected run";
   }
-  printf("[fault-sweep] %s: %ld failure points injected once and %ld with every later call "
-         "failing; %ld fallible calls in a clean run\n",
-         family.c_str(), points, persistent, total);
+  std::printf(
+      "[fault-sweep] %s: %ld failure points injected once and %ld with every later call "
+      "failing; %ld fallible calls in a clean run\n",
+      family.c_str(), points, persistent, total);
   return points;
 }
 

@@ -19,13 +19,13 @@
 //   3. The sweep
 #pragma once
 
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "reliability/faults.h"
@@ -34,8 +34,8 @@ namespace rel {
 
 // ---- 1. Status words ---------------------------------------------------------
 
-// One of the status words the library defines (0, 1..88, 98, 99, 0xFFFF,
-// the VME_ codes).
+// One of the status words the library defines (VME_OK, the platform's
+// codes 1..88, VME_EOF, VME_DISKFULL, VME_FAILED, the library's own codes).
 bool isStatusWord(VMError st);
 
 // Whether `st` is a fitting report of a failure of `import` (its injected
@@ -49,7 +49,7 @@ class Run {
   // The scenario's checks.  Each returns true when the call succeeded (so
   // the scenario goes on) and records a problem when its failure is not
   // one the injected fault explains.
-  bool ok(const char *what, VMError st) { return expect(what, st, 0); }
+  bool ok(const char *what, VMError st) { return expect(what, st, VME_OK); }
   bool expect(const char *what, VMError st, VMError want);
   // For exports that deliver a value: `good` says whether it is the value a
   // clean run gives; a failure value is acceptable only after a fault.
@@ -79,11 +79,11 @@ class Run {
 // ---- 3. The sweep ------------------------------------------------------------------
 
 struct Scenario {
-  const char *family;                 // printed with the figures
-  std::function<bool(Run &)> body;    // true when it ran to its end
-  std::function<void()> reset;        // platform-side clean slate before each run
-  const char *only = "";              // imports to count and fail (all when empty)
-  bool crtLeaksCount = true;          // C runtime blocks count as leaks
+  const char *family;               // printed with the figures
+  std::function<bool(Run &)> body;  // true when it ran to its end
+  std::function<void()> reset;      // platform-side clean slate before each run
+  const char *only = "";            // imports to count and fail (all when empty)
+  bool crtLeaksCount = true;        // C runtime blocks count as leaks
 };
 
 // Runs the sweep (gtest failures for every finding) and returns the number

@@ -11,12 +11,13 @@
 //   6. Block sizes larger than asked for
 //   7. Writes beyond what was written
 //   8. Moves across volumes
+#include <cstring>
+
+#include <string>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <string.h>
-
-#include <string>
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
@@ -43,8 +44,9 @@ class OnWindows : public qelvm::test::Scratch {
   // last-write time `seconds` on, and keeps its handle open (close it with
   // CloseHandle).
   static HANDLE keepWriting(const std::string &path, const std::string &bytes, int seconds) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     DWORD done = 0;
     SetFilePointer(h, 0, nullptr, FILE_END);
@@ -59,9 +61,9 @@ class OnWindows : public qelvm::test::Scratch {
     writeFile(path(name), bytes);
     setLocalWriteTime(path(name), SYSTEMTIME{2001, 5, 0, 6, 7, 8, 10, 0});
     FileSpec spec = nativeSpec(path(name));
-    EXPECT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), 0);
+    EXPECT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), VME_OK);
     spec.flags |= FSF_DETACHED;
-    EXPECT_STATUS(FMFlush(&spec), 0);
+    EXPECT_STATUS(FMFlush(&spec), VME_OK);
     EXPECT_EQ(spec.osHandle, 0u);
     return spec;
   }
@@ -104,13 +106,13 @@ TEST_F(OnWindows, TheWriteAccessCheckKeepsTheNewerTime) {
   writeFile(path("w.bin"), "data");
   setLocalWriteTime(path("w.bin"), SYSTEMTIME{2001, 5, 0, 6, 7, 8, 10, 0});
   FileSpec spec = nativeSpec(path("w.bin"));
-  ASSERT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), 0);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_SHAREWRITE), VME_OK);
   rel::play(Windows::StaleDirectoryEntry);
   entryTakenNow(spec);
   HANDLE other = keepWriting(path("w.bin"), "x", 3600);  // an hour later
   FILETIME before;
   ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &before));
-  EXPECT_STATUS(FMCheckAccess(&spec), 0);
+  EXPECT_STATUS(FMCheckAccess(&spec), VME_OK);
   FILETIME after;
   ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &after));
   ULARGE_INTEGER b = {{before.dwLowDateTime, before.dwHighDateTime}};
@@ -128,13 +130,13 @@ TEST_F(OnWindows, TheDetachedCheckDoesNotMoveWithTheClock) {
   FileSpec spec = detached("c.txt", "0123456789");
   rel::play(Windows::ClockForward);
   char buffer[4];
-  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0);
-  EXPECT_STATUS(FMRead(&spec, 4, 4, buffer), 0);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_OK);
+  EXPECT_STATUS(FMRead(&spec, 4, 4, buffer), VME_OK);
   rel::stopPlaying();
-  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0) << "and back at the old bias";
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_OK) << "and back at the old bias";
 
   rel::play(Windows::ClockBack);
-  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), 0);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_OK);
   HANDLE other = keepWriting(path("c.txt"), "x", 600);  // ten minutes later
   CloseHandle(other);
   EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
@@ -165,7 +167,7 @@ TEST_F(OnWindows, ATemporaryNameWithoutItsFileDoesNotCount) {
 
   FileSpec spec = nativeSpec("");
   rel::play(Windows::TempNameWithoutFile, 1);
-  ASSERT_STATUS(FMCreateTempName(&spec), 0);
+  ASSERT_STATUS(FMCreateTempName(&spec), VME_OK);
   EXPECT_EQ(std::string(spec.name).substr(0, exeDir.size()), exeDir);
   EXPECT_TRUE(exists(spec.name));
   DeleteFileA(spec.name);
@@ -173,7 +175,7 @@ TEST_F(OnWindows, ATemporaryNameWithoutItsFileDoesNotCount) {
   FileSpec none = nativeSpec(""), before = none;
   rel::play(Windows::TempNameWithoutFile, 2);
   EXPECT_STATUS(FMCreateTempName(&none), VME_TEMP);
-  EXPECT_EQ(memcmp(&none, &before, sizeof none), 0);
+  EXPECT_EQ(std::memcmp(&none, &before, sizeof none), 0);
 
   rel::play(Windows::TempNameWithoutFile, 1);
   EXPECT_STATUS(FMOpenCreate(&none), VME_TEMP);
@@ -185,27 +187,29 @@ TEST_F(OnWindows, ATemporaryNameWithoutItsFileDoesNotCount) {
 // The open is tried again, QELVM_CLIPBOARD_TRIES times in all: a clipboard
 // busy for fewer tries is opened, one busy for all of them is reported.
 TEST_F(OnWindows, ABusyClipboardIsTriedAgainABoundedNumberOfTimes) {
-  HWND owner = CreateWindowExA(0, "STATIC", "clip", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  HWND owner =
+      CreateWindowExA(0, "STATIC", "clip", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
-  const UINT format = RegisterClipboardFormatA(("qelvm windows test " + std::to_string(GetCurrentProcessId())).c_str());
+  const UINT format = RegisterClipboardFormatA(
+      ("qelvm windows test " + std::to_string(GetCurrentProcessId())).c_str());
   VMShort id = -1;
-  ASSERT_STATUS(CFInstallSFM(&id), 0);
+  ASSERT_STATUS(CFInstallSFM(&id), VME_OK);
   ASSERT_TRUE(OpenClipboard(owner));
   EmptyClipboard();
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
-  memcpy(GlobalLock(block), "busy", 4);
+  std::memcpy(GlobalLock(block), "busy", 4);
   GlobalUnlock(block);
   ASSERT_NE(SetClipboardData(format, block), nullptr);
   CloseClipboard();
   FileSpec clip;
-  ASSERT_STATUS(FMCreateSpec(&clip, id, 0, "clip", format, (VMDWord)(ULONG_PTR)owner), 0);
+  ASSERT_STATUS(FMCreateSpec(&clip, id, 0, "clip", format, (VMDWord)(ULONG_PTR)owner), VME_OK);
 
   rel::arm(0, "OpenClipboard");  // counts the tries
   rel::play(Windows::BusyClipboard, QELVM_CLIPBOARD_TRIES - 1);
-  EXPECT_STATUS(FMOpen(&clip, FM_MODE_READ), 0);
+  EXPECT_STATUS(FMOpen(&clip, FM_MODE_READ), VME_OK);
   EXPECT_EQ(rel::fallibleCalls(), QELVM_CLIPBOARD_TRIES);
   char bytes[4];
-  EXPECT_STATUS(FMRead(&clip, 0, 4, bytes), 0);
+  EXPECT_STATUS(FMRead(&clip, 0, 4, bytes), VME_OK);
   EXPECT_EQ(std::string(bytes, 4), "busy");
   FMClose(&clip);
 
@@ -226,24 +230,24 @@ TEST_F(OnWindows, ABusyClipboardIsTriedAgainABoundedNumberOfTimes) {
 // size Windows reports for its block.
 TEST_F(OnWindows, AMemoryFileKeepsTheLengthTheLibrarySet) {
   VMShort id = -1;
-  ASSERT_STATUS(MFInstallSFM(&id), 0);
+  ASSERT_STATUS(MFInstallSFM(&id), VME_OK);
   FileSpec mem;
-  ASSERT_STATUS(FMCreateSpec(&mem, id, 0, "mem", 0), 0);
+  ASSERT_STATUS(FMCreateSpec(&mem, id, 0, "mem", 0), VME_OK);
   rel::play(Windows::RoundedGlobalSize);
-  ASSERT_STATUS(FMOpenCreate(&mem), 0);
-  ASSERT_STATUS(FMWrite(&mem, 0, 20, "twenty bytes of data"), 0);
+  ASSERT_STATUS(FMOpenCreate(&mem), VME_OK);
+  ASSERT_STATUS(FMWrite(&mem, 0, 20, "twenty bytes of data"), VME_OK);
   FMClose(&mem);
   for (VMDWord mode : {FM_MODE_READ, FM_MODE_WRITE}) {
-    ASSERT_STATUS(FMOpen(&mem, mode), 0);
+    ASSERT_STATUS(FMOpen(&mem, mode), VME_OK);
     EXPECT_EQ(FMGetEOF(&mem), 20u) << mode;
     char byte;
     EXPECT_STATUS(FMRead(&mem, 20, 1, &byte), VME_EOF);
     FMClose(&mem);
   }
-  ASSERT_STATUS(FMOpen(&mem, FM_MODE_WRITE), 0);
-  ASSERT_STATUS(FMSetEOF(&mem, 7), 0);
+  ASSERT_STATUS(FMOpen(&mem, FM_MODE_WRITE), VME_OK);
+  ASSERT_STATUS(FMSetEOF(&mem, 7), VME_OK);
   FMClose(&mem);
-  ASSERT_STATUS(FMOpen(&mem, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&mem, FM_MODE_READ), VME_OK);
   EXPECT_EQ(FMGetEOF(&mem), 7u);
   FMClose(&mem);
   FMDelete(&mem);
@@ -258,16 +262,16 @@ TEST_F(OnWindows, AMemoryFileKeepsTheLengthTheLibrarySet) {
 // longer file in a space.
 TEST_F(OnWindows, TheCopyWritesItsDestinationOnce) {
   std::string bytes(100000, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 997);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 997);
   writeFile(path("src.bin"), bytes);
   FileSpec src = nativeSpec(path("src.bin")), dst = nativeSpec(path("dst.bin"));
   rel::play(Windows::ZeroFillingWrites);
-  ASSERT_STATUS(FMCopy(&src, &dst), 0);
+  ASSERT_STATUS(FMCopy(&src, &dst), VME_OK);
   EXPECT_EQ(rel::diskBytesWritten(), bytes.size());
   EXPECT_EQ(readFile(path("dst.bin")), bytes);
 
-  ASSERT_STATUS(FMOpen(&dst, FM_MODE_WRITE), 0);
-  ASSERT_STATUS(FMSetEOF(&dst, 100010), 0);
+  ASSERT_STATUS(FMOpen(&dst, FM_MODE_WRITE), VME_OK);
+  ASSERT_STATUS(FMSetEOF(&dst, 100010), VME_OK);
   FMClose(&dst);
   EXPECT_EQ(readFile(path("dst.bin")).back(), ' ');
 }
@@ -285,8 +289,9 @@ TEST_F(OnWindows, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
     ASSERT_TRUE(SetFileAttributesA(path("source.txt").c_str(),
                                    readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
     FileSpec from = nativeSpec(path("source.txt")), to = nativeSpec(path("other\\target.txt"));
-    EXPECT_STATUS(FMRename(&from, &to), readOnly ? ERROR_ACCESS_DENIED : 0);
-    EXPECT_EQ(readFile(path("other\\target.txt")), readOnly ? "twelve bytes" : "the source's bytes");
+    EXPECT_STATUS(FMRename(&from, &to), readOnly ? ERROR_ACCESS_DENIED : VME_OK);
+    EXPECT_EQ(readFile(path("other\\target.txt")),
+              readOnly ? "twelve bytes" : "the source's bytes");
     EXPECT_EQ(exists(path("source.txt")), readOnly);
     SetFileAttributesA(path("source.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
