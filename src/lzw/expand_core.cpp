@@ -286,17 +286,11 @@ class Expander {
     Fast f{in_.chunk(), in_.fastBits(), in_.pos(), next_, dict_, out_, out_ + pos_,
            out_ + outLimit()};
     const unsigned startNext = f.next;
-    // Stretches of up to 64 codes, up to the next change of width; entries
-    // above 4095 are not kept, so codes there go through the careful step.
+    // Up to the next change of width; entries above 4095 are not kept, so
+    // codes there go through the careful step.
     while (f.next <= kLastNamed) {
-      unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
-      if (stop - f.next > kStretch) stop = f.next + kStretch;
-      const unsigned codes = f.next;
-      const std::uint8_t *const bytes = f.op;
-      const bool whole =
-          literals_ ? stretch<true>(f, stop, width_) : stretch<false>(f, stop, width_);
-      literals_ = static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9;
-      if (!whole) break;
+      const unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      if (!(literals_ ? literalRows(f, stop) : stretches(f, stop))) break;
       if (f.next == widen_) {
         width_ = widthFor(f.next);
         widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
@@ -319,12 +313,27 @@ class Expander {
   };
   static constexpr unsigned kStretch = 64;
 
+  // Stretches of up to 64 codes until next reaches stop (true), or one the
+  // fast loop does not take comes (false).  A stretch that was nearly all
+  // literal codes (data that does not compress) turns to literal rows.
+  bool stretches(Fast &f, const unsigned stop) {
+    while (f.next != stop) {
+      const unsigned end = stop - f.next > kStretch ? f.next + kStretch : stop;
+      const unsigned codes = f.next;
+      const std::uint8_t *const bytes = f.op;
+      if (!stretch(f, end)) return false;
+      if (static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9) {
+        literals_ = true;
+        return true;
+      }
+    }
+    return true;
+  }
+
   // Codes until next reaches stop (true) or one the fast loop does not
-  // take comes (false).  With kLiteralBranch, a literal code is a branch of
-  // its own: in data that does not compress nearly every code is one, the
-  // branch is then foreseen, and a byte store is cheaper than a move.
-  template <bool kLiteralBranch>
-  bool stretch(Fast &f, const unsigned stop, const unsigned width) {
+  // take comes (false).
+  bool stretch(Fast &f, const unsigned stop) {
+    const unsigned width = width_;
     while (f.next != stop) {
       if (f.pos >= f.fastBits) return false;
       if (f.op > f.stopOut) {
@@ -336,15 +345,6 @@ class Expander {
         f.stopOut = f.out + outLimit();
       }
       const unsigned code = CodeReader::peek(f.chunk, f.pos, width);
-      if constexpr (kLiteralBranch) {
-        if (__builtin_expect(code < 256, 1)) {
-          f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
-          *f.op++ = static_cast<std::uint8_t>(code);
-          f.pos += width;
-          ++f.next;
-          continue;
-        }
-      }
       if (code >= f.next || code - kClearCode < 2u) return false;
       const DeEntry from = f.dict[slotOf(code)];
       const DeEntry to = f.dict[slotOf(code) + 1];
@@ -364,6 +364,64 @@ class Expander {
       ++f.next;
     }
     return true;
+  }
+
+  // Rows of literal codes, each ended by one other code, until next
+  // reaches stop (true) or a code the fast loop does not take comes
+  // (false).  Back to stretches (true) once more than one code in eight of
+  // the last 64 or so is not a literal.
+  bool literalRows(Fast &f, const unsigned stop) {
+    unsigned codes = 0, others = 0;
+    while (f.next != stop) {
+      const unsigned before = f.next;
+      switch (width_) {
+        case 9: literalRow<9>(f, stop); break;
+        case 10: literalRow<10>(f, stop); break;
+        case 11: literalRow<11>(f, stop); break;
+        default: literalRow<12>(f, stop); break;
+      }
+      if (f.next == stop) break;
+      // A code other than a literal, or the end of the fast bits or of
+      // capacity: the stretch takes the one code or says it cannot.
+      if (!stretch(f, f.next + 1)) return false;
+      codes += f.next - before;
+      if (++others * 8 > codes && codes >= kStretch) {
+        literals_ = false;
+        break;
+      }
+      if (codes >= kStretch) codes = others = 0;
+    }
+    return true;
+  }
+
+  // Literal codes in a row: each writes its byte, exactly (no move, so the
+  // keeper is not needed), and the entry it defines ends there, so that
+  // the row's entries end at consecutive offsets, stored after it.  One
+  // test a code: the row's end in bits is where it would reach stop, the
+  // end of the fast bits or capacity, whichever comes first; the width is
+  // a constant.
+  template <unsigned kWidth>
+  void literalRow(Fast &f, const unsigned stop) {
+    const std::uint32_t room = capacity_ - static_cast<std::uint32_t>(f.op - f.out);
+    const std::uint32_t codes = stop - f.next < room ? stop - f.next : room;
+    const std::uint32_t bits = f.fastBits > f.pos ? f.fastBits - f.pos : 0;
+    const std::uint32_t end = f.pos + (bits < codes * kWidth ? bits : codes * kWidth);
+    const std::uint8_t *const chunk = f.chunk;
+    std::uint8_t *op = f.op;
+    std::uint32_t pos = f.pos;
+    while (pos < end) {
+      const unsigned code = CodeReader::peek(chunk, pos, kWidth);
+      if (code > 255) break;
+      *op++ = static_cast<std::uint8_t>(code);
+      pos += kWidth;
+    }
+    const std::uint32_t n = static_cast<std::uint32_t>(op - f.op);
+    const std::uint32_t at = static_cast<std::uint32_t>(f.op - f.out);
+    DeEntry *const entries = f.dict + (f.next + 1 - 257);
+    for (std::uint32_t i = 0; i < n; ++i) entries[i] = at + i;
+    f.op = op;
+    f.pos = pos;
+    f.next += n;
   }
 
   // While a run is gathered: codes naming the entry they define, each the
