@@ -382,8 +382,10 @@ class Expander {
       }
       if (f.next == stop) break;
       // A code other than a literal, or the end of the fast bits or of
-      // capacity: the stretch takes the one code or says it cannot.
-      if (!stretch(f, f.next + 1)) return false;
+      // capacity.  A string of two bytes (the most there are between
+      // literals) is copied exactly, so that the keeper need not be asked;
+      // the stretch takes anything else or says it cannot.
+      if (!pair(f) && !stretch(f, f.next + 1)) return false;
       codes += f.next - before;
       if (++others * 8 > codes && codes >= kStretch) {
         literals_ = false;
@@ -391,6 +393,23 @@ class Expander {
       }
       if (codes >= kStretch) codes = others = 0;
     }
+    return true;
+  }
+
+  // The next code if it is a string of two bytes within capacity and the
+  // fast bits: its two bytes, exactly.
+  bool pair(Fast &f) {
+    if (f.pos >= f.fastBits || capacity_ - static_cast<std::uint32_t>(f.op - f.out) < 2)
+      return false;
+    const unsigned code = CodeReader::peek(f.chunk, f.pos, width_);
+    if (code >= f.next || code < kFirstEntry) return false;
+    const DeEntry from = f.dict[code - 257];
+    if (f.dict[code - 256] - from != 1) return false;
+    f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
+    std::memcpy(f.op, f.out + from, 2);  // lies before op: no overlap
+    f.op += 2;
+    f.pos += width_;
+    ++f.next;
     return true;
   }
 
