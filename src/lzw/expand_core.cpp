@@ -76,7 +76,7 @@ class CodeReader {
   // rotated little-endian load.
   static unsigned peek(const std::uint8_t *chunk, std::uint32_t pos, unsigned width) {
     std::uint32_t raw;
-    std::memcpy(&raw, chunk + 2 * (pos >> 4), 4);
+    std::memcpy(&raw, chunk + 2 * std::size_t{pos >> 4}, 4);  // (size_t: scaled in the load)
     const std::uint32_t window = raw << 16 | raw >> 16;
     return (window << (pos & 15)) >> (32 - width);
   }
@@ -371,27 +371,35 @@ class Expander {
   // (false).  Back to stretches (true) once more than one code in eight of
   // the last 64 or so is not a literal.
   bool literalRows(Fast &f, const unsigned stop) {
-    unsigned codes = 0, others = 0;
+    switch (width_) {
+      case 9: return literalRows<9>(f, stop);
+      case 10: return literalRows<10>(f, stop);
+      case 11: return literalRows<11>(f, stop);
+      default: return literalRows<12>(f, stop);
+    }
+  }
+
+  template <unsigned kWidth>
+  bool literalRows(Fast &f, const unsigned stop) {
+    // A literal earns a credit, any other code costs 8: more than one code
+    // in nine not a literal, over the last 64 or so, runs the credit out.
+    // (Counted without a branch: a test each row would be a coin toss.)
+    int credit = kStretch;
     while (f.next != stop) {
       const unsigned before = f.next;
-      switch (width_) {
-        case 9: literalRow<9>(f, stop); break;
-        case 10: literalRow<10>(f, stop); break;
-        case 11: literalRow<11>(f, stop); break;
-        default: literalRow<12>(f, stop); break;
-      }
+      literalRow<kWidth>(f, stop);
       if (f.next == stop) break;
       // A code other than a literal, or the end of the fast bits or of
       // capacity.  A string of two bytes (the most there are between
       // literals) is copied exactly, so that the keeper need not be asked;
       // the stretch takes anything else or says it cannot.
       if (!pair(f) && !stretch(f, f.next + 1)) return false;
-      codes += f.next - before;
-      if (++others * 8 > codes && codes >= kStretch) {
+      const int earned = credit + static_cast<int>(f.next - before) - 1 - 8;
+      credit = earned < static_cast<int>(kStretch) ? earned : static_cast<int>(kStretch);
+      if (credit < 0) {
         literals_ = false;
         break;
       }
-      if (codes >= kStretch) codes = others = 0;
     }
     return true;
   }
@@ -414,8 +422,7 @@ class Expander {
   }
 
   // Literal codes in a row: each writes its byte, exactly (no move, so the
-  // keeper is not needed), and the entry it defines ends there, so that
-  // the row's entries end at consecutive offsets, stored after it.  One
+  // keeper is not needed), and the entry it defines ends there.  One
   // test a code: the row's end in bits is where it would reach stop, the
   // end of the fast bits or capacity, whichever comes first; the width is
   // a constant.
@@ -428,16 +435,19 @@ class Expander {
     const std::uint8_t *const chunk = f.chunk;
     std::uint8_t *op = f.op;
     std::uint32_t pos = f.pos;
+    // The entry each literal ends, in step with its byte: a loop of its own
+    // after the row would end at a different count each time, a branch
+    // the predictor misses once a row.
+    DeEntry *entry = f.dict + (f.next + 1 - 257);
+    DeEntry at = static_cast<DeEntry>(f.op - f.out);
     while (pos < end) {
       const unsigned code = CodeReader::peek(chunk, pos, kWidth);
       if (code > 255) break;
+      *entry++ = at++;
       *op++ = static_cast<std::uint8_t>(code);
       pos += kWidth;
     }
     const std::uint32_t n = static_cast<std::uint32_t>(op - f.op);
-    const std::uint32_t at = static_cast<std::uint32_t>(f.op - f.out);
-    DeEntry *const entries = f.dict + (f.next + 1 - 257);
-    for (std::uint32_t i = 0; i < n; ++i) entries[i] = at + i;
     f.op = op;
     f.pos = pos;
     f.next += n;
