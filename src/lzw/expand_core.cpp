@@ -151,8 +151,20 @@ void fillBytes(std::uint8_t *to, std::uint8_t byte, std::uint32_t n) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(last), v);
     return;
   }
-#endif
+  // Short runs in two overlapping stores (a loop here would become a call).
+  const std::uint64_t eight = 0x0101010101010101u * byte;
+  if (n >= 8) {
+    std::memcpy(to, &eight, 8);
+    std::memcpy(to + n - 8, &eight, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, &eight, 4);
+    std::memcpy(to + n - 4, &eight, 4);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) to[i] = byte;
+  }
+#else
   std::memset(to, byte, n);
+#endif
 }
 
 // n bytes from s to d, s below d (the string lies earlier in the output):
@@ -466,14 +478,19 @@ class Expander {
     unsigned next = next_;
     const unsigned startNext = next;
     std::uint32_t end = fillEnd_;
+    std::uint32_t start = dict[next - 257];  // where the last run began
     for (;;) {
-      const unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      // Up to the next change of width and the end of the fast bits.
       const unsigned width = width_;
-      while (next != stop && pos < fastBits) {
+      unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      const std::uint32_t codes = pos < fastBits ? (fastBits - pos + width - 1) / width : 0;
+      if (stop - next > codes) stop = next + codes;
+      while (next != stop) {
         const unsigned code = CodeReader::peek(chunk, pos, width);
-        const std::uint32_t length = end - dict[next - 257] + 1;
+        const std::uint32_t length = end - start + 1;
         if (code != next || length > capacity_ - end) break;
         dict[next + 1 - 257] = end;
+        start = end;
         end += length;
         pos += width;
         ++next;
@@ -565,7 +582,7 @@ class Expander {
         fillEnd_ += length;
         return true;
       }
-      if (length > 16 && isRun(from, length - 1)) {
+      if (length > 3 && isRun(from, length - 1)) {
         fill_ = true;
         fillByte_ = out_[from];
         fillEnd_ = at + length;
