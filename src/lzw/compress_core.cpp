@@ -27,6 +27,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "lzw/fill.h"
 #include "lzw/stream.h"
 
 namespace qelvm::lzw {
@@ -264,7 +265,7 @@ inline Probe find(DictSlot *dict, unsigned prefix, unsigned byte, unsigned fallb
   }
 }
 
-void resetDictionary(DictSlot *dict) { std::memset(dict, 0, kDictBytes); }
+void resetDictionary(DictSlot *dict) { fillBytes(reinterpret_cast<std::uint8_t *>(dict), 0, kDictBytes); }
 
 // Bytes equal to b from p (at least 1) up to end.
 std::uint32_t runLength(const std::uint8_t *p, const std::uint8_t *end, unsigned b) {

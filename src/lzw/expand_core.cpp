@@ -3,7 +3,7 @@
 //   1. Dictionary and swap
 //   2. Reading codes from the swapped chunk
 //   3. The output: whole strings, the bytes past them kept
-//   4. Expanding: the fast loop and the careful step
+//   4. Expanding: the fast loops and the careful step
 //   5. Unpacking into a list
 #include "lzw/expand_core.h"
 
@@ -11,10 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "lzw/fill.h"
 #include "lzw/stream.h"
 #include "util/byteorder.h"
 
@@ -129,47 +126,8 @@ constexpr unsigned kGenerationEnd = kFirstEntry + kMaxGeneration - 1;  // 5119
 // ---------------------------------------------------------------------------
 // 3. The output
 
-// Runs of one byte are filled with wide stores: libtiff's decoder uses the C
-// library's memset, and the one a 32-bit Windows program gets is slower than
-// this loop for strips.
-void fillBytes(std::uint8_t *to, std::uint8_t byte, std::uint32_t n) {
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i v = _mm_set1_epi8(static_cast<char>(byte));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), v);
-    // Aligned stores from the first boundary on; the last 16 bytes again,
-    // unaligned, so that exactly n bytes are written.
-    std::uint8_t *p = to + 16 - (reinterpret_cast<std::uintptr_t>(to) & 15);
-    std::uint8_t *const last = to + n - 16;
-    for (; p + 64 <= last; p += 64) {
-      _mm_store_si128(reinterpret_cast<__m128i *>(p), v);
-      _mm_store_si128(reinterpret_cast<__m128i *>(p + 16), v);
-      _mm_store_si128(reinterpret_cast<__m128i *>(p + 32), v);
-      _mm_store_si128(reinterpret_cast<__m128i *>(p + 48), v);
-    }
-    for (; p < last; p += 16) _mm_store_si128(reinterpret_cast<__m128i *>(p), v);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(last), v);
-    return;
-  }
-  // Short runs in two overlapping stores (a loop here would become a call).
-  const std::uint64_t eight = 0x0101010101010101u * byte;
-  if (n >= 8) {
-    std::memcpy(to, &eight, 8);
-    std::memcpy(to + n - 8, &eight, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, &eight, 4);
-    std::memcpy(to + n - 4, &eight, 4);
-  } else {
-    for (std::uint32_t i = 0; i < n; ++i) to[i] = byte;
-  }
-#else
-  std::memset(to, byte, n);
-#endif
-}
-
-// n bytes from s to d, s below d (the string lies earlier in the output):
-// exactly [d, d + n) is written, in 16-byte moves that read only bytes
-// before d + n - 16... that is, bytes already final.
+// n bytes from s to d, s + n at or below d (the string lies earlier in the
+// output): exactly [d, d + n) is written, in 16-byte moves.
 void copyExact(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
   if (n < 16) {
     for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
@@ -202,7 +160,10 @@ class Keeper {
     Chunk &c = chunks_[newest_ ^= 1];
     c.base = base;
     c.bytes = n;
-    std::memcpy(c.saved, out_ + base, n);
+    if (n == kChunk)
+      std::memcpy(c.saved, out_ + base, kChunk);  // (a known size: four moves, no call)
+    else
+      std::memcpy(c.saved, out_ + base, n);
     end_ = base + n;
     return end_;
   }
@@ -249,8 +210,18 @@ constexpr Literals kLiterals;
 inline std::uint32_t slotOf(unsigned code) { return (code - 257) & (kDeEntries - 1); }
 
 // The expansion: a state that the careful step moves one code at a time,
-// in every case the format has, and that the fast loop moves many codes at
-// a time in the common one.
+// in every case the format has, and that three fast loops move many codes
+// at a time in the common ones:
+//   stretches    any literal or string code of up to 16 bytes, one move
+//                each, picked without a branch (text, photographs, code);
+//   literal rows literal codes one byte each, with a branch that is then
+//                foreseen (data that does not compress);
+//   runs         codes naming the entry they define after a run, gathered
+//                into one fill (uniform data).
+// Each leaves what it does not take (the clear and end codes, long strings,
+// malformed codes, the limits of the chunk, the room and capacity) to the
+// careful step, so that every fault is found there, after the whole
+// strings of the codes before it.
 class Expander {
  public:
   Expander(DeEntry *dict, CodeReader &in, std::uint8_t *out, std::uint32_t capacity)
@@ -279,19 +250,8 @@ class Expander {
     kStrings,   // string codes, each defining entry next
   };
 
-  // The fast loop: literal codes and codes of entries below next whose
-  // strings have at most 16 bytes, while the code's window lies in the
-  // chunk and the string's move stays within the bytes the keeper allows.
-  // Anything else (the clear and end codes, a code naming the entry it
-  // defines, a long string, a malformed code, the limits) is left to the
-  // careful step.
-  //
-  // Every string is copied with one 16-byte move from where it lies: an
-  // earlier string in the output, or the literal table.  The bytes past the
-  // string are written over by the strings that follow (or put back by the
-  // keeper).  Which of the two sources, and the string's length, are picked
-  // as data, not as branches: whether a code is a literal is as good as
-  // random in photographs and incompressible data.
+  // The fast loops, in stretches or literal rows (whichever the data
+  // suits, as the last stretch showed), up to each change of width.
   void fastCodes() {
     // Locals, not members: stores into the output could change members,
     // for all the compiler knows, and they would be loaded again each time.
@@ -343,7 +303,16 @@ class Expander {
   }
 
   // Codes until next reaches stop (true) or one the fast loop does not
-  // take comes (false).
+  // take comes (false): literal codes and codes of entries below next whose
+  // strings have at most 16 bytes, while the code's window lies in the
+  // chunk and the string's move within what the keeper allows.
+  //
+  // Every string is copied with one 16-byte move from where it lies: an
+  // earlier string in the output, or the literal table.  The bytes past the
+  // string are written over by the strings that follow (or put back by the
+  // keeper).  Which of the two sources, and the string's length, are picked
+  // as data, not as branches: whether a code is a literal is as good as
+  // random in photographs.
   bool stretch(Fast &f, const unsigned stop) {
     const unsigned width = width_;
     while (f.next != stop) {
@@ -471,6 +440,7 @@ class Expander {
   // code's run does, and the run of entry next starts where the last one
   // did.  Anything else goes to the careful step.
   void runCodes() {
+    if (next_ > kLastNamed) return;  // entries above 4095 are not kept
     const std::uint8_t *const chunk = in_.chunk();
     const std::uint32_t fastBits = in_.fastBits();
     DeEntry *const dict = dict_;
