@@ -1,17 +1,18 @@
 #!/bin/sh
 # console_copy_bench.sh BUILD [MIB] [RUNS]: what the progress display of
 # `qelvm copy` costs on a console.  The same copy of a MIB-MiB file of
-# random bytes (default 64) runs RUNS times (default 21) in a terminal (a
-# tmux pane, where Wine gives the tool a console and the bar is drawn) and,
-# from the same pane, redirected to a file (a line per tenth), interleaved.
-# It prints the medians of the copy's own time as the tool reports it (from
-# before FMCopyEx to after the last line of the display) and of the
-# process's time, and the share of the copy that the bar costs:
-# (console - redirected) / redirected.  Not a test: timings on a shared
+# random bytes (default 256: long enough that the copy's own spread of a
+# few milliseconds does not hide the bar) runs RUNS times (default 21) in a
+# terminal (a tmux pane, where Wine gives the tool a console and the bar is
+# drawn) and, from the same pane, redirected to a file (a line per tenth),
+# interleaved.  It prints the medians of the copy's own time as the tool
+# reports it (from before FMCopyEx to after the last line of the display)
+# and of the process's time, and the share of the copy that the bar costs:
+# the median over the pairs of runs of (console - redirected) / redirected.  Not a test: timings on a shared
 # machine are for reading, not for asserting.
 set -eu
 BUILD=$(cd "$1" && pwd)
-MIB=${2:-64}
+MIB=${2:-256}
 RUNS=${3:-21}
 . "$(dirname "$0")/../scripts/wine-scratch.sh"
 command -v tmux >/dev/null || fail "tmux is missing (sh scripts/setup.sh installs it)"
@@ -62,4 +63,8 @@ cc=$(cut -d' ' -f1 console.txt | median); cp=$(cut -d' ' -f2 console.txt | media
 rc=$(cut -d' ' -f1 redirected.txt | median); rp=$(cut -d' ' -f2 redirected.txt | median)
 echo "qelvm copy of $MIB MiB, medians of $RUNS interleaved runs:"
 printf '  %-12s copy %8.3f s   process %8.3f s\n' console "$cc" "$cp" redirected "$rc" "$rp"
-echo "$cc $rc" | awk '{ printf "  the bar costs %.1f %% of the copy (target: under 5 %%)\n", ($1 - $2) / $2 * 100 }'
+# The share from each console run and the redirected run after it: a
+# drift of the machine's load then weighs on both sides of every pair.
+share=$(paste -d' ' console.txt redirected.txt | awk '{ print ($1 - $3) / $3 * 100 }' | median)
+printf '  the bar costs %.1f %% of the copy (median of the %s pairs; target: under 5 %%)\n' \
+  "$share" "$RUNS"

@@ -2,10 +2,10 @@
 // seconds and the median of repeated measurements.
 #pragma once
 
-#include <windows.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <windows.h>
 
 namespace qelvm::bench {
 

@@ -43,23 +43,32 @@ install(TARGETS QELVM32
         ARCHIVE DESTINATION lib COMPONENT release)
 install(FILES ${QELVM_MSVC_IMPLIB} DESTINATION lib COMPONENT release)
 install(FILES ${PROJECT_SOURCE_DIR}/include/qelvm32.h DESTINATION include COMPONENT release)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/docs/host-guide.md
+# The reference as installed: the frame docs/api.md with every export's
+# contract from the header and the ordinal table from the .def written in
+# (cmake/exports.cmake, cmake/reference.cmake).
+set(QELVM_REFERENCE ${CMAKE_BINARY_DIR}/doc/api.md)
+add_custom_command(OUTPUT ${QELVM_REFERENCE}
+  COMMAND ${CMAKE_COMMAND} -DMODE=reference -DDEF=${QELVM_DEF}
+          -DHEADER=${PROJECT_SOURCE_DIR}/include/qelvm32.h
+          -DIN=${PROJECT_SOURCE_DIR}/docs/api.md -DOUT=${QELVM_REFERENCE}
+          -P ${PROJECT_SOURCE_DIR}/cmake/exports.cmake
+  DEPENDS ${QELVM_DEF} ${PROJECT_SOURCE_DIR}/include/qelvm32.h ${PROJECT_SOURCE_DIR}/docs/api.md
+          ${PROJECT_SOURCE_DIR}/cmake/exports.cmake ${PROJECT_SOURCE_DIR}/cmake/reference.cmake
+  VERBATIM)
+add_custom_target(QELVM32_reference ALL DEPENDS ${QELVM_REFERENCE})
+install(FILES ${QELVM_REFERENCE} ${PROJECT_SOURCE_DIR}/docs/host-guide.md
         DESTINATION doc COMPONENT release)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/hostfs.c DESTINATION doc/examples
         COMPONENT release)
-if(TARGET qelvm)
-  install(TARGETS qelvm RUNTIME DESTINATION bin COMPONENT release)
-endif()
-# Language directories beside the DLL, as the host tool expects them: every
-# module target lang_<language> of lang/ (the test kit takes them too).
+install(TARGETS qelvm RUNTIME DESTINATION bin COMPONENT release)
+# Language directories beside the DLL, as the host tool expects them: the
+# module lang_<language> of every shipped language (the test kit takes
+# them too).
 set(QELVM_LANG_TARGETS)
-get_property(_lang_targets DIRECTORY ${PROJECT_SOURCE_DIR}/lang PROPERTY BUILDSYSTEM_TARGETS)
-foreach(target IN LISTS _lang_targets)
-  if(target MATCHES "^lang_(.+)$")
-    install(FILES $<TARGET_FILE:${target}> DESTINATION bin/lang/${CMAKE_MATCH_1}
-            COMPONENT release)
-    list(APPEND QELVM_LANG_TARGETS ${target})
-  endif()
+foreach(language IN LISTS QELVM_LANGUAGES)
+  install(FILES $<TARGET_FILE:lang_${language}> DESTINATION bin/lang/${language}
+          COMPONENT release)
+  list(APPEND QELVM_LANG_TARGETS lang_${language})
 endforeach()
 
 # --- 3. CMake package -----------------------------------------------------

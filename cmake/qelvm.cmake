@@ -2,13 +2,25 @@
 #
 #   qelvm_core    OBJECT library of the platform-free cores (no windows.h);
 #                 built in both presets.
-#   qelvm32_edge  OBJECT library of the Windows edges (win32 only).
-#   QELVM32       the DLL, linked from both, exports from src/frame/QELVM32.def.
+#   qelvm_logic   OBJECT library of platform-free logic that reaches the
+#                 platform only through its subsystem's room (the file
+#                 manager's src/fm/os.h); built in both presets.  The DLL
+#                 links it with the Windows room, its tests with a room of
+#                 their own.
+#   qelvm32_edge  OBJECT library of the Windows edges (win32 only), the
+#                 Windows rooms among them.
+#   QELVM32       the DLL, linked from all three, exports from
+#                 src/frame/QELVM32.def.
 #
-# A subsystem adds its files with qelvm_core_sources() / qelvm_win_sources();
-# a test folder adds its programs with qelvm_test().
+# A subsystem adds its files with qelvm_core_sources(), qelvm_logic_sources()
+# and qelvm_win_sources(); a test folder adds its programs with qelvm_test().
 
 set(QELVM_DLL_FLAGS -fno-exceptions -fno-rtti)
+
+# Every Windows program of the build, the DLL first, is compiled for the
+# oldest Windows the DLL supports, XP (_WIN32_WINNT 0x0501): nothing newer
+# is declared, so nothing newer is called by mistake.  Written here only.
+set(QELVM_WIN32_DEFINES WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
 # The DLL's instruction set: i686 with SSE2 (src/frame/entry.cpp refuses
 # the load on a processor without it).
 if(QELVM_WIN32)
@@ -26,12 +38,22 @@ function(qelvm_core_sources)
   target_sources(qelvm_core PRIVATE ${ARGN})
 endfunction()
 
+add_library(qelvm_logic OBJECT)
+target_include_directories(qelvm_logic PUBLIC ${PROJECT_SOURCE_DIR}/include
+                                              ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(qelvm_logic PUBLIC QELVM_BUILD)
+target_compile_options(qelvm_logic PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
+
+function(qelvm_logic_sources)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  target_sources(qelvm_logic PRIVATE ${ARGN})
+endfunction()
+
 if(QELVM_WIN32)
   add_library(qelvm32_edge OBJECT)
   target_include_directories(qelvm32_edge PUBLIC ${PROJECT_SOURCE_DIR}/include
                                                  ${PROJECT_SOURCE_DIR}/src)
-  target_compile_definitions(qelvm32_edge PUBLIC QELVM_BUILD
-                             WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
+  target_compile_definitions(qelvm32_edge PUBLIC QELVM_BUILD ${QELVM_WIN32_DEFINES})
   target_compile_options(qelvm32_edge PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
 
   # Windows system DLLs the library may import; nothing else (a test checks).
@@ -39,7 +61,8 @@ if(QELVM_WIN32)
 
   set(QELVM_DEF ${PROJECT_SOURCE_DIR}/src/frame/QELVM32.def)
   add_library(QELVM32 SHARED
-              $<TARGET_OBJECTS:qelvm_core> $<TARGET_OBJECTS:qelvm32_edge>
+              $<TARGET_OBJECTS:qelvm_core> $<TARGET_OBJECTS:qelvm_logic>
+              $<TARGET_OBJECTS:qelvm32_edge>
               ${PROJECT_SOURCE_DIR}/src/frame/entry.cpp
               ${PROJECT_SOURCE_DIR}/src/frame/version.rc)
   # The entry point checks for SSE2 before anything built with it runs; it
@@ -70,18 +93,29 @@ function(qelvm_win_sources)
   endif()
 endfunction()
 
-# GoogleTest from Debian's sources, built with this build's compiler.
-if(NOT TARGET GTest::gtest_main)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest built from its source with this build's compiler (there is no
+# prebuilt one for the cross compiler): Debian's googletest package installs
+# it under /usr/src/googletest (scripts/setup.sh installs the package);
+# -DQELVM_GTEST_SOURCE_DIR=... names another source tree.
+find_path(QELVM_GTEST_SOURCE_DIR NAMES googletest/include/gtest/gtest.h
+          PATHS /usr/src/googletest NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+          DOC "GoogleTest's source tree (the one holding googletest/ and CMakeLists.txt)")
+if(NOT QELVM_GTEST_SOURCE_DIR OR NOT EXISTS ${QELVM_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest's source tree was not found in /usr/src/googletest: "
+                      "install Debian's googletest package (sh scripts/setup.sh) or set "
+                      "QELVM_GTEST_SOURCE_DIR to a GoogleTest source tree.")
 endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${QELVM_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
-# qelvm_test(<name> SOURCES ... [CORE | HOST | INTERNAL] [LIBS ...]
+# qelvm_test(<name> SOURCES ... [CORE | LOGIC | HOST | INTERNAL] [LIBS ...]
 #            [PROPERTIES <test property> <value> ...] [NOT_IN_KIT <reason>])
 #   CORE      tests of platform-free cores: built in both presets, linked
 #             with the core objects.
+#   LOGIC     tests of the logic over a room: built in both presets, linked
+#             with the logic and core objects; SOURCES bring the room.
 #   HOST      win32 only: linked with QELVM32.dll through its import
 #             library, exactly as a host application is.
 #   INTERNAL  win32 only: linked with the objects the DLL is made of, for
@@ -96,8 +130,8 @@ include(GoogleTest)
 # build machine has stays out: NOT_IN_KIT says what, and one that requires
 # a CTest fixture (FIXTURES_REQUIRED: a set-up step run here) stays out too.
 function(qelvm_test name)
-  cmake_parse_arguments(T "CORE;HOST;INTERNAL" "NOT_IN_KIT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
-  if(NOT QELVM_WIN32 AND NOT T_CORE)
+  cmake_parse_arguments(T "CORE;LOGIC;HOST;INTERNAL" "NOT_IN_KIT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(NOT QELVM_WIN32 AND NOT T_CORE AND NOT T_LOGIC)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
@@ -108,14 +142,17 @@ function(qelvm_test name)
   if(T_CORE)
     target_link_libraries(${name} PRIVATE qelvm_core)
   endif()
+  if(T_LOGIC)
+    target_link_libraries(${name} PRIVATE qelvm_logic qelvm_core)
+  endif()
   if(QELVM_WIN32)
-    target_compile_definitions(${name} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
-                               _WIN32_WINNT=0x0501)
+    target_compile_definitions(${name} PRIVATE ${QELVM_WIN32_DEFINES})
+    target_link_libraries(${name} PRIVATE qelvm_xp)
     if(T_HOST)
       target_link_libraries(${name} PRIVATE QELVM32)
     endif()
     if(T_INTERNAL)
-      target_link_libraries(${name} PRIVATE qelvm_core qelvm32_edge ${QELVM_SYSTEM_LIBS})
+      target_link_libraries(${name} PRIVATE qelvm_core qelvm_logic qelvm32_edge ${QELVM_SYSTEM_LIBS})
     endif()
     target_link_options(${name} PRIVATE -static)
   endif()

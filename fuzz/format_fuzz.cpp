@@ -80,8 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char c = *f++;
     bound += 999 + 2 * kMaxString + 32;
     switch (c) {
-      case 'c': case 'd': case 'u': case 'x': case 'o': take(block, 4); break;
-      case 'e': case 'f': case 'g': take(block, 8); break;
+      case 'c':
+      case 'd':
+      case 'u':
+      case 'x':
+      case 'o': take(block, 4); break;
+      case 'e':
+      case 'f':
+      case 'g': take(block, 8); break;
       case 'p': take(block, isLong ? 8 : 4); break;
       case 's': {
         const char *s = named[pick++ % 3];

@@ -20,58 +20,58 @@ using qelvm::kRegLineBuffer;
 
 class ChunkSource final : public qelvm::RegScriptSource {
  public:
-  ChunkSource(const uint8_t *data, size_t size, unsigned pattern)
+  ChunkSource(const std::uint8_t *data, std::size_t size, unsigned pattern)
       : data_(data), size_(size), pattern_(pattern) {}
   unsigned read(void *buffer, unsigned room) override {
     if (at_ == size_) return 0;
     unsigned want = 1 + (pattern_ = pattern_ * 1103515245u + 12345u) % 97;
     if (want > room) want = room;
     if (want > size_ - at_) want = static_cast<unsigned>(size_ - at_);
-    memcpy(buffer, data_ + at_, want);
+    std::memcpy(buffer, data_ + at_, want);
     at_ += want;
     return want;
   }
 
  private:
-  const uint8_t *data_;
-  size_t size_, at_ = 0;
+  const std::uint8_t *data_;
+  std::size_t size_, at_ = 0;
   unsigned pattern_;
 };
 
 // A string the parser hands out: terminated within a line's room.
 void checkText(const char *s) {
   if (!s) return;
-  if (memchr(s, 0, kRegLineBuffer) == nullptr) abort();
+  if (std::memchr(s, 0, kRegLineBuffer) == nullptr) std::abort();
 }
 
 class CheckingSink final : public qelvm::RegScriptSink {
  public:
   explicit CheckingSink(unsigned exists) : exists_(exists) {}
   ~CheckingSink() {
-    if (open_) abort();  // a key left open
+    if (open_) std::abort();  // a key left open
   }
   bool createKey(qelvm::RegRoot root, const char *subkey) override {
-    if (open_ || static_cast<unsigned>(root) > 3) abort();
+    if (open_ || static_cast<unsigned>(root) > 3) std::abort();
     checkText(subkey);
     open_ = (exists_ = exists_ * 69069u + 1) % 5 != 0;  // some keys cannot be made
     return open_;
   }
   void closeKey() override {
-    if (!open_) abort();
+    if (!open_) std::abort();
     open_ = false;
   }
   bool valueExists(const char *name) override {
-    if (!open_) abort();
+    if (!open_) std::abort();
     checkText(name);
     return ((exists_ = exists_ * 69069u + 1) >> 16) & 1;
   }
   void setString(const char *name, const char *text) override {
-    if (!open_ || !text) abort();
+    if (!open_ || !text) std::abort();
     checkText(name);
     checkText(text);
   }
   void setDword(const char *name, VMLong) override {
-    if (!open_) abort();
+    if (!open_) std::abort();
     checkText(name);
   }
 
@@ -82,7 +82,7 @@ class CheckingSink final : public qelvm::RegScriptSink {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 2) return 0;
   std::string hostDir(data[1], 'D');
   if (!hostDir.empty()) hostDir[1 % hostDir.size()] = ':';

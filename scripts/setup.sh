@@ -19,6 +19,7 @@ python3
 util-linux
 llvm
 clang
+clang-format-14
 lld
 libtiff-dev
 libclang-rt-14-dev

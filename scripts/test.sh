@@ -8,6 +8,9 @@ sh scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 
+# The sources that follow .clang-format still do.
+sh scripts/format.sh || status=1
+
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs" || status=1

@@ -26,9 +26,9 @@ namespace {
 
 constexpr unsigned kTableSlots = 256;  // slot 0 is never used
 
-FMBufBlock **gTable = nullptr;  // kTableSlots pointers, null = free slot
-VMWord gLast = 0;               // the number handed out last
-VMWord gLive = 0;               // live blocks
+FMBufBlock **g_table = nullptr;  // kTableSlots pointers, null = free slot
+VMWord g_last = 0;               // the number handed out last
+VMWord g_live = 0;               // live blocks
 
 FMBufReadBuffer *readBufs(FMBufBlock *block) {
   static_assert(sizeof(FMBufBlock) % alignof(FMBufReadBuffer) == 0);
@@ -36,37 +36,38 @@ FMBufReadBuffer *readBufs(FMBufBlock *block) {
 }
 
 FMBufBlock *blockOf(const FileSpec *spec) {
-  if (!spec || !spec->bufSlot || !gTable) return nullptr;
-  return gTable[spec->bufSlot];
+  if (!spec || !spec->bufSlot || !g_table) return nullptr;
+  return g_table[spec->bufSlot];
 }
 
 // The block's number, or 0 when the table cannot be made or is full.
 VMByte registerBlock(const BufHost &host, FMBufBlock *block) {
-  if (!gTable) {
-    gTable = static_cast<FMBufBlock **>(host.alloc(kTableSlots * sizeof(FMBufBlock *), true));
-    if (!gTable) return 0;
-    gLive = 0;
-    gLast = kTableSlots - 1;
+  if (!g_table) {
+    g_table = static_cast<FMBufBlock **>(host.alloc(kTableSlots * sizeof(FMBufBlock *), true));
+    if (!g_table) return 0;
+    g_live = 0;
+    g_last = kTableSlots - 1;
   }
-  unsigned n = gLast;
+  unsigned n = g_last;
   do {
     n = n == kTableSlots - 1 ? 1 : n + 1;
-  } while (gTable[n] && n != gLast);
-  if (gTable[n]) return 0;
-  gTable[n] = block;
-  gLast = static_cast<VMWord>(n);
-  ++gLive;
+  } while (g_table[n] && n != g_last);
+  if (g_table[n]) return 0;
+  g_table[n] = block;
+  g_last = static_cast<VMWord>(n);
+  ++g_live;
   return static_cast<VMByte>(n);
 }
 
-// FMBufReleaseBlock: the block's buffers must be freed already.
+// Gives the block's number back and frees the block; its buffers must be
+// freed already.
 void releaseBlock(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
   host.free(block);
-  gTable[spec->bufSlot] = nullptr;
+  g_table[spec->bufSlot] = nullptr;
   spec->bufSlot = 0;
-  if (--gLive == 0) {
-    host.free(gTable);
-    gTable = nullptr;
+  if (--g_live == 0) {
+    host.free(g_table);
+    g_table = nullptr;
   }
 }
 
@@ -74,8 +75,8 @@ void releaseBlock(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
 
 VMDWord capSize(VMDWord size) { return size > kBufMaxSize ? kBufMaxSize : size; }
 
-// FMBufCreateBlock: from the file system's record and an optional
-// explicit request.  Null when buffering is not allowed, when there is
+// A new block from the file system's record and an optional explicit
+// request.  Null when buffering is not allowed, when there is
 // nothing to make, or for lack of memory or table numbers.
 FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms &record,
                         const FMBufReqParms *request) {
@@ -106,7 +107,7 @@ FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms 
   return block;
 }
 
-// FMBufAllocBuffers: allocates what the block lacks and keeps what it
+// Allocates what the block lacks and keeps what it
 // holds; a buffer that cannot be had shrinks the block (fewer read
 // buffers, or none, or no write buffer).  True when any buffer remains.
 bool allocBuffers(const BufHost &host, FMBufBlock *block) {
@@ -130,7 +131,7 @@ bool allocBuffers(const BufHost &host, FMBufBlock *block) {
   return block->readSize || block->writeSize;
 }
 
-// FMBufFreeBuffers: pending bytes are not written here.
+// Frees the block's buffers; pending bytes are not written here.
 void freeBuffers(const BufHost &host, FMBufBlock *block) {
   FMBufReadBuffer *bufs = readBufs(block);
   for (VMWord i = 0; i < block->readCount; ++i) {
@@ -161,10 +162,10 @@ bool takesRead(const FileSpec *spec, FMBufBlock *block, VMWord count) {
 
 // ---- 3. Write-behind --------------------------------------------------------
 
-// FMBufFlushWrite: writes the pending run out once; the bytes are given up
-// whatever the outcome, and the write's status is returned.
+// Writes the pending run out once; the bytes are given up whatever the
+// outcome, and the write's status is returned.
 VMError flushWrite(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
-  if (!isOpen(spec) || !block->dirty) return 0;
+  if (!isOpen(spec) || !block->dirty) return VME_OK;
   block->dirty = 0;
   block->pendingAtEnd = 0;
   block->runEOFKnown = 0;
@@ -173,9 +174,9 @@ VMError flushWrite(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
   // the end of the run, and a following sequential transfer, or a flush
   // after a seek, would then land there.)
   const VMDWord at = spec->curPos;
-  const VMError status = host.write(spec, block->writeStart,
-                                    static_cast<VMWord>(block->writeEnd - block->writeStart),
-                                    block->writeBuf);
+  const VMError status =
+      host.write(spec, block->writeStart, static_cast<VMWord>(block->writeEnd - block->writeStart),
+                 block->writeBuf);
   spec->curPos = at;
   return status;
 }
@@ -240,8 +241,8 @@ FMBufReadBuffer *victim(FMBufBlock *block) {
 }
 
 bool sameRequest(const FMBufReqParms &a, const FMBufReqParms &b) {
-  return a.writeSize == b.writeSize && a.readSize == b.readSize &&
-         a.readCount == b.readCount && a.reserved == b.reserved;
+  return a.writeSize == b.writeSize && a.readSize == b.readSize && a.readCount == b.readCount &&
+         a.reserved == b.reserved;
 }
 
 }  // namespace
@@ -277,10 +278,10 @@ void FMBufOnClose(const BufHost &host, FileSpec *spec) {
 
 VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how) {
   FMBufBlock *block = blockOf(spec);
-  if (!block) return 0;
+  if (!block) return VME_OK;
   if (how & kBufSyncDropReads) invalidateReads(block);
   if (how & kBufSyncWrite) return flushWrite(host, spec, block);
-  return 0;
+  return VME_OK;
 }
 
 VMDWord FMBufPendingEOF(const FileSpec *spec) {
@@ -290,7 +291,7 @@ VMDWord FMBufPendingEOF(const FileSpec *spec) {
 
 VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF) {
   FMBufBlock *block = blockOf(spec);
-  if (!block) return 0;
+  if (!block) return VME_OK;
   block->runEOFKnown = 0;
   if (block->dirty) {
     // A run reaching past the new end goes out first, so that the cut
@@ -298,11 +299,11 @@ VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF) {
     // file system's again.
     if (block->writeEnd > newEOF) return flushWrite(host, spec, block);
     block->pendingAtEnd = 0;
-    return 0;
+    return VME_OK;
   }
-  VMError lost = 0;  // FMSetEOF meets and reports it itself
+  VMError lost = VME_OK;  // FMSetEOF meets and reports it itself
   if (hasReadBuffers(block) && host.getEOF(spec, &lost) > newEOF) invalidateReads(block);
-  return 0;
+  return VME_OK;
 }
 
 bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status) {
@@ -323,14 +324,14 @@ VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord coun
   if (!block || !takesWrite(spec, block, count)) {
     // Not a write for the buffer (FMBufWriteCheck would have said so):
     // after the pending run, straight to the file system.
-    VMError status = 0;
+    VMError status = VME_OK;
     FMBufWriteCheck(host, spec, count, &status);
     return status ? status : host.write(spec, pos, count, src);
   }
   const VMDWord end = pos + count;
   const auto *in = static_cast<const VMByte *>(src);
   VMDWord remaining = count;
-  VMError status = 0;
+  VMError status = VME_OK;
 
   if (block->dirty) {
     if (block->writeEnd == pos) {  // continues the run
@@ -354,7 +355,7 @@ VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord coun
   }
   block->pendingAtEnd = 0;
   if (block->dirty && !status) {
-    VMError lost = 0;
+    VMError lost = VME_OK;
     const VMDWord fileEnd = runFileEnd(host, spec, block, &lost);
     if (lost) {
       // The length query lost the file: the run can go nowhere, and this
@@ -395,14 +396,14 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
     std::memcpy(out, hit->data + (pos - hit->start), n);
     spec->curPos = pos + n;
     remaining -= n;
-    if (!remaining) return 0;
+    if (!remaining) return VME_OK;
     pos += n;
     out += n;
   }
 
   // Miss: fill a buffer from pos, as far as the file goes.
   const VMDWord saved = spec->curPos;
-  VMError lost = 0;  // then the fill fails, and the read core reports it
+  VMError lost = VME_OK;  // then the fill fails, and the read core reports it
   const VMDWord toEnd = host.getEOF(spec, &lost) - pos;  // huge when pos is past the end
   spec->curPos = saved;
   const VMDWord fill = toEnd > block->readSize ? block->readSize : toEnd;
@@ -425,7 +426,7 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
 
 VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req) {
   if (!spec) return VME_NOSPEC;
-  VMError status = 0;
+  VMError status = VME_OK;
   FMBufBlock *block = blockOf(spec);
   if (block) {
     status = flushWrite(host, spec, block);
@@ -458,6 +459,6 @@ const FMBufReadBuffer *FMBufReadBuffers(const FMBufBlock *block) {
   return readBufs(const_cast<FMBufBlock *>(block));
 }
 
-VMWord FMBufLiveBlocks() { return gLive; }
+VMWord FMBufLiveBlocks() { return g_live; }
 
 }  // namespace qelvm::fm

@@ -1,15 +1,15 @@
 // The buffering layer's core: the block table, per-file control blocks,
 // the write-behind run and the LRU read buffers.  Platform-free: the file
-// and the layer's memory are reached through a BufHost, which the Windows
-// edge (buffer.cpp) binds to the read and write cores, FMGetEOF, the
-// registry's buffering records and locked global memory.
+// and the layer's memory are reached through a BufHost, which
+// buffer_core.cpp binds to the read and write cores, the file's end, the
+// registry's buffering records and the room's locked memory.
 //
 // Divisions: the host interface; the control block; the entry points
-// (the same steps as buffer.h, with the host first); test views.
+// (the same steps as buffer_core.h, with the host first); test views.
 #pragma once
 
-#include "fm/buffer.h"
-#include "fm/registry.h"
+#include "fm/buffer_core.h"
+#include "fm/registry_core.h"
 #include "qelvm32.h"
 
 namespace qelvm::fm {
@@ -74,7 +74,7 @@ struct FMBufBlock {
   VMDWord readsValid;
 };
 
-// ---- Entry points (see buffer.h for where each runs and what it does;
+// ---- Entry points (see buffer_core.h for where each runs and what it does;
 // FMBufPendingEOF needs no host and is declared there) ---------------------
 
 bool FMBufOnOpen(const BufHost &host, FileSpec *spec);
@@ -82,8 +82,7 @@ void FMBufOnClose(const BufHost &host, FileSpec *spec);
 VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how);
 VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF);
 bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
-VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count,
-                   const void *src);
+VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, const void *src);
 bool FMBufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
 VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst);
 VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req);

@@ -1,90 +1,58 @@
-// Names and paths: filling a native FileSpec from a path, the full
-// name as a memory block, the earlier record forms, and the path queries
-// (the byte work is in pathcore.cpp).
+// The exports of names and paths: a native FileSpec from a path (its core
+// in native_core.cpp), the full name as a memory block, the earlier record
+// forms, and the path queries (the byte work is in util/path_core.cpp and
+// names_core.cpp).  Each export's contract is in qelvm32.h.
 //
 //   1. Native FileSpecs from paths
 //   2. The full name as a memory block
 //   3. Earlier record forms
 //   4. Path queries
-#include <windows.h>
-#include <string.h>
+#include <cstring>
 
-#include "fm/names.h"
-#include "fm/pathcore.h"
+#include "fm/names_core.h"
+#include "fm/native_core.h"
+#include "fm/os.h"
 #include "qelvm32.h"
+#include "util/path_core.h"
 
+using namespace qelvm;
 using namespace qelvm::fm;
-
-namespace qelvm::fm {
-
-bool fullPathOf(const char *path, char *out) {
-  // The length without the zero when the full form fits, else the room it
-  // would need; 0 on failure.
-  DWORD n = GetFullPathNameA(path, kPathRoom, out, nullptr);
-  return n != 0 && n < kPathRoom;
-}
-
-}  // namespace qelvm::fm
 
 namespace {
 
 // Lead bytes of the system's ANSI code page.
-bool leadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
-
-// What fills the name of a path that does not fit: a character no Windows
-// file name may hold and no wildcard, so that a host that reads the field
-// (or cuts and terminates it itself) finds no file by it either.
-constexpr char kNoName = '|';
+bool leadByte(unsigned char byte) { return os::isLeadByte(byte); }
 
 }  // namespace
 
 // ---- 1. Native FileSpecs from paths -----------------------------------
 
 /* ===== FMWInitFS (QELVM32.@25) ===== */
-// A path whose full form does not fit in 260 bytes fills name with
-// kNoName: a field without a terminator names no file, so every later
-// open, create or copy of the record fails with its status.  Left empty,
-// the name would make the next create a temporary file instead.
 extern "C" void QELVMAPI FMWInitFS(FileSpec *spec, const char *path, VMDWord tag) {
-  if (!spec) return;
-  memset(spec, 0, sizeof *spec);
-  spec->tag = tag;
-  if (!path || path[0] == 0) {
-    spec->flags = FSF_TEMP;
-    return;
-  }
-  if (path[1] == ':' && path[2] == 0) {
-    spec->name[0] = path[0];
-    spec->name[1] = ':';
-    spec->flags = FSF_TEMP;
-    return;
-  }
-  if (!fullPathOf(path, spec->name)) memset(spec->name, kNoName, sizeof spec->name);
+  if (spec) fmWInitFS(spec, path, tag);
 }
 
 // ---- 2. The full name as a memory block -------------------------------------
 
 /* ===== FMFullName (QELVM32.@28) ===== */
-// 0, VME_NOMEM or VME_NOLOCK; VME_NOSPEC for a null FileSpec or out pointer.
-// *out is 0 after every failure; the block is the caller's to free.
 extern "C" VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle *out) {
   if (out) *out = nullptr;
   if (!spec || !out) return VME_NOSPEC;
   // A name without its zero inside the field is taken as the whole field.
-  size_t n = boundedLength(spec->name, sizeof spec->name);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n + 1);
+  std::size_t n = boundedLength(spec->name, sizeof spec->name);
+  os::Block block = os::allocBlock(n + 1);
   if (!block) return VME_NOMEM;
-  char *text = (char *)GlobalLock(block);
+  char *text = static_cast<char *>(os::lockBlock(block));
   if (!text) {
-    GlobalFree(block);
+    os::freeBlock(block);
     return VME_NOLOCK;
   }
   *out = block;
-  memcpy(text, spec->name, n);
+  std::memcpy(text, spec->name, n);
   text[n] = 0;
-  if (dirOnly) cutToDirectory(text);
-  GlobalUnlock(block);
-  return 0;
+  if (dirOnly) cutToDirectory(text, leadByte);
+  os::unlockBlock(block);
+  return VME_OK;
 }
 
 // ---- 3. Earlier record forms -----------------------------------------------
@@ -112,12 +80,10 @@ extern "C" char *QELVMAPI FMLocateExt(const char *path) {
 }
 
 /* ===== FMFileHasExt (QELVM32.@151) ===== */
-// The extension compared ignoring case by the locale's rules; a null ext
-// matches nothing.
 extern "C" VMBool QELVMAPI FMFileHasExt(const char *path, const char *ext) {
   const char *have = locateExt(path);
   if (!have || !ext) return 0;
-  return vstrcmpi(ext, have) == 0 ? 1 : 0;
+  return os::compareIgnoringCase(ext, have) == 0 ? 1 : 0;
 }
 
 /* ===== FMExtractDirectory (QELVM32.@149) ===== */

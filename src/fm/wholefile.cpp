@@ -1,274 +1,45 @@
-// Whole-file operations on FileSpecs that need not be open: copy (with
-// progress and cancel), rename, delete, same-file test and re-stamping.
+// The whole-file exports: thin edges over wholefile_core.cpp (each
+// export's contract is in qelvm32.h).
 //
 //   1. Same file
 //   2. Setting the last-write time
 //   3. Delete
 //   4. Copy
-//   5. Rename (moving onto a taken name without losing it)
-#include <windows.h>
-#include <objbase.h>
-#include <string.h>
-
-#include "fm/buffer.h"
-#include "fm/names.h"
-#include "fm/native.h"
-#include "fm/pathcore.h"
-#include "fm/registry.h"
-#include "fm/times.h"
-#include "fm/transfer.h"
-#include "fm/wholefile.h"
-#include "frame/oserror.h"
-#include "qelvm32.h"
+//   5. Rename
+#include "fm/wholefile_core.h"
 
 using namespace qelvm::fm;
 
-namespace {
-
-// The copy and the rename work beneath the buffering layer: pending data
-// are written out first, and a file about to be written loses its read
-// buffers.
-constexpr unsigned kSyncWriteAndDrop = kBufSyncWrite | kBufSyncDropReads;
-
-}  // namespace
-
 // ---- 1. Same file ----------------------------------------------------------
 
-namespace qelvm::fm {
-
-namespace {
-
-// Two paths equal ignoring case, character by character in the ANSI code
-// page (each character upper-cased on its own, as file systems compare
-// names).  Not a linguistic comparison such as lstrcmpiA, which takes
-// distinct names for one (straße and strasse, a name with a soft hyphen
-// and one without, æ and ae) and answers by the user's locale.
-bool sameName(const char *a, const char *b) {
-  WCHAR wideA[kPathRoom], wideB[kPathRoom];
-  int na = MultiByteToWideChar(CP_ACP, 0, a, -1, wideA, kPathRoom);
-  int nb = MultiByteToWideChar(CP_ACP, 0, b, -1, wideB, kPathRoom);
-  if (na == 0 || na != nb) return false;
-  CharUpperBuffW(wideA, na);
-  CharUpperBuffW(wideB, nb);
-  return memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
-}
-
-}  // namespace
-
-bool sameNativeFile(const char *a, const char *b) {
-  char fullA[kPathRoom], fullB[kPathRoom];
-  if (!fullPathOf(a, fullA) || !fullPathOf(b, fullB)) return false;
-  // Two files that can be opened are one when they have one volume and
-  // index, whatever their names: another letter case, a short name (which
-  // volumes without 8.3 names lack), a hard link, a substituted drive.
-  // An index of 0 is a file system that gives none: names decide then.
-  FileFacts factsA, factsB;
-  if (factsOfName(fullA, factsA) && factsOfName(fullB, factsB) && factsA.index && factsB.index) {
-    return factsA.volume == factsB.volume && factsA.index == factsB.index;
-  }
-  // Otherwise by name: a file that does not exist (yet) is the same as
-  // another only by its name, or by a short form where both have one.
-  if (sameName(fullA, fullB)) return true;
-  char shortA[kPathRoom], shortB[kPathRoom];
-  DWORD na = GetShortPathNameA(fullA, shortA, kPathRoom);
-  DWORD nb = GetShortPathNameA(fullB, shortB, kPathRoom);
-  if (na == 0 || na >= kPathRoom || nb == 0 || nb >= kPathRoom) return false;
-  return sameName(shortA, shortB);
-}
-
-}  // namespace qelvm::fm
-
 /* ===== FMSameFile (QELVM32.@16) ===== */
-// Nonzero when both name the same file: native files by volume and file
-// index where both can be opened, else by their full, then short, paths
-// ignoring case character by character; installed file systems by their
-// own sameFile (0 when they have none).  FileSpecs of two file systems
-// never match.
 extern "C" VMBool QELVMAPI FMSameFile(FileSpec *a, FileSpec *b) {
-  if (!a || !b || a->fsId != b->fsId) return 0;
-  if (a->fsId != 0) {
-    auto same = reinterpret_cast<VMBool(QELVMCALLBACK *)(FileSpec *, FileSpec *)>(
-        procOf(a->fsId, kSlotSameFile));
-    return same ? same(a, b) : 0;
-  }
-  if (!nameTerminated(*a) || !nameTerminated(*b)) return 0;
-  return sameNativeFile(a->name, b->name) ? 1 : 0;
+  if (!a || !b) return 0;
+  return fmSameFile(a, b);
 }
 
 // ---- 2. Setting the last-write time ----------------------------------------
 
-namespace {
-
-// An open native file: 0 or 0xFFFF.  A detached file that holds no handle
-// takes it back for the moment of the call.
-VMError setNativeTime(FileSpec *spec, DosDateTime value) {
-  FILETIME utc;
-  if (!dosDateTimeToUniversal(value, &utc)) return VME_FAILED;
-  bool borrowed = spec->osHandle == 0;
-  if (borrowed) {
-    VMError status = acquireHandle(spec);
-    if (status) return status;
-  }
-  VMError status = SetFileTime(handleOf(spec), nullptr, nullptr, &utc) ? 0 : VME_FAILED;
-  if (borrowed && (spec->flags & FSF_DETACHED)) releaseHandle(spec);
-  return status;
-}
-
-// A compound file named by path: 0 when the storage service set the time,
-// else 0xFFFF.
-VMError setStorageTime(FileSpec *spec, DosDateTime value) {
-  FILETIME utc;
-  if (!dosDateTimeToUniversal(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;
-  WCHAR wide[kPathRoom];
-  if (!MultiByteToWideChar(CP_ACP, 0, spec->name, -1, wide, kPathRoom)) return VME_FAILED;
-  return StgSetTimes(wide, nullptr, nullptr, &utc) == S_OK ? 0 : VME_FAILED;
-}
-
-}  // namespace
-
 /* ===== FMISetTime (QELVM32.@31) ===== */
-// Gives a native or FS_STORAGE file the last-write time `value` (local
-// time).  0 (also for value 0, which changes nothing, and for other file
-// systems); FMOpen's status when a closed native file cannot be opened;
-// 0xFFFF when the value does not convert or the platform refuses it;
-// VME_NOSPEC for a null FileSpec.  A native file keeps the open state it had.
 extern "C" VMError QELVMAPI FMISetTime(FileSpec *spec, DosDateTime value) {
   if (!spec) return VME_NOSPEC;
-  if (value == 0) return 0;
-  if (spec->fsId == FS_STORAGE) return setStorageTime(spec, value);
-  if (spec->fsId != 0) return 0;
-  bool wasOpen = (spec->flags & FSF_OPEN) != 0;
-  if (!wasOpen) {
-    VMError status = FMOpen(spec, FM_MODE_WRITE);
-    if (status) return status;
-  }
-  VMError status = setNativeTime(spec, value);
-  if (!wasOpen) FMClose(spec);
-  return status;
+  return fmISetTime(spec, value);
 }
 
 // ---- 3. Delete -------------------------------------------------------------
 
 /* ===== FMDelete (QELVM32.@8) ===== */
-// Closes the file if open, then removes it; nothing is reported.
 extern "C" void QELVMAPI FMDelete(FileSpec *spec) {
-  if (!spec) return;
-  if (spec->flags & FSF_OPEN) FMClose(spec);
-  if (spec->fsId != 0) {
-    dispatch(kOpRemove, spec);
-  } else if (nameTerminated(*spec)) {
-    DeleteFileA(spec->name);
-  }
+  if (spec) fmDelete(spec);
 }
 
 // ---- 4. Copy ---------------------------------------------------------------
 
-namespace {
-
-// Moves len bytes from src to dst in steps of the largest buffer to be had,
-// beneath the buffering layer, reporting progress (0 first, after each
-// step, and len at the end whatever happened).  0xFFFF when the callback
-// cancels.
-VMError copySteps(FileSpec *src, FileSpec *dst, VMDWord len, FMCopyProgress progress,
-                  VMDWord user) {
-  VMWord size = 0;
-  HGLOBAL block = MMAllocLargest(&size);
-  if (!block) return VME_NOMEM;
-  void *buffer = GlobalLock(block);
-  if (!buffer) {
-    GlobalFree(block);
-    return VME_NOLOCK;
-  }
-  if (progress) progress(user, len, 0);
-  VMError status = 0;
-  for (VMDWord done = 0; done < len;) {
-    VMWord step = len - done < size ? (VMWord)(len - done) : size;
-    status = readCore(src, done, step, buffer, false);
-    if (status) break;
-    status = writeCore(dst, done, step, buffer, false);
-    if (status) break;
-    if (progress && progress(user, len, done + step) == 0) {
-      status = VME_FAILED;
-      break;
-    }
-    done += step;
-  }
-  if (progress) progress(user, len, len);
-  GlobalUnlock(block);
-  GlobalFree(block);
-  return status;
-}
-
-// Opens src if need be, takes the stamp the copy will carry, sets dst's
-// length once and copies; src is closed again if this opened it.
-VMError copyContents(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDWord user,
-                     DosDateTime *stamp) {
-  bool openedSrc = false;
-  if (!(src->flags & FSF_OPEN)) {
-    VMError status = FMOpen(src, FM_MODE_READ);
-    if (status) return status;
-    openedSrc = true;
-  }
-  VMError status = 0;
-  if (src->fsId == 0) {
-    status = FMTime(src, stamp);
-  } else {
-    FMSysTime(stamp);  // installed file systems have no times of their own
-  }
-  if (status == 0) {
-    // An empty source still sets the length, so that a destination that
-    // was open and longer ends up as empty as the source.
-    // A length that cannot be had fails the copy: taken for 0 it would
-    // leave an empty copy reported as a good one.
-    // The destination's space is reserved, not filled: the copy writes
-    // every byte of it.
-    VMDWord len = 0;
-    status = fileLength(src, len);
-    if (status == 0) status = setLength(dst, len, NativeGrowth::kReserve);
-    if (status == 0 && len > 0) status = copySteps(src, dst, len, progress, user);
-  }
-  if (openedSrc) FMClose(src);
-  return status;
-}
-
-}  // namespace
-
 /* ===== FMCopyEx (QELVM32.@156) ===== */
-// Copies src onto dst (created or emptied unless it is open) and gives the
-// copy src's last-write stamp (the current time for a source on an
-// installed file system).  0; VME_NOSOURCE for a missing native source;
-// VME_SAMEFILE; the failing step's status, with dst deleted; 0xFFFF when
-// progress returns 0, dst deleted too; FMISetTime's status when only the
-// stamp could not be set; VME_NOSPEC for a null FileSpec.
 extern "C" VMError QELVMAPI FMCopyEx(FileSpec *src, FileSpec *dst, FMCopyProgress progress,
                                      VMDWord user) {
   if (!src || !dst) return VME_NOSPEC;
-  // The copy reads and writes beneath the buffering layer.  Bytes of the
-  // source that the host was told were written but that fail to reach the
-  // file would be missing from the copy: that write-out's status is the
-  // copy's result, and nothing is copied.  The destination's own pending
-  // bytes are replaced by the copy, so its write-out cannot lose anything.
-  if (src->flags & FSF_OPEN) {
-    if (VMError status = FMBufSync(src, kBufSyncWrite)) return status;
-  }
-  if (dst->flags & FSF_OPEN) FMBufSync(dst, kSyncWriteAndDrop);
-  if (src->fsId == 0 && !FMFileExists(src, nullptr)) return VME_NOSOURCE;
-  if (FMSameFile(src, dst)) return VME_SAMEFILE;
-  bool openedDst = false;
-  if (!(dst->flags & FSF_OPEN)) {
-    VMError status = FMOpenCreate(dst);
-    if (status) return status;
-    openedDst = true;
-  }
-  DosDateTime stamp = 0;
-  VMError status = copyContents(src, dst, progress, user, &stamp);
-  if (status) {
-    FMDelete(dst);
-    return status;
-  }
-  status = FMISetTime(dst, stamp);
-  if (openedDst) FMClose(dst);
-  return status;
+  return fmCopyEx(src, dst, progress, user);
 }
 
 /* ===== FMCopy (QELVM32.@7) ===== */
@@ -278,219 +49,8 @@ extern "C" VMError QELVMAPI FMCopy(FileSpec *src, FileSpec *dst) {
 
 // ---- 5. Rename -------------------------------------------------------------
 
-namespace qelvm::fm {
-
-namespace {
-
-// The directory part of a path, up to and including its last backslash,
-// into dir (kPathRoom bytes); "" (the current directory) when it has none.
-void directoryPart(const char *path, char *dir) {
-  strcpy(dir, path);
-  char *slash = strrchr(dir, '\\');
-  *(slash ? slash + 1 : dir) = 0;
-}
-
-// Gives a file a fresh name "qvmXXXX.tmp" in dir: make(name) moves or
-// copies it there without replacing anything, and a name that is taken
-// (ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS) is passed over for the next
-// number, up to kFreshTries of them.  The name goes to made (kPathRoom
-// bytes).  0, or the mapped error of the first other failure (a copy that
-// failed half-way is removed).
-// Numbers for fresh names, started somewhere else in each process so
-// that two processes seldom try the same names.
-unsigned g_freshNext = 0;
-
-unsigned freshNumber() {
-  if (g_freshNext == 0) g_freshNext = (GetTickCount() ^ GetCurrentProcessId() * 2654435761u) | 1;
-  return g_freshNext++ & 0xFFFF;
-}
-
-template <class Make>
-VMError underFreshName(const char *dir, char *made, Make make) {
-  constexpr int kFreshTries = 100;
-  if (strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return mapOsError();
-  }
-  for (int tries = 0; tries < kFreshTries; ++tries) {
-    wsprintfA(made, "%sqvm%04X.tmp", dir, freshNumber());
-    if (make(made)) return 0;
-    DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
-    // A failed copy may leave what it made; the name was fresh, so it is
-    // the copy's.
-    SetFileAttributesA(made, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(made);
-    SetLastError(error);
-    return mapOsError();
-  }
-  SetLastError(ERROR_ALREADY_EXISTS);
-  return mapOsError();
-}
-
-// Removes a copy of the rename's own, also when it took the source's
-// read-only attribute.
-void discard(const char *copy) {
-  SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(copy);
-}
-
-// Across volumes the platform's move copies the source over the file at
-// `to` in place and removes the source afterwards, so that a copy that
-// runs out of room, or a source that then cannot be removed (read-only,
-// held open), fails the call with `to` already holding part or all of the
-// source.  Here every step can be undone until the rename has happened:
-//   1. the source is copied beside `to` under a fresh name (a disk that
-//      fills fails here: the copy is removed);
-//   2. the source is moved aside on its own volume, which proves it can go
-//      (a file held open without delete sharing cannot be moved);
-//   3. the file at `to` is moved aside on its volume, and the copy takes
-//      its name;
-//   4. the source is deleted (a read-only file cannot be);
-//   5. the old file at `to` is deleted.
-// A failure at steps 1 to 4 puts everything back and is the result.  A
-// read-only file or a directory at `to` is refused first (5), as the
-// platform's replacing move refuses it, since step 3 would pass it.
-VMError moveAcrossVolumes(const char *from, const char *to) {
-  const DWORD target = GetFileAttributesA(to);
-  const bool replacing = target != INVALID_FILE_ATTRIBUTES;
-  if (replacing && (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return mapOsError();
-  }
-  char fromDir[kPathRoom], toDir[kPathRoom], copy[kPathRoom], source[kPathRoom], old[kPathRoom];
-  directoryPart(from, fromDir);
-  directoryPart(to, toDir);
-  VMError status = underFreshName(toDir, copy, [from](const char *name) { return CopyFileA(from, name, TRUE); });
-  if (status) return status;
-  status = underFreshName(fromDir, source, [from](const char *name) { return MoveFileA(from, name); });
-  if (status) {
-    discard(copy);
-    return status;
-  }
-  if (replacing) {
-    status = underFreshName(toDir, old, [to](const char *name) { return MoveFileA(to, name); });
-  }
-  if (status == 0 && !MoveFileA(copy, to)) {
-    status = mapOsError();
-    if (replacing) MoveFileA(old, to);
-  }
-  if (status == 0 && !DeleteFileA(source)) {
-    status = mapOsError();
-    MoveFileA(to, copy);
-    if (replacing) MoveFileA(old, to);
-  }
-  if (status) {
-    MoveFileA(source, from);
-    discard(copy);
-    return status;
-  }
-  if (replacing) DeleteFileA(old);
-  return 0;
-}
-
-}  // namespace
-
-VMError moveAside(const char *from, const char *to) {
-  // The new name is free, or both names are one file (a change of case):
-  // a plain move does it.
-  if (GetFileAttributesA(to) == INVALID_FILE_ATTRIBUTES || sameNativeFile(from, to)) {
-    return MoveFileA(from, to) ? 0 : mapOsError();
-  }
-  // Park the file at the new name under a fresh name beside it, move, and
-  // put it back if the move fails.
-  char dir[kPathRoom], aside[kPathRoom];
-  directoryPart(to, dir);
-  if (VMError status = underFreshName(dir, aside, [to](const char *name) { return MoveFileA(to, name); })) {
-    return status;
-  }
-  if (!MoveFileA(from, to)) {
-    VMError status = mapOsError();
-    MoveFileA(aside, to);
-    return status;
-  }
-  DeleteFileA(aside);
-  return 0;
-}
-
-VMError moveReplacing(const char *from, const char *to) {
-  // On one volume the platform's replacing rename happens wholly or not at
-  // all.  Across volumes it is refused (no leave to copy) and done here.
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
-  switch (GetLastError()) {
-    case ERROR_NOT_SAME_DEVICE:
-      return moveAcrossVolumes(from, to);
-    case ERROR_CALL_NOT_IMPLEMENTED:
-      return moveAside(from, to);  // platforms without MoveFileExA
-    default:
-      return mapOsError();
-  }
-}
-
-}  // namespace qelvm::fm
-
-namespace {
-
-// Copies a name into a field of `room` bytes: at most room - 1 characters,
-// zero-filled behind.
-void copyName(char *field, const char *name, size_t room) {
-  size_t n = boundedLength(name, room - 1);
-  memmove(field, name, n);
-  memset(field + n, 0, room - n);
-}
-
-// Moves the disk file named by from onto to's name; on success from takes
-// that name and is no longer a temporary FileSpec.
-VMError moveOnDisk(FileSpec *from, const FileSpec *to) {
-  if (!nameTerminated(*from) || !nameTerminated(*to)) return VME_FAILED;
-  VMError status = moveReplacing(from->name, to->name);
-  if (status == 0) {
-    copyName(from->name, to->name, sizeof from->name);
-    from->flags &= ~FSF_TEMP;
-  }
-  return status;
-}
-
-}  // namespace
-
 /* ===== FMRename (QELVM32.@15) ===== */
-// Gives `from` the name held in `to`.  Native and FS_STORAGE files move on
-// disk; a file already at the new name is replaced only when the move
-// succeeds (a failed rename leaves both files as they were and returns the
-// mapped error).  Other file systems only change the name in `from` (cut to
-// 31 characters, in `to` too): 0.  VME_NOSPEC for a null FileSpec.
 extern "C" VMError QELVMAPI FMRename(FileSpec *from, FileSpec *to) {
   if (!from || !to) return VME_NOSPEC;
-  // A write-out that fails would leave acknowledged bytes behind: its status
-  // is the rename's result and nothing is moved or renamed.
-  if ((from->flags & FSF_OPEN) && from->bufSlot) {
-    if (VMError status = FMBufSync(from, kSyncWriteAndDrop)) return status;
-  }
-  if ((to->flags & FSF_OPEN) && to->bufSlot) {
-    if (VMError status = FMBufSync(to, kSyncWriteAndDrop)) return status;
-  }
-
-  if (from->fsId == 0) {
-    bool wasOpen = (from->flags & FSF_OPEN) != 0;
-    if (wasOpen) releaseHandle(from);  // stays open without a handle
-    if (to->fsId == 0) releaseHandle(to);
-    VMError status = moveOnDisk(from, to);
-    if (wasOpen && from->osHandle == 0) acquireHandle(from);  // outcome not reported
-    return status;
-  }
-
-  if (from->fsId == FS_STORAGE) {
-    bool wasOpen = (from->flags & FSF_OPEN) != 0;
-    if (wasOpen) FMClose(from);
-    if (to->flags & FSF_OPEN) FMClose(to);
-    VMError status = moveOnDisk(from, to);
-    if (wasOpen) FMOpen(from, (from->flags & FSF_WRITE) ? FM_MODE_WRITE : FM_MODE_READ);
-    return status;
-  }
-
-  // The file system keeps its names in 32 bytes; only the record changes.
-  if (boundedLength(to->name, FS_NAME_ROOM) >= FS_NAME_ROOM) to->name[FS_NAME_ROOM - 1] = 0;
-  copyName(from->name, to->name, FS_NAME_ROOM);
-  if (from->name[0] != 0) from->flags &= ~FSF_TEMP;
-  return 0;
+  return fmRename(from, to);
 }

@@ -1,5 +1,6 @@
 // The debug hooks: each accepts exactly its arguments and does nothing.
-// Being stdcall, each still pops its own arguments.
+// The stdcall ones still pop their own arguments (a wrong count would
+// unbalance the host's stack); DBPrintf, cdecl, leaves that to its caller.
 #include "qelvm32.h"
 
 extern "C" {

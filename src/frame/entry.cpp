@@ -21,15 +21,14 @@
 extern "C" BOOL WINAPI DllMainCRTStartup(HANDLE, DWORD, LPVOID);
 
 namespace {
-bool refused = false;
+bool g_refused = false;
 }
 
 extern "C" BOOL WINAPI QelvmDllEntry(HANDLE module, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_ATTACH &&
-      !IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE))
-    refused = true;
+  if (reason == DLL_PROCESS_ATTACH && !IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE))
+    g_refused = true;
   // After a refused attach the loader still sends the detach: nothing was
   // started, so nothing is run.
-  if (refused) return FALSE;
+  if (g_refused) return FALSE;
   return DllMainCRTStartup(module, reason, reserved);
 }

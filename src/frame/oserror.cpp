@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "frame/status.h"
+#include "frame/status_core.h"
 
 namespace qelvm {
 

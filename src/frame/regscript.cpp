@@ -7,11 +7,13 @@
 //   importStartupRegScript  paths, directories, the import
 #include "frame/regscript.h"
 
-#include <windows.h>
-
 #include <cstring>
 
+#include <windows.h>
+
 #include "frame/regscript_core.h"
+#include "util/path.h"
+#include "util/path_core.h"
 
 namespace qelvm {
 
@@ -58,7 +60,8 @@ class RegistrySink final : public RegScriptSink {
   // exists, and writing then would overwrite the host's setting.
   bool valueExists(const char *name) override {
     if (name)
-      return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND;
+      return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) !=
+             ERROR_FILE_NOT_FOUND;
     DWORD type = 0;
     BYTE head[2] = {0, 0};
     DWORD size = sizeof head;
@@ -95,13 +98,14 @@ void importStartupRegScript() {
   path[length] = 0;
 
   // HOST.EXE -> HOSTreg.txt: the extension starts at the last '.' of the
-  // file name (a '.' in a directory name is no extension).
-  char *slash = std::strrchr(path, '\\');
-  char *dot = std::strrchr(slash ? slash : path, '.');
+  // file name (a '.' in a directory name is no extension).  The host's
+  // directory is the path up to, not including, its last backslash.
+  const std::size_t dirEnd = directoryLength(path, ansiLeadByte, Separators::kBackslash);
+  char *dot = std::strrchr(path + dirEnd, '.');
   if (!dot || static_cast<DWORD>(dot - path) + sizeof kScriptSuffix > kPathBuffer) return;
 
   char hostDir[kPathBuffer];
-  const std::size_t dirLength = slash ? static_cast<std::size_t>(slash - path) : 0;
+  const std::size_t dirLength = dirEnd > 0 ? dirEnd - 1 : 0;
   std::memcpy(hostDir, path, dirLength);
   hostDir[dirLength] = 0;
   char windowsDir[MAX_PATH];

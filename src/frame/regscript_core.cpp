@@ -64,10 +64,8 @@ class LineReader {
     pos_ = 0;
     while (len_ < want && !atEnd_) {
       const unsigned got = source_.read(buffer_ + len_, sizeof buffer_ - len_);
-      if (got == 0 || got > sizeof buffer_ - len_)
-        atEnd_ = true;
-      else
-        len_ += got;
+      if (got == 0 || got > sizeof buffer_ - len_) atEnd_ = true;
+      else len_ += got;
     }
     return len_ - pos_ >= want;
   }
@@ -172,8 +170,7 @@ bool valueLine(char *line, RegScriptSink &sink, const RegScriptDirs &dirs) {
     char expanded[kValueMax + 1];
     if (expandMacro(text, static_cast<unsigned>(text - line), dirs, expanded))
       sink.setString(name, expanded);  // macro values follow every load
-    else if (!sink.valueExists(name))
-      sink.setString(name, text);
+    else if (!sink.valueExists(name)) sink.setString(name, text);
   } else if (std::strncmp(p, "dword:", 6) == 0) {
     if (!sink.valueExists(name)) sink.setDword(name, parseDecimal(p + 6));
   }

@@ -25,10 +25,8 @@ class FileReader final : public qelvm::VdiReader {
 }  // namespace
 
 /* ===== VDICheckFile (QELVM32.@137) ===== */
-// 0 when the module file at path matches desc; VME_NOSPEC for a null path or
-// descriptor; the mapped operating-system error when the file cannot be
-// opened or measured; VME_TRANSFER when it is short or not a PE file;
-// VME_FAILED (0xFFFF) when it differs.
+// The core reads the file only through FileReader: exact reads at the
+// offsets the headers give, none past the end of the file.
 extern "C" VMError QELVMAPI VDICheckFile(const char *path, const VDIDescriptor *desc) {
   if (!path || !desc) return VME_NOSPEC;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

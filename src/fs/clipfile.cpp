@@ -5,25 +5,25 @@
 // clipboard, opened when a file is opened or created, kept open while the
 // file is open, and closed when the file is closed.
 //
-//   1. State and the entry-point table
-//   2. Entry points: createSpec, openCreate, open, close and the small ones
+//   1. The clipboard: its owner window, the bounded open
+//   2. Entry points: createSpec, openCreate, open, close and the small ones;
+//      the table and the system's state
 //   3. CFInstallSFM, CFUninstallSFM, CFFormat
 //
 // Fields (CF_FIELDS, from byte 48): memHandle, memLength as for memory
 // files, then clipFormat (u16, 0 = none) and clipOwner (the window given to
 // OpenClipboard, may be 0).  No buffering defaults are set.
-#include <string.h>
+#include <cstring>
+
 #include <windows.h>
 
+#include "fs/install.h"
 #include "fs/memfile.h"
 
 namespace qelvm::fs {
 namespace {
 
-// ---- 1. State -------------------------------------------------------------
-
-VMShort g_cfId = -1;   // identifier while installed, -1 otherwise
-VMWord g_cfCount = 0;  // installs not yet matched by an uninstall
+// ---- 1. The clipboard ------------------------------------------------------
 
 HWND ownerOf(const FileSpec *spec) {
   return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(CF_FIELDS(spec)->clipOwner));
@@ -48,10 +48,10 @@ bool openClipboard(const FileSpec *spec) {
 // and the owner window (u32), in 4-byte slots.
 VMError QELVMCALLBACK cfCreateSpec(FileSpec *spec, const void *args) {
   CFSpecFields *f = CF_FIELDS(spec);
-  memset(f, 0, sizeof *f);
+  std::memset(f, 0, sizeof *f);
   if (args != nullptr) {
     VMDWord slots[2];
-    memcpy(slots, args, sizeof slots);
+    std::memcpy(slots, args, sizeof slots);
     f->clipFormat = static_cast<VMWord>(slots[0]);
     f->clipOwner = slots[1];
   }
@@ -126,52 +126,30 @@ VMBool QELVMCALLBACK cfSameFile(FileSpec *a, FileSpec *b) {
 }
 
 const SFMProcs kClipProcs = {
-    cfCreateSpec, cfOpenCreate, cfOpen,   cfRemove, cfClose,   mfRead,
+    cfCreateSpec, cfOpenCreate, cfOpen,   cfRemove, cfClose,    mfRead,
     mfWrite,      cfFlush,      mfSetEOF, mfGetEOF, cfSameFile,
 };
+
+// No buffering defaults: clipboard files are unbuffered unless the host
+// changes the system's buffering record.
+BuiltInSystem g_system = {&kClipProcs, nullptr, -1, 0};
 
 }  // namespace
 }  // namespace qelvm::fs
 
-using qelvm::fs::g_cfCount;
-using qelvm::fs::g_cfId;
-
-extern "C" {
-
-// ---- 3. Installing --------------------------------------------------------
+// ---- 3. Exports ------------------------------------------------------------
 
 /* ===== CFInstallSFM (QELVM32.@44) ===== */
-// 0 with the system's identifier through idOut (the same for every
-// install); FMInstall's status with idOut untouched when the first install
-// fails.
-VMError QELVMAPI CFInstallSFM(VMShort *idOut) {
-  if (g_cfCount == 0) {
-    VMShort id = -1;  // ask for an ordinary identifier
-    VMError status = FMInstall(&qelvm::fs::kClipProcs, &id);
-    if (status != VME_OK) return status;
-    g_cfId = id;
-  }
-  ++g_cfCount;
-  if (idOut != nullptr) *idOut = g_cfId;
-  return VME_OK;
+extern "C" VMError QELVMAPI CFInstallSFM(VMShort *idOut) {
+  return qelvm::fs::installBuiltIn(qelvm::fs::g_system, idOut,
+                                   qelvm::fs::FailedInstall::kLeaveIdOut);
 }
 
 /* ===== CFUninstallSFM (QELVM32.@45) ===== */
-// Counts one install off; the last one removes the system.
-void QELVMAPI CFUninstallSFM(void) {
-  if (g_cfCount == 0) return;
-  if (--g_cfCount == 0) {
-    FMUninstall(g_cfId);
-    g_cfId = -1;
-  }
-}
+extern "C" void QELVMAPI CFUninstallSFM(void) { qelvm::fs::uninstallBuiltIn(qelvm::fs::g_system); }
 
 /* ===== CFFormat (QELVM32.@46) ===== */
-// The clipboard format of a clipboard file; 0 for any other FileSpec
-// (or null, or while the system is not installed).
-VMWord QELVMAPI CFFormat(FileSpec *spec) {
-  if (spec == nullptr || g_cfId == -1 || spec->fsId != g_cfId) return 0;
-  return CF_FIELDS(spec)->clipFormat;
+extern "C" VMWord QELVMAPI CFFormat(FileSpec *spec) {
+  using namespace qelvm::fs;
+  return isFileOf(g_system, spec) ? CF_FIELDS(spec)->clipFormat : 0;
 }
-
-}  // extern "C"

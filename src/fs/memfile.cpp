@@ -6,13 +6,16 @@
 //
 // The file's block is movable global memory allocated GMEM_MOVEABLE only
 // (not zeroed, not shared), locked for the span of one copy; the library
-// sizes it to the file's length, which the record keeps (memLength).  The system installs under an ordinary identifier and
-// gives itself a 512-byte write-behind buffer by default.
+// sizes it to the file's length, which the record keeps (memLength).  The
+// system installs under an ordinary identifier (fs/install.h) and gives
+// itself a 512-byte write-behind buffer by default.
 #include "fs/memfile.h"
+
+#include <cstring>
 
 #include <windows.h>
 
-#include <cstring>
+#include "fs/install.h"
 
 namespace qelvm::fs {
 namespace {
@@ -31,10 +34,10 @@ VMError transfer(FileSpec *spec, VMDWord pos, VMDWord count, void *memory, bool 
   MFSpecFields *fields = MF_FIELDS(spec);
   if (count > fields->memLength || pos > fields->memLength - count) return VME_EOF;
   if (!fields->memHandle) return VME_NOSPEC;
-  if (!count) return write && !(spec->flags & FSF_WRITE) ? VME_READONLY : 0;
+  if (!count) return write && !(spec->flags & FSF_WRITE) ? VME_READONLY : VME_OK;
   auto *bytes = static_cast<VMByte *>(GlobalLock(blockOf(fields)));
   if (!bytes) return VME_NOLOCK;
-  VMError status = 0;
+  VMError status = VME_OK;
   if (!write) std::memcpy(memory, bytes + pos, count);
   else if (spec->flags & FSF_WRITE) std::memcpy(bytes + pos, memory, count);
   else status = VME_READONLY;
@@ -57,12 +60,12 @@ VMError QELVMCALLBACK mfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const 
 VMError QELVMCALLBACK mfSetEOF(FileSpec *spec, VMDWord newLength) {
   if (!(spec->flags & FSF_WRITE)) return VME_READONLY;
   MFSpecFields *fields = MF_FIELDS(spec);
-  if (newLength == fields->memLength) return 0;
+  if (newLength == fields->memLength) return VME_OK;
   VMHandle block = blockOf(fields);
   if (MMResizeHandle(&block, newLength)) return VME_DISKFULL;
   fields->memHandle = handleValue(static_cast<HGLOBAL>(block));
   fields->memLength = newLength;
-  return 0;
+  return VME_OK;
 }
 
 VMDWord QELVMCALLBACK mfGetEOF(FileSpec *spec) { return MF_FIELDS(spec)->memLength; }
@@ -73,7 +76,7 @@ VMError QELVMCALLBACK mfCreateSpec(FileSpec *spec, const void *args) {
   MFSpecFields *fields = MF_FIELDS(spec);
   std::memset(fields, 0, sizeof *fields);
   if (args) std::memcpy(&fields->memHandle, args, sizeof fields->memHandle);
-  return 0;
+  return VME_OK;
 }
 
 // A new empty block; a block given through createSpec stays the host's.
@@ -84,7 +87,7 @@ VMError QELVMCALLBACK mfOpenCreate(FileSpec *spec) {
   if (!block) return VME_NOMEM;
   spec->flags |= FSF_WRITE;
   fields->memLength = 0;
-  return 0;
+  return VME_OK;
 }
 
 // A discarded block (which an empty movable block counts as) cannot be
@@ -102,8 +105,9 @@ VMError QELVMCALLBACK mfOpen(FileSpec *spec, VMDWord mode) {
   if (mode == FM_MODE_WRITE || mode == FM_MODE_SHAREWRITE) spec->flags |= FSF_WRITE;
   else spec->flags &= ~FSF_WRITE;
   const SIZE_T size = block ? GlobalSize(block) : 0;
-  if (fields->memLength == 0 || fields->memLength > size) fields->memLength = static_cast<VMDWord>(size);
-  return 0;
+  if (fields->memLength == 0 || fields->memLength > size)
+    fields->memLength = static_cast<VMDWord>(size);
+  return VME_OK;
 }
 
 // Frees the block and forgets its handle, so that nothing reaches the
@@ -112,12 +116,12 @@ VMError QELVMCALLBACK mfRemove(FileSpec *spec) {
   MFSpecFields *fields = MF_FIELDS(spec);
   if (fields->memHandle) GlobalFree(blockOf(fields));
   fields->memHandle = 0;
-  return 0;
+  return VME_OK;
 }
 
-VMError QELVMCALLBACK mfClose(FileSpec *) { return 0; }  // the block survives
+VMError QELVMCALLBACK mfClose(FileSpec *) { return VME_OK; }  // the block survives
 
-VMError QELVMCALLBACK mfFlush(FileSpec *) { return 0; }
+VMError QELVMCALLBACK mfFlush(FileSpec *) { return VME_OK; }
 
 VMBool QELVMCALLBACK mfSameFile(FileSpec *a, FileSpec *b) {
   return MF_FIELDS(a)->memHandle == MF_FIELDS(b)->memHandle;
@@ -127,12 +131,20 @@ VMBool QELVMCALLBACK mfSameFile(FileSpec *a, FileSpec *b) {
 
 namespace {
 
-VMShort gId = -1;     // the system's identifier while installed
-VMWord gInstalls = 0;  // installs not yet undone
+const SFMProcs kProcs = {mfCreateSpec, mfOpenCreate, mfOpen,   mfRemove, mfClose,   mfRead,
+                         mfWrite,      mfFlush,      mfSetEOF, mfGetEOF, mfSameFile};
 
-const SFMProcs kProcs = {mfCreateSpec, mfOpenCreate, mfOpen,   mfRemove,
-                         mfClose,      mfRead,       mfWrite,  mfFlush,
-                         mfSetEOF,     mfGetEOF,     mfSameFile};
+// Every memory file gets a 512-byte write-behind buffer and no read buffers
+// unless the host asks otherwise.
+void setDefaultBuffering(VMShort id) {
+  FMBufReqParms dflt;
+  FMBufInitReqParms(nullptr, &dflt);
+  dflt.writeSize = 512;
+  FMBufSetDfltBuffering(id, &dflt);
+  FMBufAllowBuffering(id, 1, 0);
+}
+
+BuiltInSystem g_system = {&kProcs, setDefaultBuffering, -1, 0};
 
 }  // namespace
 
@@ -141,43 +153,16 @@ const SFMProcs kProcs = {mfCreateSpec, mfOpenCreate, mfOpen,   mfRemove,
 // ---- Exports --------------------------------------------------------------
 
 /* ===== MFInstallSFM (QELVM32.@41) ===== */
-// Counted: the first call installs, later ones only count; every caller
-// gets the same identifier.  0, or FMInstall's status (the system then
-// stays uninstalled and -1 is stored).
 extern "C" VMError QELVMAPI MFInstallSFM(VMShort *idOut) {
-  using namespace qelvm::fs;
-  if (!gInstalls) {
-    gId = -1;
-    const VMError status = FMInstall(&kProcs, &gId);
-    if (status) {
-      gId = -1;
-      if (idOut) *idOut = gId;
-      return status;
-    }
-    FMBufReqParms dflt;
-    FMBufInitReqParms(nullptr, &dflt);
-    dflt.writeSize = 512;
-    FMBufSetDfltBuffering(gId, &dflt);
-    FMBufAllowBuffering(gId, 1, 0);
-  }
-  ++gInstalls;
-  if (idOut) *idOut = gId;
-  return 0;
+  return qelvm::fs::installBuiltIn(qelvm::fs::g_system, idOut,
+                                   qelvm::fs::FailedInstall::kStoreNoId);
 }
 
 /* ===== MFUninstallSFM (QELVM32.@42) ===== */
-extern "C" void QELVMAPI MFUninstallSFM(void) {
-  using namespace qelvm::fs;
-  if (!gInstalls || --gInstalls) return;
-  FMUninstall(gId);
-  gId = -1;
-}
+extern "C" void QELVMAPI MFUninstallSFM(void) { qelvm::fs::uninstallBuiltIn(qelvm::fs::g_system); }
 
 /* ===== MFHandle (QELVM32.@43) ===== */
-// The memory block of a memory file (the host's to keep or free), or 0 for
-// any other file and while the system is not installed.
 extern "C" VMHandle QELVMAPI MFHandle(FileSpec *spec) {
   using namespace qelvm::fs;
-  if (!spec || gId == -1 || spec->fsId != gId) return nullptr;
-  return blockOf(MF_FIELDS(spec));
+  return isFileOf(g_system, spec) ? blockOf(MF_FIELDS(spec)) : nullptr;
 }

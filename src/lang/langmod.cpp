@@ -12,10 +12,10 @@
 // from such a handle as from a module loaded for execution; the texts are
 // read through loadString (resource.h), which trusts no count the module
 // states.
-#include <string.h>
+#include <cstring>
 #include <windows.h>
 
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 #include "lang/langmod.h"
 #include "lang/resource.h"
 
@@ -24,10 +24,11 @@ namespace {
 
 // ---- 1. State ---------------------------------------------------------
 
-constexpr size_t kPathRoom = 260;   // language directory and load paths
-constexpr size_t kNameRoom = 256;   // a cached module name: 255 + zero
+// A cached module name: 255 characters and the zero.  Smaller than a path
+// (kPathRoom): a name is joined to the language directory within one.
+constexpr std::size_t kNameRoom = 256;
 constexpr int kCacheEntries = 8;
-constexpr size_t kLangModuleLength = sizeof kLangModule - 1;  // 12
+constexpr std::size_t kLangModuleLength = sizeof kLangModule - 1;  // 12
 
 // Empty (no language set: names go to the loader bare) or the full path of
 // a directory followed by exactly one backslash; terminated within its room.
@@ -58,8 +59,8 @@ void releaseCache() {
 }
 
 // Length of path without one trailing backslash.
-size_t lengthWithoutSeparator(const char *path) {
-  size_t n = strlen(path);
+std::size_t lengthWithoutSeparator(const char *path) {
+  std::size_t n = std::strlen(path);
   return n > 0 && path[n - 1] == '\\' ? n - 1 : n;
 }
 
@@ -70,8 +71,8 @@ size_t lengthWithoutSeparator(const char *path) {
 bool inCurrentDirectory(const char *candidate) {
   char full[kPathRoom];
   DWORD n = GetFullPathNameA(candidate, kPathRoom, full, nullptr);
-  if (n == 0 || n >= kPathRoom) memcpy(full, candidate, strlen(candidate) + 1);
-  size_t dirLength = strlen(full) - kLangModuleLength;  // keeps the backslash
+  if (n == 0 || n >= kPathRoom) std::memcpy(full, candidate, std::strlen(candidate) + 1);
+  std::size_t dirLength = std::strlen(full) - kLangModuleLength;  // keeps the backslash
   full[dirLength] = '\0';
   return sameName(full, g_langDir);
 }
@@ -81,7 +82,7 @@ bool inCurrentDirectory(const char *candidate) {
 HMODULE getModule(const char *name) {
   if (name == nullptr || name[0] == '\0') return nullptr;
   if (CacheEntry *e = findCached(name)) return e->handle;  // no disk access
-  size_t nameLength = strlen(name);
+  std::size_t nameLength = std::strlen(name);
   if (nameLength >= kNameRoom) return nullptr;  // the entry cannot hold it
   CacheEntry *free = nullptr;
   for (CacheEntry &e : g_cache) {
@@ -91,12 +92,12 @@ HMODULE getModule(const char *name) {
     }
   }
   if (free == nullptr) return nullptr;  // full: never evicts
-  size_t dirLength = strlen(g_langDir);
+  std::size_t dirLength = std::strlen(g_langDir);
   if (dirLength + nameLength + 1 > kPathRoom) return nullptr;
 
   char path[kPathRoom];
-  memcpy(path, g_langDir, dirLength);
-  memcpy(path + dirLength, name, nameLength + 1);
+  std::memcpy(path, g_langDir, dirLength);
+  std::memcpy(path + dirLength, name, nameLength + 1);
   // No "insert disk" or "file not found" box may appear inside a call.
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE handle = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -104,7 +105,7 @@ HMODULE getModule(const char *name) {
   if (reinterpret_cast<ULONG_PTR>(handle) < 32) return nullptr;
 
   free->handle = handle;
-  memcpy(free->name, name, nameLength + 1);
+  std::memcpy(free->name, name, nameLength + 1);
   return handle;
 }
 
@@ -121,21 +122,18 @@ VMWord LoadLanguageText(VMWord id, char *out, VMWord size) {
 
 }  // namespace qelvm::lang
 
+using namespace qelvm;
 using namespace qelvm::lang;
 
 extern "C" {
 
 /* ===== VMGetDLLResHdl (QELVM32.@143) ===== */
-// The module's handle, loaded from the language directory on the first
-// request for its name.  0 for a null, empty or over-long (> 255) name, a
-// full cache, a path over 260 bytes, or a failed load.
 VMModule QELVMAPI VMGetDLLResHdl(const char *name) { return getModule(name); }
 
 /* ===== VMFreeDLLResHdl (QELVM32.@145) ===== */
-// 0 when the named module was cached and is now released; 2 otherwise.
 VMError QELVMAPI VMFreeDLLResHdl(const char *name) {
   CacheEntry *e = name != nullptr ? findCached(name) : nullptr;
-  if (e == nullptr) return 2;  // the platform's "file not found"
+  if (e == nullptr) return ERROR_FILE_NOT_FOUND;
   FreeLibrary(e->handle);
   *e = CacheEntry{};
   return VME_OK;
@@ -144,31 +142,29 @@ VMError QELVMAPI VMFreeDLLResHdl(const char *name) {
 // ---- 3. The language directory ------------------------------------------
 
 /* ===== VMSetDLLLanguage (QELVM32.@142) ===== */
-// null: releases every cached module, keeps the directory, 0.  The current
-// directory again (trailing backslash, letter case and relative form
-// aside): 0, nothing touched.  Otherwise dir becomes current, as a full
-// path ending in one backslash, only if it holds QELVMR32.RSL:
-// 0, or the existence test's status (2, 3, ...), or 3 for a directory
-// whose module path would not fit in 260 bytes; on failure nothing changes.
+// The candidate is the module's path in dir: the existence test and the
+// comparison with the current directory both look at it, so that spellings
+// of one directory (case, trailing backslash, relative form) are one.
 VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
   if (dir == nullptr) {
     releaseCache();
     return VME_OK;
   }
-  size_t dirLength = lengthWithoutSeparator(dir);
+  std::size_t dirLength = lengthWithoutSeparator(dir);
   // dir, one backslash, the module name and the zero within 260 bytes; a
   // longer dir cannot be the current one either.
-  if (dirLength + 1 + kLangModuleLength + 1 > kPathRoom) return 3;
+  if (dirLength + 1 + kLangModuleLength + 1 > kPathRoom) return ERROR_PATH_NOT_FOUND;
 
   char candidate[kPathRoom];
-  memcpy(candidate, dir, dirLength);
+  std::memcpy(candidate, dir, dirLength);
   candidate[dirLength] = '\\';
-  memcpy(candidate + dirLength + 1, kLangModule, kLangModuleLength + 1);
+  std::memcpy(candidate + dirLength + 1, kLangModule, kLangModuleLength + 1);
   if (dirLength == 0 ? g_langDir[0] == '\0' : inCurrentDirectory(candidate)) return VME_OK;
 
   FileSpec spec;
   FMWInitFS(&spec, candidate, 0);
-  if (!qelvm::fm::nameTerminated(spec)) return 3;  // its full form does not fit either
+  if (!qelvm::nameTerminated(spec))
+    return ERROR_PATH_NOT_FOUND;  // its full form does not fit either
   VMError status = VME_OK;
   if (!FMFileExists(&spec, &status)) return status;
 
@@ -178,8 +174,8 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
   // moves meanwhile and whatever the loader's search would try first for a
   // relative path.
   releaseCache();
-  size_t fullLength = strlen(spec.name) - kLangModuleLength;
-  memcpy(g_langDir, spec.name, fullLength);
+  std::size_t fullLength = std::strlen(spec.name) - kLangModuleLength;
+  std::memcpy(g_langDir, spec.name, fullLength);
   g_langDir[fullLength] = '\0';
   return VME_OK;
 }
@@ -187,9 +183,7 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
 // ---- 4. Status texts ----------------------------------------------------
 
 /* ===== VMErrorStr (QELVM32.@94) ===== */
-// 1 with the text of status word code in out (at most size - 1
-// characters); 0 with out "" for a code outside 1..99 and 0x4000..0x41FF
-// or without a text; 0 and out untouched for a null out or size 0.
+// The text of status word n is string n of the language module.
 VMBool QELVMAPI VMErrorStr(VMShort code, char *out, VMWord size) {
   if (out == nullptr || size == 0) return 0;
   bool accepted = (code >= 1 && code <= 99) || (code >= 0x4000 && code <= 0x41FF);

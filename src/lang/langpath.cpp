@@ -4,14 +4,14 @@
 // Windows initialization file, elsewhere from the registry key
 // "software\corvane\Kestrane65" under HKEY_CURRENT_USER, or under
 // HKEY_LOCAL_MACHINE when the key cannot be opened there.  The fitting
-// rules of both branches are in langpathcore.
+// rules of both branches are in langpath_core.
 //
 // The key is opened for reading only: nothing here writes, and write
 // access to HKEY_LOCAL_MACHINE is refused to ordinary users.
 #include <windows.h>
 
 #include "frame/version.h"
-#include "lang/langpathcore.h"
+#include "lang/langpath_core.h"
 
 namespace qelvm::lang {
 namespace {
@@ -33,8 +33,8 @@ bool fromProfile(const char *dirValue, const char *langValue, char *out, VMWord 
 bool readString(HKEY key, const char *value, char *buffer, DWORD room, DWORD *stored) {
   DWORD type = 0;
   DWORD length = room;
-  if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE *>(buffer),
-                       &length) != ERROR_SUCCESS) {
+  if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &length) !=
+      ERROR_SUCCESS) {
     return false;  // missing, unreadable, or longer than room
   }
   if (type != REG_SZ || length == 0 || length > room || buffer[length - 1] != '\0') return false;
@@ -61,13 +61,10 @@ bool fromRegistry(const char *dirValue, const char *langValue, char *out, VMWord
 }  // namespace qelvm::lang
 
 /* ===== VMBuildLangPath (QELVM32.@144) ===== */
-// 0 with "<directory>\<language>" in out; 3 with out "" on every failure:
-// a null argument, an empty value name, a missing key or value, a value
-// that is not a terminated plain string or is longer than its buffer, a
-// result that does not fit in size bytes.  Never writes past size bytes
-// (nothing at all for size 0).
-extern "C" VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *langValue,
-                                            char *out, VMWord size) {
+// Win32s keeps its settings in the initialization file, every other
+// platform in the registry; either way one failure status, 3.
+extern "C" VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *langValue, char *out,
+                                            VMWord size) {
   using namespace qelvm::lang;
   bool ok = false;
   if (out != nullptr && dirValue != nullptr && langValue != nullptr && dirValue[0] != '\0' &&
@@ -77,5 +74,5 @@ extern "C" VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *la
   }
   if (ok) return VME_OK;
   if (out != nullptr && size > 0) out[0] = '\0';
-  return 3;
+  return ERROR_PATH_NOT_FOUND;
 }

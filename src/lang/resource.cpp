@@ -13,13 +13,13 @@
 //
 // A module is outside input: the sizes and counts it states are checked
 // before the library reads by them.  String tables are therefore read
-// here (strtable.h) rather than by the platform's LoadStringA, which
+// here (strtable_core.h) rather than by the platform's LoadStringA, which
 // follows every count in the block as it stands.
 #include <windows.h>
 
 #include "lang/resource.h"
-#include "lang/shortint.h"
-#include "lang/strtable.h"
+#include "lang/shortint_core.h"
+#include "lang/strtable_core.h"
 
 namespace qelvm::lang {
 namespace {
@@ -52,18 +52,19 @@ bool readablePages(const MEMORY_BASIC_INFORMATION &info) {
 // committed, readable pages from data on that belong to the same mapping
 // (a module's image, or the view of a module loaded as data).  A resource
 // whose stated size runs past the module's mapping is cut at its end.
-size_t readableBytes(const void *data, size_t size) {
+std::size_t readableBytes(const void *data, std::size_t size) {
   const char *p = static_cast<const char *>(data);
   MEMORY_BASIC_INFORMATION info;
   if (p == nullptr || VirtualQuery(p, &info, sizeof info) == 0) return 0;
   const void *mapping = info.AllocationBase;
-  size_t got = 0;
+  std::size_t got = 0;
   while (got < size) {
     if (VirtualQuery(p + got, &info, sizeof info) == 0 || info.AllocationBase != mapping ||
         !readablePages(info)) {
       break;
     }
-    got = static_cast<size_t>(static_cast<const char *>(info.BaseAddress) + info.RegionSize - p);
+    got =
+        static_cast<std::size_t>(static_cast<const char *>(info.BaseAddress) + info.RegionSize - p);
   }
   return got < size ? got : size;
 }
@@ -72,25 +73,25 @@ size_t readableBytes(const void *data, size_t size) {
 // `room` bytes and no terminator; a double-byte character that does not fit
 // whole is left out.  The bytes written.  LoadStringA converts the same way,
 // so a well-formed module gives the same bytes as through it.
-size_t toAnsi(const WCHAR *text, size_t units, char *out, size_t room) {
+std::size_t toAnsi(const WCHAR *text, std::size_t units, char *out, std::size_t room) {
   if (units == 0 || room == 0) return 0;
   CPINFO cp;
   if (GetCPInfo(CP_ACP, &cp) && cp.MaxCharSize == 1) {
     // One byte per unit: the first `room` units are the bytes that fit.
     int n = static_cast<int>(units < room ? units : room);
     int put = WideCharToMultiByte(CP_ACP, 0, text, n, out, n, nullptr, nullptr);
-    return put > 0 ? static_cast<size_t>(put) : 0;
+    return put > 0 ? static_cast<std::size_t>(put) : 0;
   }
   int whole = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(units), out,
                                   static_cast<int>(room), nullptr, nullptr);
-  if (whole > 0) return static_cast<size_t>(whole);
+  if (whole > 0) return static_cast<std::size_t>(whole);
   // Too long for room (the conversion then fails as a whole): unit by unit,
   // as long as each character fits.
-  size_t used = 0;
-  for (size_t i = 0; i < units; ++i) {
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < units; ++i) {
     char bytes[8];
     int n = WideCharToMultiByte(CP_ACP, 0, text + i, 1, bytes, sizeof bytes, nullptr, nullptr);
-    if (n <= 0 || used + static_cast<size_t>(n) > room) break;
+    if (n <= 0 || used + static_cast<std::size_t>(n) > room) break;
     for (int k = 0; k < n; ++k) out[used++] = bytes[k];
   }
   return used;
@@ -107,13 +108,13 @@ VMDWord resourceSize(VMModule module, VMWord handle) {
 
 VMWord loadString(VMModule module, VMWord id, char *out, VMWord size) {
   HMODULE hm = static_cast<HMODULE>(module);
-  size_t written = 0;
+  std::size_t written = 0;
   HRSRC info = FindResourceA(hm, MAKEINTRESOURCEA(stringBlockOf(id)), MAKEINTRESOURCEA(6));
   HGLOBAL loaded = info != nullptr ? LoadResource(hm, info) : nullptr;
   const char *block = loaded != nullptr ? static_cast<const char *>(LockResource(loaded)) : nullptr;
   if (block != nullptr) {
-    size_t bytes = readableBytes(block, SizeofResource(hm, info));
-    size_t offset = 0, units = 0;
+    std::size_t bytes = readableBytes(block, SizeofResource(hm, info));
+    std::size_t offset = 0, units = 0;
     if (findStringEntry(block, bytes, id & 15u, &offset, &units)) {
       written = toAnsi(reinterpret_cast<const WCHAR *>(block + offset), units, out, size - 1u);
     }
@@ -134,8 +135,8 @@ extern "C" {
 // ---- 2. Slots ---------------------------------------------------------
 
 /* ===== vrGetResource (QELVM32.@119) ===== */
-// Handle 1 to 7, or 0 when every slot is taken or the resource cannot be
-// found or loaded (the slot then stays free).
+// The handle is the slot's index + 1; a slot is taken while it holds a
+// loaded resource.
 VMWord QELVMAPI vrGetResource(VMModule module, const char *type, const char *name) {
   int free = 0;
   while (free < kSlots && g_slots[free].loaded != nullptr) ++free;
@@ -153,7 +154,6 @@ VMWord QELVMAPI vrGetResource(VMModule module, const char *type, const char *nam
 }
 
 /* ===== vrLockResource (QELVM32.@120) ===== */
-// The resource's bytes, null for a free slot or a handle outside 1 to 7.
 void *QELVMAPI vrLockResource(VMShort handle) {
   Slot *slot = slotOf(handle);
   if (slot == nullptr || slot->loaded == nullptr) return nullptr;
@@ -161,15 +161,13 @@ void *QELVMAPI vrLockResource(VMShort handle) {
 }
 
 /* ===== vrUnlockResource (QELVM32.@121) ===== */
-// Frees the slot; the resource stays mapped with its module.  Always 0.
+// A loaded resource needs no freeing on Win32: emptying the slot is all.
 VMDWord QELVMAPI vrUnlockResource(VMShort handle) {
   if (Slot *slot = slotOf(handle)) *slot = Slot{};
   return 0;
 }
 
 /* ===== vrGetItLockIt (QELVM32.@122) ===== */
-// 0, or 0xFFFF: no slot (*outHandle 0, *outData untouched), or a slot whose
-// lock failed (*outHandle set: the caller releases it).
 VMError QELVMAPI vrGetItLockIt(VMModule module, const char *type, const char *name,
                                VMWord *outHandle, void **outData) {
   VMWord handle = vrGetResource(module, type, name);
@@ -183,9 +181,7 @@ VMError QELVMAPI vrGetItLockIt(VMModule module, const char *type, const char *na
 // ---- 3. Strings -------------------------------------------------------
 
 /* ===== vrLoadString (QELVM32.@123) ===== */
-// Characters delivered into buffer (at most size - 1, terminated); 0 for a
-// missing entry or one that its block does not hold whole (buffer ""), a
-// null buffer or size 0 (buffer then untouched).  type plays no part.
+// loadString (resource.h) reads the block itself, trusting no count.
 VMWord QELVMAPI vrLoadString(VMModule module, const char *type, VMWord id, char *buffer,
                              VMWord size) {
   if (buffer == nullptr || size == 0) return 0;
@@ -193,10 +189,8 @@ VMWord QELVMAPI vrLoadString(VMModule module, const char *type, VMWord id, char 
 }
 
 /* ===== vrGetShortInt (QELVM32.@124) ===== */
-// 0 with the number of string entry id (its first 7 characters) in
-// *outValue; 0xFFFF for a missing or empty entry, *outValue untouched.
-VMError QELVMAPI vrGetShortInt(VMModule module, const char *type, VMWord id,
-                               VMShort *outValue) {
+// text holds the 7 characters that count and the terminator.
+VMError QELVMAPI vrGetShortInt(VMModule module, const char *type, VMWord id, VMShort *outValue) {
   char text[8];
   VMWord n = vrLoadString(module, type, id, text, sizeof text);
   if (n == 0) return VME_FAILED;

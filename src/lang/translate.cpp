@@ -10,13 +10,13 @@
 // The table is copied out of the module when translation starts, so that
 // switching or releasing language modules meanwhile (VMSetDLLLanguage,
 // VMFreeDLLResHdl) cannot leave translation reading an unmapped module.
-#include <string.h>
+#include <cstring>
 #include <windows.h>
 
-#include "fm/pathcore.h"
+#include "util/path_core.h"
 #include "lang/langmod.h"
 #include "lang/resource.h"
-#include "lang/transcore.h"
+#include "lang/translate_core.h"
 
 namespace qelvm::lang {
 namespace {
@@ -26,7 +26,6 @@ namespace {
 constexpr VMWord kTableId = 130;
 constexpr VMWord kDefaultNameId = 10000;
 constexpr char kUntitled[] = "Untitled";
-constexpr size_t kNameRoom = sizeof(FileSpec::name);  // 260
 
 unsigned char g_tableCopy[kTableSize];
 const unsigned char *g_table;  // g_tableCopy while a table is loaded, else null
@@ -46,16 +45,15 @@ extern "C" {
 // ---- 2. Start and end -----------------------------------------------------
 
 /* ===== StartTranslation (QELVM32.@47) ===== */
-// 0 with the table loaded; 0xFFFF when it is not available (no module and
-// none in the host, no resource 130 or one shorter than 256 bytes, no
-// free resource slot): translation is active all the same, and its calls
-// answer VME_NOTRANS.  A non-null tmpl becomes the template.
+// The table is copied out of the module (g_tableCopy), so that it outlives
+// a module freed meanwhile; its resource slot stays taken until
+// EndTranslation.
 VMError QELVMAPI StartTranslation(const FileSpec *tmpl) {
   VMModule module = languageModule();  // null: the host's own executable
   VMWord handle = 0;
   void *data = nullptr;
-  VMError status = vrGetItLockIt(module, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(kTableId),
-                                 &handle, &data);
+  VMError status =
+      vrGetItLockIt(module, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(kTableId), &handle, &data);
   if (status == VME_OK && resourceSize(module, handle) < kTableSize) {
     vrUnlockResource(static_cast<VMShort>(handle));  // a short table would be read past its end
     handle = 0;
@@ -66,19 +64,18 @@ VMError QELVMAPI StartTranslation(const FileSpec *tmpl) {
     // A slot was obtained: the table is what it holds, or none if the lock
     // failed.  Without a slot an earlier table stays (its slot stays taken).
     if (data != nullptr) {
-      memcpy(g_tableCopy, data, kTableSize);
+      std::memcpy(g_tableCopy, data, kTableSize);
       g_table = g_tableCopy;
     } else {
       g_table = nullptr;
     }
   }
-  if (tmpl != nullptr) memcpy(&g_template, tmpl, sizeof g_template);
+  if (tmpl != nullptr) std::memcpy(&g_template, tmpl, sizeof g_template);
   g_active = true;
   return status;
 }
 
 /* ===== EndTranslation (QELVM32.@48) ===== */
-// Ends translation and releases the table's slot; the template stays.  0.
 VMError QELVMAPI EndTranslation(void) {
   g_active = false;
   if (g_handle != 0) vrUnlockResource(static_cast<VMShort>(g_handle));
@@ -90,8 +87,6 @@ VMError QELVMAPI EndTranslation(void) {
 // ---- 3. Bytes -------------------------------------------------------------
 
 /* ===== TransText (QELVM32.@49) ===== */
-// 0, or VME_NOTRANS (nothing written) outside StartTranslation ...
-// EndTranslation or without a table.  src and dst may be the same.
 VMError QELVMAPI TransText(const void *src, void *dst, VMWord count) {
   if (!translating()) return VME_NOTRANS;
   translateBytes(g_table, src, dst, count);
@@ -101,56 +96,48 @@ VMError QELVMAPI TransText(const void *src, void *dst, VMWord count) {
 // ---- 4. File names --------------------------------------------------------
 
 /* ===== FMTransFSpec (QELVM32.@51) ===== */
-// Rewrites spec as a native file: its name translated, stripped of the
-// bytes a file name may not hold and cut to 31 characters (string 10000 of
-// the language module, or "Untitled", when nothing is left), placed where
-// the file name begins in tmpl's name and cut further to what fits in the
-// 260-byte field.  fsId, savedStamp, curPos, osHandle and bufSlot become 0
-// and the library's flag bits are cleared (0x10, 0x80 and tag stay).  A
-// null tmpl counts as an empty name.  0; VME_NOTRANS with spec unchanged
-// when no table is loaded; VME_NOSPEC for a null FileSpec.
+// The name is built in scratch buffers and copied into spec last, so that
+// tmpl may be spec itself.
 VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   if (!translating()) return VME_NOTRANS;
   if (spec == nullptr) return VME_NOSPEC;
 
-  char scratch[kNameRoom];
-  size_t length = qelvm::fm::boundedLength(spec->name, kNameRoom);
+  char scratch[qelvm::kPathRoom];
+  std::size_t length = qelvm::boundedLength(spec->name, qelvm::kPathRoom);
   translateBytes(g_table, spec->name, scratch, length);
   char name[kTransNameMax + 1];
-  size_t nameLength = keepNameBytes(scratch, length, name, kTransNameMax);
+  std::size_t nameLength = keepNameBytes(scratch, length, name, kTransNameMax);
   if (nameLength == 0) {
     nameLength = LoadLanguageText(kDefaultNameId, name, sizeof name);
     if (nameLength == 0) {
-      memcpy(name, kUntitled, sizeof kUntitled);
+      std::memcpy(name, kUntitled, sizeof kUntitled);
       nameLength = sizeof kUntitled - 1;
     }
   }
 
   // The template's path (cut to 259 characters if the host left it
   // unterminated) with its file-name part replaced.  tmpl may be spec.
-  char path[kNameRoom] = "";
+  char path[qelvm::kPathRoom] = "";
   if (tmpl != nullptr) {
-    size_t tmplLength = qelvm::fm::boundedLength(tmpl->name, kNameRoom - 1);
-    memcpy(path, tmpl->name, tmplLength);
+    std::size_t tmplLength = qelvm::boundedLength(tmpl->name, qelvm::kPathRoom - 1);
+    std::memcpy(path, tmpl->name, tmplLength);
     path[tmplLength] = '\0';
   }
-  size_t at = static_cast<size_t>(FMLocateName(path) - path);
-  size_t written = placeName(path, kNameRoom, at, name, nameLength);
-  memcpy(spec->name, path, at + written + 1);
+  std::size_t at = static_cast<std::size_t>(FMLocateName(path) - path);
+  std::size_t written = placeName(path, qelvm::kPathRoom, at, name, nameLength);
+  std::memcpy(spec->name, path, at + written + 1);
 
   spec->fsId = FS_NATIVE;
   spec->savedStamp = 0;
   spec->curPos = 0;
   spec->osHandle = 0;
   spec->bufSlot = 0;
-  spec->flags &= static_cast<VMByte>(~(FSF_DETACHED | FSF_WRITE | FSF_TEMP | FSF_OPEN |
-                                       FSF_MARK | FSF_SHAREWRITE));
+  spec->flags &= static_cast<VMByte>(
+      ~(FSF_DETACHED | FSF_WRITE | FSF_TEMP | FSF_OPEN | FSF_MARK | FSF_SHAREWRITE));
   return VME_OK;
 }
 
 /* ===== TransFileSpec (QELVM32.@50) ===== */
-// FMTransFSpec with the template of StartTranslation; VME_NOTRANS with spec
-// unchanged outside StartTranslation ... EndTranslation or without a table.
 VMError QELVMAPI TransFileSpec(FileSpec *spec) {
   if (!g_active) return VME_NOTRANS;
   return FMTransFSpec(&g_template, spec);

@@ -13,7 +13,7 @@
 
 #include "lzw/fill.h"
 #include "lzw/stream.h"
-#include "util/byteorder.h"
+#include "util/byteorder_core.h"
 
 namespace qelvm::lzw {
 

@@ -189,9 +189,7 @@ VMLong formatText(char *buffer, const char *format, const void *args) {
     ++f;
 
     switch (conversion) {
-      case 'c':
-        out.put(static_cast<char>(slots.u32() & 0xFF));
-        break;
+      case 'c': out.put(static_cast<char>(slots.u32() & 0xFF)); break;
       case 'd': {
         const std::uint32_t v = slots.u32();
         const bool negative = v & 0x80000000u;
@@ -233,8 +231,8 @@ VMLong formatText(char *buffer, const char *format, const void *args) {
         break;
       }
       case 's': {
-        const char *s = isLong ? stringAddress(at, slots.u32(), 32)
-                               : stringAddress(at, slots.u16(), 16);
+        const char *s =
+            isLong ? stringAddress(at, slots.u32(), 32) : stringAddress(at, slots.u16(), 16);
         if (!s) s = "(null)";
         std::uint32_t n = 0;
         while ((!hasPrecision || n < precision) && s[n]) ++n;

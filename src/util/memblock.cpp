@@ -8,18 +8,18 @@
 //
 // Every block is allocated GMEM_MOVEABLE and nothing else (not zeroed, not
 // shared).
-#include <windows.h>
-
 #include <cstring>
+
+#include <windows.h>
 
 #include "qelvm32.h"
 
 namespace {
 
-constexpr SIZE_T kHeader = sizeof(HGLOBAL);   // the handle in front
-constexpr SIZE_T kFixMax = 65535;             // whole fixed block, header included
-constexpr VMWord kLargest = 0xF800;           // first try of MMAllocLargest
-constexpr VMWord kLargestStep = 2048;         // and its step down, to 2,048
+constexpr SIZE_T kHeader = sizeof(HGLOBAL);  // the handle in front
+constexpr SIZE_T kFixMax = 65535;            // whole fixed block, header included
+constexpr VMWord kLargest = 0xF800;          // first try of MMAllocLargest
+constexpr VMWord kLargestStep = 2048;        // and its step down, to 2,048
 
 // The handle stored in front of a fixed block's caller bytes.
 HGLOBAL headerOf(void *addr) {
@@ -42,8 +42,6 @@ void *openFixed(HGLOBAL handle) {
 extern "C" {
 
 /* ===== MMGetPointer (QELVM32.@1) ===== */
-// The address stays meaningful while the block is locked elsewhere or is not
-// moved; the lock count is the same afterwards as before.
 void *QELVMAPI MMGetPointer(VMHandle block) {
   void *p = GlobalLock(block);
   if (p) GlobalUnlock(block);
@@ -51,8 +49,7 @@ void *QELVMAPI MMGetPointer(VMHandle block) {
 }
 
 /* ===== MMGlobalFixAlloc (QELVM32.@2) ===== */
-// At most 65,531 caller bytes; null on failure, and then nothing stays
-// allocated.
+// kFixMax bounds the whole block, its header included: 65,531 caller bytes.
 void *QELVMAPI MMGlobalFixAlloc(VMWord size) {
   if (kHeader + size > kFixMax) return nullptr;
   HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, kHeader + size);
@@ -63,7 +60,6 @@ void *QELVMAPI MMGlobalFixAlloc(VMWord size) {
 }
 
 /* ===== MMGlobalFixFree (QELVM32.@3) ===== */
-// A null address is ignored.
 void QELVMAPI MMGlobalFixFree(void *addr) {
   if (!addr) return;
   HGLOBAL handle = headerOf(addr);
@@ -72,15 +68,11 @@ void QELVMAPI MMGlobalFixFree(void *addr) {
 }
 
 /* ===== MMGlobalFixReAlloc (QELVM32.@4) ===== */
-// New address (contents kept up to the smaller size), or null.  After a null
-// result the old block is as it was: allocated, locked, at its address,
-// with its contents.  A null address gives null.
-//
-// The new size is a new fixed block, made and locked before the old one is
-// touched; the contents move over and only then is the old block freed.
-// Resizing the block itself could not keep that promise: once resized it
-// may have moved, and if it then failed to lock there would be neither the
-// old address nor a new one to give.
+// A failure must leave the old block as it was, which resizing the block
+// itself could not promise: once resized it may have moved, and if it then
+// failed to lock there would be neither the old address nor a new one to
+// give.  So the new size is a new fixed block, made and locked before the
+// old one is touched.
 void *QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size) {
   if (!addr || kHeader + size > kFixMax) return nullptr;
   HGLOBAL old = headerOf(addr);
@@ -99,8 +91,6 @@ void *QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size) {
 }
 
 /* ===== MMResizeHandle (QELVM32.@138) ===== */
-// 0, the new handle stored through block; VME_NORESIZE for a null reference
-// or a failed resize, the handle then left as it was.
 VMError QELVMAPI MMResizeHandle(VMHandle *block, VMDWord size) {
   if (!block) return VME_NORESIZE;
   HGLOBAL resized = GlobalReAlloc(*block, size, GMEM_MOVEABLE);
@@ -110,8 +100,7 @@ VMError QELVMAPI MMResizeHandle(VMHandle *block, VMDWord size) {
 }
 
 /* ===== MMAllocLargest (QELVM32.@139) ===== */
-// 63,488 bytes, or 2,048 less at each refusal down to 2,048 (31 tries); the
-// block is returned unlocked, its size through sizeOut (0 with null).
+// At most 31 tries: kLargest down to kLargestStep.
 VMHandle QELVMAPI MMAllocLargest(VMWord *sizeOut) {
   for (VMWord size = kLargest; size >= kLargestStep; size -= kLargestStep) {
     if (HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, size)) {

@@ -1,33 +1,103 @@
-// String and memory primitives (platform-free).  The ones that are exactly
-// the standard routine (fill, overlapping copy, length, copy, bounded copy, append) need no
-// core of their own: the edge calls the C library directly.
-#include "util/primitives.h"
-
+// Exports of the string and memory primitives.
+//
+//   fills, copies, lengths   the C library or the core in primitives_core.h
+//   comparisons              bytes (core) or the system's locale (lstrcmp*)
+//   vstrncmpi                lowercased copies in global memory
 #include <cstring>
 
-namespace qelvm {
+#include <windows.h>
 
-void fillWords(void *dest, VMWord value, VMDWord count) {
-  const unsigned char word[2] = {static_cast<unsigned char>(value),
-                                 static_cast<unsigned char>(value >> 8)};
-  auto *d = static_cast<unsigned char *>(dest);
-  for (VMDWord i = 0; i < count; ++i, d += 2) std::memcpy(d, word, 2);
-}
+#include "qelvm32.h"
+#include "util/primitives_core.h"
 
-VMLong compareBytes(const void *a, const void *b, VMDWord count) {
-  if (count == 0) return 0;
-  const int r = std::memcmp(a, b, count);
-  return r < 0 ? -1 : r > 0;
-}
+namespace {
 
-VMShort compareStringsN(const char *a, const char *b, VMWord count) {
-  const auto *x = reinterpret_cast<const unsigned char *>(a);
-  const auto *y = reinterpret_cast<const unsigned char *>(b);
-  for (unsigned i = 0; i < count; ++i) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-    if (x[i] == 0) return 0;
+// A locked movable copy of at most `room` bytes of s, zero-terminated.  The
+// copy never needs more: vstrncmpi compares at most `room` characters, and
+// CharLowerA maps each character on its own.
+struct LowerCopy {
+  HGLOBAL block = nullptr;
+  char *text = nullptr;
+
+  bool make(const char *s, VMWord room) {
+    const char *end = static_cast<const char *>(std::memchr(s, 0, room));
+    const SIZE_T length = end ? static_cast<SIZE_T>(end - s) : room;
+    block = GlobalAlloc(GMEM_MOVEABLE, length + 1);
+    if (!block) return false;
+    text = static_cast<char *>(GlobalLock(block));
+    if (!text) return false;
+    std::memcpy(text, s, length);
+    text[length] = 0;
+    CharLowerA(text);
+    return true;
   }
-  return 0;
+  ~LowerCopy() {
+    if (text) GlobalUnlock(block);
+    if (block) GlobalFree(block);
+  }
+};
+
+}  // namespace
+
+extern "C" {
+
+/* ===== vmemset (QELVM32.@125) ===== */
+void *QELVMAPI vmemset(void *dest, VMLong value, VMDWord count) {
+  return std::memset(dest, static_cast<unsigned char>(value), count);
 }
 
-}  // namespace qelvm
+/* ===== vmemcpy (QELVM32.@126) ===== */
+// memmove, since the ranges may overlap.
+void *QELVMAPI vmemcpy(void *dest, const void *src, VMDWord count) {
+  return std::memmove(dest, src, count);
+}
+
+/* ===== vmemcmp (QELVM32.@127) ===== */
+VMLong QELVMAPI vmemcmp(const void *a, const void *b, VMDWord count) {
+  return qelvm::compareBytes(a, b, count);
+}
+
+/* ===== vwordset (QELVM32.@128) ===== */
+void *QELVMAPI vwordset(void *dest, VMWord value, VMDWord count) {
+  qelvm::fillWords(dest, value, count);
+  return dest;
+}
+
+/* ===== vstrcmp (QELVM32.@129) ===== */
+VMLong QELVMAPI vstrcmp(const char *a, const char *b) { return lstrcmpA(a, b); }
+
+/* ===== vstrcmpi (QELVM32.@130) ===== */
+// lstrcmpiA is linguistic on Windows and Wine alike: distinct strings can
+// compare equal (straße and strasse, a soft hyphen and none, æ and ae), and
+// the order follows the user's locale.  The file manager tells file names
+// apart character by character instead (FMSameFile).
+VMLong QELVMAPI vstrcmpi(const char *a, const char *b) { return lstrcmpiA(a, b); }
+
+/* ===== vstrncmp (QELVM32.@131) ===== */
+VMShort QELVMAPI vstrncmp(const char *a, const char *b, VMWord count) {
+  return qelvm::compareStringsN(a, b, count);
+}
+
+/* ===== vstrncmpi (QELVM32.@132) ===== */
+// The copies hold at most count bytes each, so strings of any length fit.
+VMShort QELVMAPI vstrncmpi(const char *a, const char *b, VMWord count) {
+  LowerCopy x, y;
+  if (!x.make(a, count) || !y.make(b, count)) return -1;
+  return qelvm::compareStringsN(x.text, y.text, count);
+}
+
+/* ===== vstrlen (QELVM32.@133) ===== */
+VMDWord QELVMAPI vstrlen(const char *s) { return static_cast<VMDWord>(std::strlen(s)); }
+
+/* ===== vstrcpy (QELVM32.@134) ===== */
+char *QELVMAPI vstrcpy(char *dest, const char *src) { return std::strcpy(dest, src); }
+
+/* ===== vstrncpy (QELVM32.@135) ===== */
+char *QELVMAPI vstrncpy(char *dest, const char *src, VMWord count) {
+  return std::strncpy(dest, src, count);
+}
+
+/* ===== vstrcat (QELVM32.@136) ===== */
+char *QELVMAPI vstrcat(char *dest, const char *src) { return std::strcat(dest, src); }
+
+}  // extern "C"

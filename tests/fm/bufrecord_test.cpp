@@ -1,7 +1,7 @@
 // The registry lending buffering records to the buffering layer.
 #include <gtest/gtest.h>
 
-#include "fm/registry.h"
+#include "fm/registry_core.h"
 
 namespace {
 

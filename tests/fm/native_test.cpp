@@ -36,12 +36,7 @@ class Native : public Scratch {
     HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    FILETIME t;
-    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &t));
-    ULARGE_INTEGER v = {{t.dwLowDateTime, t.dwHighDateTime}};
-    v.QuadPart += static_cast<long long>(seconds) * 10000000;
-    t = {v.LowPart, v.HighPart};
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+    moveWriteTime(h, seconds);
     CloseHandle(h);
   }
 

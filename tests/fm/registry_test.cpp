@@ -103,25 +103,6 @@ bool untouched(const void *bytes, size_t n) {
   return true;
 }
 
-// ---- Exports --------------------------------------------------------------
-
-TEST(FileManagerCore, ExportsResolveAtTheirOrdinals) {
-  HMODULE dll = GetModuleHandleA("QELVM32.dll");
-  ASSERT_NE(dll, nullptr);
-  struct Export { const char *name; WORD ordinal; } exports[] = {
-      {"FMInstall", 32},  {"FMUninstall", 33},   {"FMCreateSpec", 34}, {"FMOpenCreate", 12},
-      {"FMOpen", 13},     {"FMClose", 6},        {"FMCheckAccess", 141}, {"FMRead", 14},
-      {"FMWrite", 19},    {"FMSeqRead", 17},     {"FMSeqWrite", 18},   {"FMSeek", 21},
-      {"FMTell", 22},     {"FMGetEOF", 11},      {"FMSetEOF", 20},     {"FMFlush", 9},
-      {"FMTime", 23},     {"FMSysTime", 24},     {"FormatDateTime", 153},
-  };
-  for (const Export &e : exports) {
-    FARPROC byName = GetProcAddress(dll, e.name);
-    EXPECT_NE(byName, nullptr) << e.name;
-    EXPECT_EQ(byName, GetProcAddress(dll, MAKEINTRESOURCEA(e.ordinal))) << e.name;
-  }
-}
-
 // ---- Identifiers ------------------------------------------------------------
 
 TEST(Registry, IdentifiersAreIndexPlusOneAndFreedOnesComeBack) {

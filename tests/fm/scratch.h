@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -76,17 +77,31 @@ class Scratch : public ::testing::Test {
   }
 
   // Makes a file of `length` bytes that takes no disk space (its length
-  // set, nothing written).  False where the disk cannot hold it.
+  // set, nothing written; marked sparse where the file system asks for
+  // that, as NTFS does).  False where the disk cannot hold it.
   static bool sparseFile(const std::string &path, unsigned long long length) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD ignored = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(length);
     bool made = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
     CloseHandle(h);
     if (!made) DeleteFileA(path.c_str());
     return made;
+  }
+
+  // Moves the last-write time of an open file by `seconds`, as another
+  // program would.
+  static void moveWriteTime(HANDLE h, int seconds) {
+    FILETIME t;
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &t));
+    ULARGE_INTEGER v = {{t.dwLowDateTime, t.dwHighDateTime}};
+    v.QuadPart += static_cast<long long>(seconds) * 10000000;
+    t = {v.LowPart, v.HighPart};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
   }
 
   static bool exists(const std::string &path) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fm/scratch.h"
-#include "fm/wholefile.h"
+#include "fm/wholefile_core.h"
 #include "support/status.h"
 
 namespace {

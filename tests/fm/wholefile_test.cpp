@@ -24,6 +24,7 @@ using qelvm::test::Scratch;
 
 std::map<std::string, std::string> g_files;
 int g_removes = 0;
+std::vector<VMDWord> g_transfers;  // the counts its reads and writes were given
 
 std::string &fileOf(FileSpec *spec) { return g_files[spec->name]; }
 
@@ -42,12 +43,14 @@ VMError QELVMCALLBACK tfRemove(FileSpec *spec) {
 }
 VMError QELVMCALLBACK tfClose(FileSpec *) { return 0; }
 VMError QELVMCALLBACK tfRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
+  g_transfers.push_back(count);
   const std::string &f = fileOf(spec);
   if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;
   memcpy(buffer, f.data() + pos, count);
   return 0;
 }
 VMError QELVMCALLBACK tfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
+  g_transfers.push_back(count);
   std::string &f = fileOf(spec);
   if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;  // setEOF comes first
   memcpy(&f[pos], buffer, count);
@@ -70,6 +73,7 @@ class WholeFile : public Scratch {
     Scratch::SetUp();
     g_files.clear();
     g_removes = 0;
+    g_transfers.clear();
     ASSERT_STATUS(FMInstall(&kTestFS, &fsId_), 0);
   }
   void TearDown() override {
@@ -117,13 +121,14 @@ DosDateTime timeOf(FileSpec spec) {
 struct Progress {
   std::vector<VMDWord> done;
   VMDWord cancelAt = 0xFFFFFFFF;  // return 0 once done reaches this
+  VMDWord total = 100000;         // the total every call must give
   bool wrongArgs = false;
 };
 
 VMDWord QELVMCALLBACK record(VMDWord user, VMDWord total, VMDWord done) {
   Progress *p = (Progress *)(ULONG_PTR)user;
   p->done.push_back(done);
-  if (total != 100000) p->wrongArgs = true;
+  if (total != p->total) p->wrongArgs = true;
   return done >= p->cancelAt ? 0 : 1;
 }
 
@@ -153,6 +158,40 @@ TEST_F(WholeFile, CancelledCopyLeavesNoDestination) {
   EXPECT_EQ(p.done, (std::vector<VMDWord>{0, 63488, 100000}));  // the last call still comes
   EXPECT_FALSE(exists(path("dst.bin")));
   EXPECT_EQ(readFile(path("src.bin")), pattern(100000));
+}
+
+// Between two native files the copy moves several of its steps in one
+// platform transfer; what the host sees stays step by step: a progress call
+// for every 63,488-byte step, in order, and a cancel inside a transfer ends
+// the copy at its step, the source's position there.
+TEST_F(WholeFile, LargeCopiesStillGoStepByStep) {
+  const VMDWord len = 2500000, step = 63488;
+  FileSpec src = fileWith("src.bin", pattern(len), kStamp);
+  std::vector<VMDWord> steps = {0};
+  for (VMDWord done = step; done < len; done += step) steps.push_back(done);
+  steps.push_back(len);
+  steps.push_back(len);
+
+  FileSpec dst = nativeSpec(path("dst.bin"));
+  Progress p;
+  p.total = len;
+  ASSERT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&p), 0);
+  EXPECT_EQ(p.done, steps);
+  EXPECT_FALSE(p.wrongArgs);
+  EXPECT_TRUE(readFile(path("dst.bin")) == pattern(len));
+  EXPECT_EQ(timeOf(dst), kStamp);
+
+  ASSERT_STATUS(FMOpen(&src, FM_MODE_READ), 0);
+  Progress cancel;
+  cancel.total = len;
+  cancel.cancelAt = 20 * step;  // inside the copy's third transfer
+  EXPECT_STATUS(FMCopyEx(&src, &dst, record, (VMDWord)(ULONG_PTR)&cancel), VME_FAILED);
+  std::vector<VMDWord> upTo20(steps.begin(), steps.begin() + 21);
+  upTo20.push_back(len);
+  EXPECT_EQ(cancel.done, upTo20);
+  EXPECT_EQ(src.curPos, 20 * step);
+  EXPECT_FALSE(exists(path("dst.bin")));
+  FMClose(&src);
 }
 
 TEST_F(WholeFile, CopyOntoTheSameFileChangesNothing) {
@@ -270,10 +309,12 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
   EXPECT_GE(stamp, before);
   EXPECT_LE(stamp, after);
 
-  // And back onto the test file system, across file systems.
+  // And back onto the test file system, across file systems.  The file
+  // system sees the copy's own steps both ways.
   FileSpec back = testSpec("back");
   ASSERT_STATUS(FMCopy(&dst, &back), 0);
   EXPECT_EQ(g_files["back"], pattern(70000));
+  EXPECT_EQ(g_transfers, (std::vector<VMDWord>{63488, 6512, 63488, 6512}));
 }
 
 // ---- Rename ------------------------------------------------------------------

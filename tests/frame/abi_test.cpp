@@ -1,13 +1,13 @@
 // The binary interface as a host meets it: what the DLL imports, what it
 // exports at which ordinal, its version resource, and stdcall hooks that
 // pop exactly their arguments.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <map>
 #include <string>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "support/run.h"
@@ -19,38 +19,21 @@ namespace {
 struct Export {
   WORD ordinal;
   const char *name;
+  // The address a host linked through the import library calls, read from
+  // its import table when the test runs.
+  const void *(*imported)();
 };
 
-// Every export of the library at its ordinal; no other name or ordinal is
-// ever exported.
+// Every export of the library at its ordinal, as the .def lists them (the
+// table is made from it at build time); no other name or ordinal is ever
+// exported.  Each row takes its export's address through the header's
+// declaration, so that an export the header does not declare fails to
+// compile.
 const Export kExports[] = {
-    {1, "MMGetPointer"}, {2, "MMGlobalFixAlloc"}, {3, "MMGlobalFixFree"},
-    {4, "MMGlobalFixReAlloc"}, {6, "FMClose"}, {7, "FMCopy"}, {8, "FMDelete"}, {9, "FMFlush"},
-    {11, "FMGetEOF"}, {12, "FMOpenCreate"}, {13, "FMOpen"}, {14, "FMRead"}, {15, "FMRename"},
-    {16, "FMSameFile"}, {17, "FMSeqRead"}, {18, "FMSeqWrite"}, {19, "FMWrite"}, {20, "FMSetEOF"},
-    {21, "FMSeek"}, {22, "FMTell"}, {23, "FMTime"}, {24, "FMSysTime"}, {25, "FMWInitFS"},
-    {26, "FMNewToOld"}, {28, "FMFullName"}, {29, "FMFileExists"}, {30, "FMGetPhysSize"},
-    {31, "FMISetTime"}, {32, "FMInstall"}, {33, "FMUninstall"}, {34, "FMCreateSpec"},
-    {35, "LzwCmOpen"}, {36, "LzwCmStrip"}, {37, "LzwCmClose"}, {38, "LzwDeOpen"},
-    {39, "LzwDeChunk"}, {40, "LzwDeClose"}, {41, "MFInstallSFM"}, {42, "MFUninstallSFM"},
-    {43, "MFHandle"}, {44, "CFInstallSFM"}, {45, "CFUninstallSFM"}, {46, "CFFormat"},
-    {47, "StartTranslation"}, {48, "EndTranslation"}, {49, "TransText"}, {50, "TransFileSpec"},
-    {51, "FMTransFSpec"}, {81, "lsprintf"}, {82, "lvsprintf"}, {83, "swapb"}, {84, "swapw"},
-    {85, "SwapBitField"}, {87, "DBFile"}, {88, "DBPort"}, {89, "DBHeap"}, {90, "DBCallBack"},
-    {91, "DBPrintf"}, {92, "DBVPrintf"}, {93, "DBAppend"}, {94, "VMErrorStr"}, {95, "VMRevision"},
-    {96, "FMBufInitReqParms"}, {97, "FMBufSetDfltBuffering"}, {98, "FMBufAllowBuffering"},
-    {99, "FMBufRequestBuffering"}, {116, "addABC"}, {117, "ABdivC"}, {118, "LABdivCpZ"},
-    {119, "vrGetResource"}, {120, "vrLockResource"}, {121, "vrUnlockResource"},
-    {122, "vrGetItLockIt"}, {123, "vrLoadString"}, {124, "vrGetShortInt"}, {125, "vmemset"},
-    {126, "vmemcpy"}, {127, "vmemcmp"}, {128, "vwordset"}, {129, "vstrcmp"}, {130, "vstrcmpi"},
-    {131, "vstrncmp"}, {132, "vstrncmpi"}, {133, "vstrlen"}, {134, "vstrcpy"}, {135, "vstrncpy"},
-    {136, "vstrcat"}, {137, "VDICheckFile"}, {138, "MMResizeHandle"}, {139, "MMAllocLargest"},
-    {141, "FMCheckAccess"}, {142, "VMSetDLLLanguage"}, {143, "VMGetDLLResHdl"},
-    {144, "VMBuildLangPath"}, {145, "VMFreeDLLResHdl"}, {146, "FMCreateTempName"},
-    {147, "FMLocateName"}, {148, "FMLocateExt"}, {149, "FMExtractDirectory"},
-    {150, "FileSpec5to6"}, {151, "FMFileHasExt"}, {152, "VMGetSystemVersion"},
-    {153, "FormatDateTime"}, {154, "FMGetRootPathName"}, {155, "FMGetDiskFreeSpace"},
-    {156, "FMCopyEx"},
+#define QELVM_EXPORT(ordinal, name) \
+  {ordinal, #name, [] { return reinterpret_cast<const void *>(&name); }},
+#include "qelvm_exports.inc"
+#undef QELVM_EXPORT
 };
 
 const BYTE *image() { return reinterpret_cast<const BYTE *>(GetModuleHandleA("QELVM32.dll")); }
@@ -99,6 +82,8 @@ TEST(Abi, ExportsEveryNameAtItsOrdinalAndNothingElse) {
     FARPROC byOrdinal = GetProcAddress(dll, MAKEINTRESOURCEA(e.ordinal));
     EXPECT_NE(byName, nullptr) << e.name << " is not exported";
     EXPECT_EQ(byName, byOrdinal) << e.name << " @" << e.ordinal;
+    EXPECT_EQ(reinterpret_cast<const void *>(byName), e.imported())
+        << e.name << ": the import library resolves another function";
   }
 
   // The export directory itself: every name is in the table at its ordinal,
@@ -118,8 +103,7 @@ TEST(Abi, ExportsEveryNameAtItsOrdinalAndNothingElse) {
     auto it = table.find(name);
     if (it == table.end())
       ADD_FAILURE() << "exports " << name << " @" << ordinal << ", no export of the library";
-    else
-      EXPECT_EQ(ordinal, it->second) << name;
+    else EXPECT_EQ(ordinal, it->second) << name;
   }
   EXPECT_EQ(exp->NumberOfNames, 106u);
   DWORD exported = 0;
@@ -158,7 +142,12 @@ TEST(Abi, VersionResourceSaysTheRevision) {
 // A stdcall export pops its own arguments: a wrong count would move the
 // host's stack pointer.  DBPrintf is the cdecl one: the caller pops.
 TEST(Abi, DebugHooksTakeExactlyTheirArguments) {
-  struct Hook { const char *name; const void *fn; int slots; int delta; };
+  struct Hook {
+    const char *name;
+    const void *fn;
+    int slots;
+    int delta;
+  };
   const Hook hooks[] = {
       {"DBFile", reinterpret_cast<const void *>(&DBFile), 1, 0},
       {"DBPort", reinterpret_cast<const void *>(&DBPort), 1, 0},

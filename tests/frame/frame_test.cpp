@@ -12,14 +12,10 @@ TEST(Header, CompilesAsCWithTheSameLayout) {
   EXPECT_EQ(sizeof(FileSpec), 292u);
 }
 
-TEST(VMRevision, IsFixed) {
-  EXPECT_EQ(VMRevision(), 0x0207FFFFu);
-  EXPECT_EQ(VMRevision(), 0x0207FFFFu);
-}
+TEST(VMRevision, IsFixed) { EXPECT_EQ(VMRevision(), 0x0207FFFFu); }
 
-TEST(VMGetSystemVersion, ReportsAKnownPlatformKind) {
-  VMDWord kind = VMGetSystemVersion();
-  EXPECT_TRUE(kind == 2 || kind == 3 || kind == 4) << kind;
-}
+// Every Windows the library supports (XP to 11, WOW64 included) is of the
+// NT family, and so is the platform Wine reports: kind 3.
+TEST(VMGetSystemVersion, ReportsWindowsNT) { EXPECT_EQ(VMGetSystemVersion(), 3u); }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Registry-script parser with a fake registry: each case is a script, the
 // values present before, and the requests that must reach the registry.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "frame/regscript_core.h"
 
@@ -59,8 +59,12 @@ class FakeRegistry final : public qelvm::RegScriptSink {
     if (it == values.end()) return false;
     return name || it->second != "sz:";
   }
-  void setString(const char *name, const char *text) override { set(name, std::string("sz:") + text); }
-  void setDword(const char *name, VMLong value) override { set(name, "dw:" + std::to_string(value)); }
+  void setString(const char *name, const char *text) override {
+    set(name, std::string("sz:") + text);
+  }
+  void setDword(const char *name, VMLong value) override {
+    set(name, "dw:" + std::to_string(value));
+  }
 
   std::size_t longestText = 0;
 
@@ -124,7 +128,9 @@ std::vector<Case> cases() {
        {},
        {"key HKCU\\a]b", "HKCU\\a]b\\v=sz:1"}},
       {"a key right after a value line is consumed",
-       kHead + kKey + "\"a\"=\"1\"\n[HKEY_CURRENT_USER\\T]\n\"b\"=\"2\"\n\n[HKEY_CURRENT_USER\\V]\n\"c\"=\"3\"\n",
+       kHead + kKey +
+           "\"a\"=\"1\"\n[HKEY_CURRENT_USER\\T]\n\"b\"=\"2\"\n\n[HKEY_CURRENT_USER\\V]\n\"c\"="
+           "\"3\"\n",
        {},
        {"key HKCU\\S", "HKCU\\S\\a=sz:1", "key HKCU\\V", "HKCU\\V\\c=sz:3"}},
       {"a key that cannot be created skips its section",
@@ -144,11 +150,13 @@ std::vector<Case> cases() {
        {{"HKCU\\S\\@", "sz:x"}},
        {"key HKCU\\S"}},
       {"numbers are signed decimal",
-       kHead + kKey + "\"a\"=dword:10\n\"b\"=dword:ff\n\"c\"=dword: \t-42x\n\"d\"=dword:+7\n"
-               "\"e\"=dword:99999999999\n\"f\"=dword:-99999999999\n\"g\"=dword:\n",
+       kHead + kKey +
+           "\"a\"=dword:10\n\"b\"=dword:ff\n\"c\"=dword: \t-42x\n\"d\"=dword:+7\n"
+           "\"e\"=dword:99999999999\n\"f\"=dword:-99999999999\n\"g\"=dword:\n",
        {},
-       {"key HKCU\\S", "HKCU\\S\\a=dw:10", "HKCU\\S\\b=dw:0", "HKCU\\S\\c=dw:-42", "HKCU\\S\\d=dw:7",
-        "HKCU\\S\\e=dw:2147483647", "HKCU\\S\\f=dw:-2147483648", "HKCU\\S\\g=dw:0"}},
+       {"key HKCU\\S", "HKCU\\S\\a=dw:10", "HKCU\\S\\b=dw:0", "HKCU\\S\\c=dw:-42",
+        "HKCU\\S\\d=dw:7", "HKCU\\S\\e=dw:2147483647", "HKCU\\S\\f=dw:-2147483648",
+        "HKCU\\S\\g=dw:0"}},
       {"other value types are passed over, the section goes on",
        kHead + kKey + "\"h\"=hex:01,02\n\"b\"= \"blank after =\"\n\"s\"=\"t\"\n",
        {},
@@ -167,14 +175,16 @@ std::vector<Case> cases() {
        {},
        {"key HKCU\\S", "HKCU\\S\\a\\\\b=sz:1", "HKCU\\S\\c\\=sz:2"}},
       {"backslash runs become one, escaped quotes lose their backslash",
-       kHead + kKey + "\"unc\"=\"\\\\\\\\server\\\\share\"\n\"q\"=\"say \\\"hi\\\"\"\n"
-               "\"r\"=\"a\\\\\\\"b\"\n\"e\"=\"\"\n",
+       kHead + kKey +
+           "\"unc\"=\"\\\\\\\\server\\\\share\"\n\"q\"=\"say \\\"hi\\\"\"\n"
+           "\"r\"=\"a\\\\\\\"b\"\n\"e\"=\"\"\n",
        {},
        {"key HKCU\\S", "HKCU\\S\\unc=sz:\\server\\share", "HKCU\\S\\q=sz:say \"hi\"",
         "HKCU\\S\\r=sz:a\"b", "HKCU\\S\\e=sz:"}},
       {"macros are bare prefixes, matched exactly and only at the start",
-       kHead + kKey + "\"w\"=\"WindowsDirX\"\n\"k\"=\"KestraneDir\"\n\"m\"=\"aKestraneDir\"\n"
-               "\"c\"=\"kestranedir\"\n",
+       kHead + kKey +
+           "\"w\"=\"WindowsDirX\"\n\"k\"=\"KestraneDir\"\n\"m\"=\"aKestraneDir\"\n"
+           "\"c\"=\"kestranedir\"\n",
        {},
        {"key HKCU\\S", "HKCU\\S\\w=sz:C:\\windowsX", "HKCU\\S\\k=sz:C:\\Apps\\Host",
         "HKCU\\S\\m=sz:aKestraneDir", "HKCU\\S\\c=sz:kestranedir"}},
@@ -211,9 +221,15 @@ TEST(RegScriptCore, Cases) {
 // The macro is expanded only when the text starts within the first 90 bytes
 // of the line and the result fits 259 characters; else it stays as written.
 TEST(RegScriptCore, MacroExpansionLimits) {
-  struct Limit { unsigned nameLength; unsigned restLength; bool expanded; };
-  const Limit limits[] = {{86, 0, true}, {87, 0, false},  // text at offset 90 / 91
-                          {1, 259 - 12, true}, {1, 260 - 12, false}};
+  struct Limit {
+    unsigned nameLength;
+    unsigned restLength;
+    bool expanded;
+  };
+  const Limit limits[] = {{86, 0, true},
+                          {87, 0, false},  // text at offset 90 / 91
+                          {1, 259 - 12, true},
+                          {1, 260 - 12, false}};
   for (const Limit &l : limits) {
     const std::string name(l.nameLength, 'n'), rest(l.restLength, 'r');
     FakeRegistry reg;

@@ -2,13 +2,13 @@
 // directory under a chosen name, with its registry script beside it, run in
 // a process of its own; then the registry is read back.  Also the platform
 // kind a host sees (which Wine lets us choose per program).
+#include <cstring>
+#include <string>
+
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
 
 #include "fm/scratch.h"
 #include "support/platform.h"
@@ -17,8 +17,8 @@
 namespace {
 
 using qelvm::test::programDir;
-using qelvm::test::RunResult;
 using qelvm::test::runProgram;
+using qelvm::test::RunResult;
 
 const char kRevisionLine[] = "revision 0207ffff platform ";
 
@@ -29,7 +29,8 @@ class Startup : public qelvm::test::Scratch {
     if (HasFatalFailure()) return;
     key_ = std::string("Software\\QelvmTest\\") +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_TRUE(CopyFileA((programDir() + "QELVM32.dll").c_str(), path("QELVM32.dll").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA((programDir() + "QELVM32.dll").c_str(), path("QELVM32.dll").c_str(), FALSE));
   }
   void TearDown() override {
     SHDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
@@ -60,7 +61,8 @@ class Startup : public qelvm::test::Scratch {
     char data[1024];
     std::memset(data, 0xa5, sizeof data);
     size = sizeof data;
-    const LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
+    const LONG r =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
     RegCloseKey(key);
     if (r != ERROR_SUCCESS) return "(missing)";
     if (type == REG_DWORD && size == 4) {
@@ -87,7 +89,8 @@ class Startup : public qelvm::test::Scratch {
 
   DWORD valueCount(HKEY root, const std::string &sub) const {
     HKEY key;
-    if (RegOpenKeyExA(root, (key_ + sub).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0xFFFF;
+    if (RegOpenKeyExA(root, (key_ + sub).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return 0xFFFF;
     DWORD count = 0xFFFF;
     RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
                      nullptr, nullptr, nullptr);
@@ -173,8 +176,8 @@ TEST_F(Startup, BadScriptsNeverFailTheLoad) {
   struct Case {
     const char *what;
     std::string script;
-    const char *sub;        // a key that ...
-    DWORD values;           // ... holds this many values afterwards (0xFFFF: absent)
+    const char *sub;  // a key that ...
+    DWORD values;     // ... holds this many values afterwards (0xFFFF: absent)
   };
   const Case cases[] = {
       {"empty file", "", "", 0xFFFF},
@@ -208,9 +211,13 @@ TEST_F(Startup, PlatformKindFollowsThePlatform) {
   qelvm::test::expectation(wine ? "under Wine: each host has the platform its AppDefaults "
                                   "version key names"
                                 : "on Windows: every host reports this system, kind 3 (NT)");
-  struct Case { const char *version; const char *exe; const char *kind; };
-  const Case cases[] = {{"win31", "KINDW31.EXE", "2"}, {"win95", "KINDW95.EXE", "4"},
-                        {"winxp", "KINDWXP.EXE", "3"}};
+  struct Case {
+    const char *version;
+    const char *exe;
+    const char *kind;
+  };
+  const Case cases[] = {
+      {"win31", "KINDW31.EXE", "2"}, {"win95", "KINDW95.EXE", "4"}, {"winxp", "KINDWXP.EXE", "3"}};
   for (const Case &c : cases) {
     const std::string appKey = std::string("Software\\Wine\\AppDefaults\\") + c.exe;
     if (wine) {

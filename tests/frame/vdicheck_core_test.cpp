@@ -1,11 +1,11 @@
 // Module check core over a small PE image made in memory: a match, each
 // field that differs, and headers that are cut short or are not PE.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "frame/vdicheck_core.h"
 
@@ -45,11 +45,11 @@ std::vector<VMByte> image() {
   b[1] = 'Z';
   put32(b, 0x3C, kPe);
   std::memcpy(&b[kPe], "PE\0\0", 4);
-  put16(b, kPe + 4, 0x14C);       // Machine
-  put16(b, kPe + 6, 3);           // NumberOfSections
-  put32(b, kPe + 8, 0x12345678);  // TimeDateStamp
-  put16(b, kPe + 20, 0xE0);       // SizeOfOptionalHeader
-  put16(b, kPe + 24, 0x10B);      // Magic
+  put16(b, kPe + 4, 0x14C);         // Machine
+  put16(b, kPe + 6, 3);             // NumberOfSections
+  put32(b, kPe + 8, 0x12345678);    // TimeDateStamp
+  put16(b, kPe + 20, 0xE0);         // SizeOfOptionalHeader
+  put16(b, kPe + 24, 0x10B);        // Magic
   put32(b, kPe + 24 + 56, 0x9000);  // SizeOfImage
   put32(b, kPe + 24 + 64, 0xBEEF);  // CheckSum
   return b;
@@ -68,10 +68,13 @@ TEST(VdiCheckCore, MatchesOnlyTheStampedFile) {
   EXPECT_EQ(check(image(), longer), VME_OK);
 
   const std::function<void(VDIDescriptor &)> changes[] = {
-      [](VDIDescriptor &d) { d.fileSize = 511; },   [](VDIDescriptor &d) { d.machine = 0x8664; },
+      [](VDIDescriptor &d) { d.fileSize = 511; },
+      [](VDIDescriptor &d) { d.machine = 0x8664; },
       [](VDIDescriptor &d) { d.numberOfSections = 4; },
-      [](VDIDescriptor &d) { d.timeDateStamp = 0; }, [](VDIDescriptor &d) { d.sizeOfImage = 0x8000; },
-      [](VDIDescriptor &d) { d.checkSum = 0; },     [](VDIDescriptor &d) { d.size = 23; },
+      [](VDIDescriptor &d) { d.timeDateStamp = 0; },
+      [](VDIDescriptor &d) { d.sizeOfImage = 0x8000; },
+      [](VDIDescriptor &d) { d.checkSum = 0; },
+      [](VDIDescriptor &d) { d.size = 23; },
   };
   for (const auto &change : changes) {
     VDIDescriptor d = kStamp;

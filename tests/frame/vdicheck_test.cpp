@@ -19,9 +19,13 @@ class VdiCheck : public qelvm::test::Scratch {
     const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(base + dos->e_lfanew);
     WIN32_FILE_ATTRIBUTE_DATA attributes = {};
     GetFileAttributesExA(dllPath().c_str(), GetFileExInfoStandard, &attributes);
-    VDIDescriptor d = {sizeof d, attributes.nFileSizeLow, nt->FileHeader.Machine,
-                       nt->FileHeader.NumberOfSections, nt->FileHeader.TimeDateStamp,
-                       nt->OptionalHeader.SizeOfImage, nt->OptionalHeader.CheckSum};
+    VDIDescriptor d = {sizeof d,
+                       attributes.nFileSizeLow,
+                       nt->FileHeader.Machine,
+                       nt->FileHeader.NumberOfSections,
+                       nt->FileHeader.TimeDateStamp,
+                       nt->OptionalHeader.SizeOfImage,
+                       nt->OptionalHeader.CheckSum};
     return d;
   }
   static std::string dllPath() { return qelvm::test::programDir() + "QELVM32.dll"; }
@@ -51,9 +55,14 @@ TEST_F(VdiCheck, FilesThatCannotBeCheckedGetTheirStatus) {
   writeFile(path("short.dll"), "MZ");
   writeFile(path("text.dll"), std::string(4096, 'x'));
   writeFile(path("empty.dll"), "");
-  struct Case { std::string file; VMError status; };
-  const Case cases[] = {{path("none.dll"), 2},          {path("no\\such\\dir.dll"), 3},
-                        {path("short.dll"), VME_TRANSFER}, {path("text.dll"), VME_TRANSFER},
+  struct Case {
+    std::string file;
+    VMError status;
+  };
+  const Case cases[] = {{path("none.dll"), 2},
+                        {path("no\\such\\dir.dll"), 3},
+                        {path("short.dll"), VME_TRANSFER},
+                        {path("text.dll"), VME_TRANSFER},
                         {path("empty.dll"), VME_TRANSFER}};
   for (const Case &c : cases) EXPECT_EQ(VDICheckFile(c.file.c_str(), &stamp), c.status) << c.file;
   EXPECT_EQ(VDICheckFile(nullptr, &stamp), VME_NOSPEC);

@@ -2,13 +2,13 @@
 // library read back with the platform's own clipboard calls, and the
 // reverse.  The clipboard is opened with a message-only window as its
 // owner, so that another thread can tell whether it was left open.
-#include <gtest/gtest.h>
+#include <cstring>
+
+#include <string>
 
 #include <windows.h>
 
-#include <string.h>
-
-#include <string>
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "support/status.h"
@@ -34,14 +34,14 @@ bool clipboardClosed() {
 class ClipFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    owner = CreateWindowExA(0, "STATIC", "clip", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            nullptr, nullptr);
+    owner = CreateWindowExA(0, "STATIC", "clip", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                            nullptr);
     ASSERT_NE(owner, nullptr);
     // One format per test process: parallel tests share the clipboard.
     format = RegisterClipboardFormatA(
         ("qelvm clip test " + std::to_string(GetCurrentProcessId())).c_str());
     ASSERT_NE(format, 0u);
-    ASSERT_STATUS(CFInstallSFM(&id), 0);
+    ASSERT_STATUS(CFInstallSFM(&id), VME_OK);
     ASSERT_GT(id, 0);
   }
   void TearDown() override {
@@ -53,8 +53,8 @@ class ClipFiles : public ::testing::Test {
 
   FileSpec spec(VMDWord fmt) {
     FileSpec s;
-    memset(&s, 0xa5, sizeof s);
-    EXPECT_STATUS(FMCreateSpec(&s, id, 0, "clip", fmt, ownerArg()), 0);
+    std::memset(&s, 0xa5, sizeof s);
+    EXPECT_STATUS(FMCreateSpec(&s, id, 0, "clip", fmt, ownerArg()), VME_OK);
     return s;
   }
 
@@ -63,7 +63,7 @@ class ClipFiles : public ::testing::Test {
     ASSERT_TRUE(OpenClipboard(owner));
     EmptyClipboard();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
     GlobalUnlock(block);
     EXPECT_NE(SetClipboardData(format, block), nullptr);
     CloseClipboard();
@@ -100,10 +100,10 @@ TEST_F(ClipFiles, WrittenBytesLandOnTheClipboardAtClose) {
   FileSpec s = spec(format);
   EXPECT_EQ(CF_FIELDS(&s)->clipFormat, format);
   EXPECT_EQ(CF_FIELDS(&s)->clipOwner, ownerArg());
-  ASSERT_STATUS(FMOpenCreate(&s), 0);
+  ASSERT_STATUS(FMOpenCreate(&s), VME_OK);
   EXPECT_FALSE(clipboardClosed());  // held for the whole time the file is open
-  ASSERT_STATUS(FMWrite(&s, 0, 5, "hello"), 0);
-  ASSERT_STATUS(FMWrite(&s, 5, 6, " world"), 0);
+  ASSERT_STATUS(FMWrite(&s, 0, 5, "hello"), VME_OK);
+  ASSERT_STATUS(FMWrite(&s, 5, 6, " world"), VME_OK);
   EXPECT_EQ(FMGetEOF(&s), 11u);
   FMClose(&s);
   EXPECT_TRUE(clipboardClosed());
@@ -113,14 +113,14 @@ TEST_F(ClipFiles, WrittenBytesLandOnTheClipboardAtClose) {
 TEST_F(ClipFiles, ClipboardDataReadsAsAFile) {
   put("from the platform");
   FileSpec s = spec(format);
-  ASSERT_STATUS(FMOpen(&s, 0), 0);
+  ASSERT_STATUS(FMOpen(&s, 0), VME_OK);
   EXPECT_FALSE(clipboardClosed());
   EXPECT_EQ(FMGetEOF(&s), 17u);
   char buffer[32];
-  memset(buffer, 0xa5, sizeof buffer);
-  ASSERT_STATUS(FMRead(&s, 9, 8, buffer), 0);
+  std::memset(buffer, 0xa5, sizeof buffer);
+  ASSERT_STATUS(FMRead(&s, 9, 8, buffer), VME_OK);
   EXPECT_EQ(std::string(buffer, 8), "platform");
-  EXPECT_STATUS(FMRead(&s, 10, 8, buffer), 98);       // past the end: nothing copied
+  EXPECT_STATUS(FMRead(&s, 10, 8, buffer), VME_EOF);  // past the end: nothing copied
   EXPECT_STATUS(FMWrite(&s, 0, 4, "nope"), VME_READONLY);
   EXPECT_STATUS(FMSetEOF(&s, 3), VME_READONLY);
   FMClose(&s);
@@ -138,11 +138,11 @@ TEST_F(ClipFiles, OpeningFailuresLeaveTheClipboardClosed) {
     VMError status;
   };
   const Case cases[] = {
-      {format, false, 1, VME_OPEN},     // clipboard data cannot be written
+      {format, false, 1, VME_OPEN},  // clipboard data cannot be written
       {format, false, 300, VME_OPEN},
-      {other, false, 0, VME_OPEN},      // no data of the format
+      {other, false, 0, VME_OPEN},  // no data of the format
       {0, false, 0, VME_OPEN},
-      {0, true, 0, VME_CREATE},         // format 0: the clipboard is not even opened
+      {0, true, 0, VME_CREATE},  // format 0: the clipboard is not even opened
   };
   for (const Case &c : cases) {
     FileSpec s = spec(c.fmt);
@@ -172,8 +172,8 @@ DWORD WINAPI holdClipboard(LPVOID p) {
 
 TEST_F(ClipFiles, AClipboardHeldByAnotherWindowCannotBeOpened) {
   put("data");
-  Holder h{CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           nullptr, nullptr),
+  Holder h{CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                           nullptr),
            CreateEventA(nullptr, TRUE, FALSE, nullptr),
            CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   HANDLE thread = CreateThread(nullptr, 0, holdClipboard, &h, 0, nullptr);
@@ -195,7 +195,7 @@ TEST_F(ClipFiles, DeleteOnlyClosesAndSameFileComparesFormats) {
   FileSpec s = spec(format);
   FMDelete(&s);
   EXPECT_EQ(get(), "keep");
-  ASSERT_STATUS(FMOpen(&s, 0), 0);
+  ASSERT_STATUS(FMOpen(&s, 0), VME_OK);
   FMDelete(&s);  // closes the open file; the data stays
   EXPECT_TRUE(clipboardClosed());
   EXPECT_EQ(s.flags & FSF_OPEN, 0);
@@ -210,28 +210,28 @@ TEST_F(ClipFiles, FormatAndInstallCount) {
   FileSpec s = spec(0x1C0DE);  // the low 16 bits serve
   EXPECT_EQ(CFFormat(&s), 0xC0DE);
   FileSpec native;
-  memset(&native, 0xa5, sizeof native);
+  std::memset(&native, 0xa5, sizeof native);
   FMWInitFS(&native, "C:\\x.txt", 0);
   EXPECT_EQ(CFFormat(&native), 0);
   EXPECT_EQ(CFFormat(nullptr), 0);
   VMShort memId = -1;
-  ASSERT_STATUS(MFInstallSFM(&memId), 0);
+  ASSERT_STATUS(MFInstallSFM(&memId), VME_OK);
   FileSpec memory;
-  memset(&memory, 0xa5, sizeof memory);
-  ASSERT_STATUS(FMCreateSpec(&memory, memId, 0, "m", 0), 0);
+  std::memset(&memory, 0xa5, sizeof memory);
+  ASSERT_STATUS(FMCreateSpec(&memory, memId, 0, "m", 0), VME_OK);
   EXPECT_EQ(CFFormat(&memory), 0);
   MFUninstallSFM();
 
   VMShort again = 0;
-  ASSERT_STATUS(CFInstallSFM(&again), 0);
+  ASSERT_STATUS(CFInstallSFM(&again), VME_OK);
   EXPECT_EQ(again, id);
   CFUninstallSFM();
   EXPECT_EQ(CFFormat(&s), 0xC0DE);  // still installed once
   CFUninstallSFM();
   EXPECT_EQ(CFFormat(&s), 0);
   EXPECT_STATUS(FMOpen(&s, 0), VME_BADFS);
-  CFUninstallSFM();  // nothing left to count off
-  ASSERT_STATUS(CFInstallSFM(&id), 0);  // for TearDown
+  CFUninstallSFM();                          // nothing left to count off
+  ASSERT_STATUS(CFInstallSFM(&id), VME_OK);  // for TearDown
 }
 
 TEST(CFInstallSFM, AFailedInstallLeavesTheIdentifierVariableAlone) {
@@ -242,10 +242,10 @@ TEST(CFInstallSFM, AFailedInstallLeavesTheIdentifierVariableAlone) {
   while (FMInstall(&empty, &fs) == 0 && installed < 2000) ++installed;
   ASSERT_EQ(installed, 936);
   VMShort untouched = 0x5A5A;
-  EXPECT_NE(CFInstallSFM(&untouched), 0);
+  EXPECT_NE(CFInstallSFM(&untouched), VME_OK);
   EXPECT_EQ(untouched, 0x5A5A);
   FMUninstall(fs);  // room for one
-  EXPECT_STATUS(CFInstallSFM(&untouched), 0);
+  EXPECT_STATUS(CFInstallSFM(&untouched), VME_OK);
   EXPECT_EQ(untouched, fs);
   CFUninstallSFM();
 }

@@ -1,14 +1,14 @@
 // Memory files through the DLL: building a file in a block and taking it,
 // reading a block the host holds, lengths, installation counting, and the
 // record after the block is freed.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <algorithm>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "support/status.h"
@@ -17,16 +17,16 @@ namespace {
 
 using Bytes = std::vector<VMByte>;
 
-Bytes pattern(size_t count) {
+Bytes pattern(std::size_t count) {
   Bytes v(count);
-  for (size_t i = 0; i < count; ++i) v[i] = static_cast<VMByte>(i * 7 + 1);
+  for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<VMByte>(i * 7 + 1);
   return v;
 }
 
 Bytes contentOf(HGLOBAL block) {
   Bytes b(GlobalSize(block));
   if (!b.empty()) {
-    memcpy(b.data(), GlobalLock(block), b.size());
+    std::memcpy(b.data(), GlobalLock(block), b.size());
     GlobalUnlock(block);
   }
   return b;
@@ -34,7 +34,7 @@ Bytes contentOf(HGLOBAL block) {
 
 class MemFiles : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_STATUS(MFInstallSFM(&id), 0); }
+  void SetUp() override { ASSERT_STATUS(MFInstallSFM(&id), VME_OK); }
   void TearDown() override {
     for (HGLOBAL block : blocks) GlobalFree(block);
     MFUninstallSFM();
@@ -44,7 +44,7 @@ class MemFiles : public ::testing::Test {
   HGLOBAL hostBlock(const Bytes &content) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, content.size());
     if (!content.empty()) {
-      memcpy(GlobalLock(block), content.data(), content.size());
+      std::memcpy(GlobalLock(block), content.data(), content.size());
       GlobalUnlock(block);
     }
     blocks.push_back(block);
@@ -54,8 +54,8 @@ class MemFiles : public ::testing::Test {
   // A memory-file FileSpec over block (0: none), filled with 0xa5 first.
   FileSpec specOver(HGLOBAL block) {
     FileSpec spec;
-    memset(&spec, 0xa5, sizeof spec);
-    EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "memory", block), 0);
+    std::memset(&spec, 0xa5, sizeof spec);
+    EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "memory", block), VME_OK);
     return spec;
   }
 
@@ -66,9 +66,9 @@ class MemFiles : public ::testing::Test {
 TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
   FileSpec spec = specOver(nullptr);
   EXPECT_EQ(MF_FIELDS(&spec)->memHandle, 0u);
-  ASSERT_STATUS(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
   const Bytes data = pattern(20);
-  ASSERT_STATUS(FMWrite(&spec, 0, 20, data.data()), 0);
+  ASSERT_STATUS(FMWrite(&spec, 0, 20, data.data()), VME_OK);
   EXPECT_EQ(FMGetEOF(&spec), 20u);
   EXPECT_EQ(GlobalSize(MFHandle(&spec)), 0u) << "the bytes wait in the write buffer";
   FMClose(&spec);
@@ -81,7 +81,7 @@ TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
   const Bytes got = contentOf(block);
   ASSERT_GE(got.size(), 20u);
   EXPECT_EQ(Bytes(got.begin(), got.begin() + 20), data);
-  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), VME_OK);
   EXPECT_EQ(FMGetEOF(&spec), 20u);
   FMClose(&spec);
 }
@@ -89,13 +89,17 @@ TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
 TEST_F(MemFiles, ReadABlockTheHostHolds) {
   const Bytes data = pattern(100);
   FileSpec spec = specOver(hostBlock(data));
-  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), VME_OK);
   EXPECT_EQ(FMGetEOF(&spec), 100u);
   struct Case {
     VMDWord pos;
     VMWord count;
     VMError status;
-  } cases[] = {{0, 100, 0}, {90, 10, 0}, {95, 10, VME_EOF}, {100, 0, 0}, {101, 0, VME_EOF},
+  } cases[] = {{0, 100, 0},
+               {90, 10, 0},
+               {95, 10, VME_EOF},
+               {100, 0, 0},
+               {101, 0, VME_EOF},
                {0xFFFFFFF0u, 0x20, VME_TRANSFER}};  // the read core refuses a wrapping end
   for (const Case &c : cases) {
     Bytes out(c.count + 1, 0xa5);
@@ -127,21 +131,18 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
     VMError status;
     SIZE_T size;
   } cases[] = {
-      {FM_MODE_READ, 10, VME_READONLY, 50},
-      {7, 60, VME_READONLY, 50},
-      {FM_MODE_WRITE, 37, 0, 37},
-      {FM_MODE_SHAREWRITE, 64, 0, 64},
-      {FM_MODE_WRITE, 50, 0, 50},
+      {FM_MODE_READ, 10, VME_READONLY, 50}, {7, 60, VME_READONLY, 50},  {FM_MODE_WRITE, 37, 0, 37},
+      {FM_MODE_SHAREWRITE, 64, 0, 64},      {FM_MODE_WRITE, 50, 0, 50},
   };
   for (const Case &c : cases) {
     FileSpec spec = specOver(hostBlock(data));
-    ASSERT_STATUS(FMOpen(&spec, c.mode), 0);
+    ASSERT_STATUS(FMOpen(&spec, c.mode), VME_OK);
     EXPECT_STATUS(FMSetEOF(&spec, c.newLength), c.status) << c.mode << " " << c.newLength;
     FMClose(&spec);
     blocks.back() = MFHandle(&spec);  // a resize may give a new handle
     EXPECT_EQ(GlobalSize(blocks.back()), c.size);
     const Bytes kept = contentOf(blocks.back());
-    const size_t same = std::min<size_t>(c.size, 50);
+    const std::size_t same = std::min<std::size_t>(c.size, 50);
     EXPECT_EQ(Bytes(kept.begin(), kept.begin() + same), Bytes(data.begin(), data.begin() + same));
   }
 }
@@ -149,9 +150,9 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
 TEST_F(MemFiles, WritesToAFileOpenForReadingFailAtOnce) {
   const Bytes data = pattern(50);
   FileSpec spec = specOver(hostBlock(data));
-  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), VME_OK);
   const VMByte patch[4] = {1, 2, 3, 4};
-  EXPECT_STATUS(FMWrite(&spec, 0, 4, patch), VME_READONLY);  // within the file
+  EXPECT_STATUS(FMWrite(&spec, 0, 4, patch), VME_READONLY);   // within the file
   EXPECT_STATUS(FMWrite(&spec, 48, 4, patch), VME_READONLY);  // growing it
   FMClose(&spec);
   EXPECT_EQ(contentOf(blocks[0]), data);
@@ -159,17 +160,17 @@ TEST_F(MemFiles, WritesToAFileOpenForReadingFailAtOnce) {
 
 TEST_F(MemFiles, InstallationIsCounted) {
   VMShort again = 0;
-  ASSERT_STATUS(MFInstallSFM(&again), 0);
+  ASSERT_STATUS(MFInstallSFM(&again), VME_OK);
   EXPECT_EQ(again, id);
   EXPECT_GT(id, 0);
   MFUninstallSFM();
   FileSpec spec;
-  EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "m", 0), 0) << "one install is left";
+  EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "m", 0), VME_OK) << "one install is left";
   MFUninstallSFM();
   EXPECT_STATUS(FMCreateSpec(&spec, id, 0, "m", 0), VME_BADFS);
   EXPECT_EQ(MFHandle(&spec), nullptr);
   MFUninstallSFM();  // nothing left to undo
-  ASSERT_STATUS(MFInstallSFM(&again), 0);
+  ASSERT_STATUS(MFInstallSFM(&again), VME_OK);
   EXPECT_EQ(again, id);
 }
 
@@ -184,7 +185,7 @@ TEST(MemFileInstall, AFailedInstallLeavesTheSystemUninstalled) {
   EXPECT_EQ(id, -1);
   MFUninstallSFM();  // nothing to undo
   FMUninstall(ids.back());
-  ASSERT_STATUS(MFInstallSFM(&id), 0);
+  ASSERT_STATUS(MFInstallSFM(&id), VME_OK);
   EXPECT_EQ(id, ids.back());
   MFUninstallSFM();
   for (VMShort used : ids) FMUninstall(used);
@@ -192,7 +193,7 @@ TEST(MemFileInstall, AFailedInstallLeavesTheSystemUninstalled) {
 
 TEST_F(MemFiles, HandleIsOnlyAMemoryFilesBlock) {
   FileSpec native;
-  memset(&native, 0, sizeof native);
+  std::memset(&native, 0, sizeof native);
   MF_FIELDS(&native)->memHandle = 0x1234;
   EXPECT_EQ(MFHandle(&native), nullptr);
   EXPECT_EQ(MFHandle(nullptr), nullptr);
@@ -200,9 +201,9 @@ TEST_F(MemFiles, HandleIsOnlyAMemoryFilesBlock) {
 
 TEST_F(MemFiles, DeleteFreesTheBlockAndForgetsIt) {
   FileSpec spec = specOver(nullptr);
-  ASSERT_STATUS(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
   const Bytes data = pattern(30);
-  ASSERT_STATUS(FMWrite(&spec, 0, 30, data.data()), 0);
+  ASSERT_STATUS(FMWrite(&spec, 0, 30, data.data()), VME_OK);
   HGLOBAL block = MFHandle(&spec);
   FMDelete(&spec);  // closes first, then frees
   EXPECT_FALSE(spec.flags & FSF_OPEN);
@@ -211,7 +212,7 @@ TEST_F(MemFiles, DeleteFreesTheBlockAndForgetsIt) {
   EXPECT_EQ(MFHandle(&spec), nullptr);
   // The record reaches no freed block: an open finds no data, a read
   // reports the missing block.
-  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), 0);
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), VME_OK);
   EXPECT_EQ(FMGetEOF(&spec), 0u);
   VMByte out[1];
   EXPECT_STATUS(FMRead(&spec, 0, 0, out), VME_NOSPEC);
@@ -227,16 +228,16 @@ TEST_F(MemFiles, SameFileMeansTheSameBlock) {
 
 TEST_F(MemFiles, RoundTripOfAFewHundredKiBInSmallPieces) {
   FileSpec spec = specOver(nullptr);
-  ASSERT_STATUS(FMOpenCreate(&spec), 0);
+  ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
   const Bytes data = pattern(400 * 1024);
-  for (size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 700 + 1) {
+  for (std::size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 700 + 1) {
     n = std::min(n, data.size() - pos);
-    ASSERT_STATUS(FMWrite(&spec, (VMDWord)pos, (VMWord)n, data.data() + pos), 0) << pos;
+    ASSERT_STATUS(FMWrite(&spec, (VMDWord)pos, (VMWord)n, data.data() + pos), VME_OK) << pos;
   }
   Bytes back(data.size(), 0xa5);
-  for (size_t pos = 0, n = 333; pos < data.size(); pos += n, n = n % 1000 + 1) {
+  for (std::size_t pos = 0, n = 333; pos < data.size(); pos += n, n = n % 1000 + 1) {
     n = std::min(n, data.size() - pos);
-    ASSERT_STATUS(FMRead(&spec, (VMDWord)pos, (VMWord)n, back.data() + pos), 0) << pos;
+    ASSERT_STATUS(FMRead(&spec, (VMDWord)pos, (VMWord)n, back.data() + pos), VME_OK) << pos;
   }
   EXPECT_EQ(back, data);
   FMClose(&spec);

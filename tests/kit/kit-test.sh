@@ -1,5 +1,6 @@
 #!/bin/sh
-# kit-test.sh BUILD SOURCE VERSION: the test kit as a Windows user meets it.
+# kit-test.sh BUILD SOURCE VERSION OBJDUMP: the test kit as a Windows user
+# meets it.
 # Makes both archives with cpack, unpacks the kit into a clean directory of
 # a Wine prefix of its own (its registry, clipboard and temporary directory
 # are not those the other tests use meanwhile) and runs
@@ -8,7 +9,7 @@
 # carries.  Then the runner's report of failures, with a sample program
 # whose cases pass, fail, skip, crash and say their expectation.
 set -eu
-BUILD=$1 SOURCE=$2 VERSION=$3
+BUILD=$1 SOURCE=$2 VERSION=$3 OBJDUMP=$4
 export QELVM_WINEPREFIX="$BUILD/kitprefix"
 unset DISPLAY WAYLAND_DISPLAY  # no desktop clipboard shared with anyone
 . "$SOURCE/scripts/wine-scratch.sh"
@@ -37,6 +38,14 @@ mkdir "$work/release"
 (cd "$work/release" && cmake -E tar xf "$work/dist/$name.zip") || fail "unzip the release"
 for f in bin/QELVM32.dll $(cd "$work/release/$name" && find bin/lang -type f); do
   cmp -s "$work/release/$name/$f" "$kit/$f" || fail "the kit's $f is not the release's"
+done
+
+# Windows XP lacks GetTickCount64, which the C++ runtime's thread library
+# imports: a program importing it would not even load there
+# (tools/xp/tickcount.cpp).
+for f in $(cd "$kit" && find . -name '*.exe' -o -name '*.dll'); do
+  ! "$OBJDUMP" -p "$kit/$f" | grep -q 'GetTickCount64' ||
+    fail "$f imports GetTickCount64, which Windows XP lacks"
 done
 
 # Runs run-tests.cmd with the given arguments from the kit's folder; RC,

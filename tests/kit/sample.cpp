@@ -8,7 +8,7 @@
 
 namespace {
 
-int casesRunHere = 0;  // in this process
+int g_casesRunHere = 0;  // in this process
 
 TEST(Sample, Passes) { SUCCEED(); }
 
@@ -16,17 +16,15 @@ TEST(Sample, Fails) { ADD_FAILURE() << "the sample failure"; }
 
 TEST(Sample, Skips) { GTEST_SKIP() << "the sample reason"; }
 
-TEST(Sample, SaysWhichExpectationItApplies) {
-  qelvm::test::expectation("the sample expectation");
-}
+TEST(Sample, SaysWhichExpectationItApplies) { qelvm::test::expectation("the sample expectation"); }
 
 TEST(Sample, Crashes) {
   RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 }
 
 // Each case has a process of its own: neither sees the other's run.
-TEST(Sample, FirstAloneInItsProcess) { EXPECT_EQ(++casesRunHere, 1); }
-TEST(Sample, SecondAloneInItsProcess) { EXPECT_EQ(++casesRunHere, 1); }
+TEST(Sample, FirstAloneInItsProcess) { EXPECT_EQ(++g_casesRunHere, 1); }
+TEST(Sample, SecondAloneInItsProcess) { EXPECT_EQ(++g_casesRunHere, 1); }
 
 TEST(Sample, DISABLED_IsLeftOut) { FAIL() << "a disabled case ran"; }
 

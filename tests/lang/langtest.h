@@ -3,9 +3,9 @@
 // modules made byte by byte (moduleimage.h).
 #pragma once
 
-#include <windows.h>
-
 #include <string>
+
+#include <windows.h>
 
 #include "lang/moduleimage.h"
 #include "support/run.h"

@@ -9,8 +9,8 @@
 // past the last resource leaves the module's mapping at once.
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
+#include <cstddef>
+#include <cstdint>
 
 #include <algorithm>
 #include <initializer_list>
@@ -23,8 +23,8 @@ struct RawResource {
   unsigned type;  // 6 a string-table block, 10 raw data
   unsigned id;    // the block number (entry id / 16 + 1), or the identifier
   std::string bytes;
-  uint32_t statedSize = kExact;  // what the data entry says
-  static constexpr uint32_t kExact = 0xFFFFFFFF;  // the bytes' own size
+  std::uint32_t statedSize = kExact;                   // what the data entry says
+  static constexpr std::uint32_t kExact = 0xFFFFFFFF;  // the bytes' own size
 };
 
 // Little-endian 16-bit words, as a string table stores counts and units.
@@ -49,18 +49,20 @@ inline std::string counted(const std::string &text) {
 inline std::string units(const std::string &text) { return counted(text).substr(2); }
 
 // n empty entries (counts of 0).
-inline std::string emptyEntries(int n) { return std::string(2 * static_cast<size_t>(n), '\0'); }
+inline std::string emptyEntries(int n) {
+  return std::string(2 * static_cast<std::size_t>(n), '\0');
+}
 
 inline std::string moduleImage(const std::vector<RawResource> &resources) {
-  auto put16 = [](std::string &b, size_t at, unsigned v) {
+  auto put16 = [](std::string &b, std::size_t at, unsigned v) {
     b[at] = static_cast<char>(v & 0xFF);
     b[at + 1] = static_cast<char>(v >> 8 & 0xFF);
   };
-  auto put32 = [&](std::string &b, size_t at, uint32_t v) {
+  auto put32 = [&](std::string &b, std::size_t at, std::uint32_t v) {
     put16(b, at, v & 0xFFFF);
     put16(b, at + 2, v >> 16);
   };
-  const uint32_t kRawStart = 0x200, kRva = 0x1000, kPage = 0x1000;
+  const std::uint32_t kRawStart = 0x200, kRva = 0x1000, kPage = 0x1000;
 
   // The resource directory: root, one directory per type, one per name
   // (one language, neutral), then the data entries.  Entries by identifier
@@ -69,61 +71,62 @@ inline std::string moduleImage(const std::vector<RawResource> &resources) {
   for (const RawResource &r : resources)
     if (std::find(types.begin(), types.end(), r.type) == types.end()) types.push_back(r.type);
   std::sort(types.begin(), types.end());
-  std::vector<std::vector<size_t>> byType(types.size());
-  for (size_t i = 0; i < resources.size(); ++i) {
-    size_t t = std::find(types.begin(), types.end(), resources[i].type) - types.begin();
+  std::vector<std::vector<std::size_t>> byType(types.size());
+  for (std::size_t i = 0; i < resources.size(); ++i) {
+    std::size_t t = std::find(types.begin(), types.end(), resources[i].type) - types.begin();
     byType[t].push_back(i);
   }
   for (auto &list : byType)
     std::sort(list.begin(), list.end(),
-              [&](size_t a, size_t b) { return resources[a].id < resources[b].id; });
+              [&](std::size_t a, std::size_t b) { return resources[a].id < resources[b].id; });
 
   // Offsets in the section: the directories of each level, then the data
   // entries, then the resources' bytes.
-  size_t nameLevel = 16 + 8 * types.size();
-  size_t langLevel = nameLevel;
+  std::size_t nameLevel = 16 + 8 * types.size();
+  std::size_t langLevel = nameLevel;
   for (auto &list : byType) langLevel += 16 + 8 * list.size();
-  size_t dataLevel = langLevel + resources.size() * (16 + 8);
-  size_t dataStart = dataLevel + resources.size() * 16;
+  std::size_t dataLevel = langLevel + resources.size() * (16 + 8);
+  std::size_t dataStart = dataLevel + resources.size() * 16;
 
   // The resources' bytes: 4-aligned, the last one moved up so that it ends
   // the file at a page boundary.
-  std::vector<size_t> at(resources.size());
-  size_t end = (dataStart + 3) & ~size_t{3};
-  for (size_t i = 0; i < resources.size(); ++i) {
+  std::vector<std::size_t> at(resources.size());
+  std::size_t end = (dataStart + 3) & ~std::size_t{3};
+  for (std::size_t i = 0; i < resources.size(); ++i) {
     if (i + 1 == resources.size()) {
-      size_t fileEnd = kRawStart + end + resources[i].bytes.size();
+      std::size_t fileEnd = kRawStart + end + resources[i].bytes.size();
       fileEnd = (fileEnd + kPage - 1) / kPage * kPage;
       end = fileEnd - kRawStart - resources[i].bytes.size();
     }
     at[i] = end;
-    end = (end + resources[i].bytes.size() + 3) & ~size_t{3};
+    end = (end + resources[i].bytes.size() + 3) & ~std::size_t{3};
   }
-  size_t rawSize = resources.empty() ? dataStart : at.back() + resources.back().bytes.size();
+  std::size_t rawSize = resources.empty() ? dataStart : at.back() + resources.back().bytes.size();
 
   std::string section(rawSize, '\0');
   put16(section, 14, static_cast<unsigned>(types.size()));  // root: id entries
-  size_t nameAt = nameLevel, langAt = langLevel, dataAt = dataLevel;
-  for (size_t t = 0; t < types.size(); ++t) {
+  std::size_t nameAt = nameLevel, langAt = langLevel, dataAt = dataLevel;
+  for (std::size_t t = 0; t < types.size(); ++t) {
     put32(section, 16 + 8 * t, types[t]);
-    put32(section, 16 + 8 * t + 4, 0x80000000u | static_cast<uint32_t>(nameAt));
+    put32(section, 16 + 8 * t + 4, 0x80000000u | static_cast<std::uint32_t>(nameAt));
     put16(section, nameAt + 14, static_cast<unsigned>(byType[t].size()));
-    for (size_t k = 0; k < byType[t].size(); ++k) {
+    for (std::size_t k = 0; k < byType[t].size(); ++k) {
       const RawResource &r = resources[byType[t][k]];
       put32(section, nameAt + 16 + 8 * k, r.id);
-      put32(section, nameAt + 16 + 8 * k + 4, 0x80000000u | static_cast<uint32_t>(langAt));
+      put32(section, nameAt + 16 + 8 * k + 4, 0x80000000u | static_cast<std::uint32_t>(langAt));
       put16(section, langAt + 14, 1);
       put32(section, langAt + 16, 0);  // language neutral
-      put32(section, langAt + 20, static_cast<uint32_t>(dataAt));
-      put32(section, dataAt, kRva + static_cast<uint32_t>(at[byType[t][k]]));
+      put32(section, langAt + 20, static_cast<std::uint32_t>(dataAt));
+      put32(section, dataAt, kRva + static_cast<std::uint32_t>(at[byType[t][k]]));
       put32(section, dataAt + 4,
-            r.statedSize == RawResource::kExact ? static_cast<uint32_t>(r.bytes.size()) : r.statedSize);
+            r.statedSize == RawResource::kExact ? static_cast<std::uint32_t>(r.bytes.size())
+                                                : r.statedSize);
       langAt += 24;
       dataAt += 16;
     }
     nameAt += 16 + 8 * byType[t].size();
   }
-  for (size_t i = 0; i < resources.size(); ++i)
+  for (std::size_t i = 0; i < resources.size(); ++i)
     section.replace(at[i], resources[i].bytes.size(), resources[i].bytes);
 
   // Headers: DOS stub, "PE", file header, the PE32 optional header, one
@@ -133,13 +136,14 @@ inline std::string moduleImage(const std::vector<RawResource> &resources) {
   image[1] = 'Z';
   put32(image, 0x3C, 0x40);
   image.replace(0x40, 4, std::string("PE\0\0", 4));
-  size_t fh = 0x44;
-  put16(image, fh, 0x14C);            // i386
-  put16(image, fh + 2, 1);            // one section
-  put16(image, fh + 16, 0xE0);        // optional header size
-  put16(image, fh + 18, 0x2102);      // executable image, 32-bit, DLL
-  size_t oh = fh + 20;
-  uint32_t imageSize = kRva + static_cast<uint32_t>((rawSize + kPage - 1) / kPage * kPage);
+  std::size_t fh = 0x44;
+  put16(image, fh, 0x14C);        // i386
+  put16(image, fh + 2, 1);        // one section
+  put16(image, fh + 16, 0xE0);    // optional header size
+  put16(image, fh + 18, 0x2102);  // executable image, 32-bit, DLL
+  std::size_t oh = fh + 20;
+  std::uint32_t imageSize =
+      kRva + static_cast<std::uint32_t>((rawSize + kPage - 1) / kPage * kPage);
   put16(image, oh, 0x10B);            // PE32
   put32(image, oh + 28, 0x10000000);  // image base
   put32(image, oh + 32, kPage);       // section alignment
@@ -147,16 +151,16 @@ inline std::string moduleImage(const std::vector<RawResource> &resources) {
   put16(image, oh + 40, 4);           // operating system 4.0
   put16(image, oh + 48, 4);           // subsystem 4.0
   put32(image, oh + 56, imageSize);
-  put32(image, oh + 60, kRawStart);   // size of headers
-  put16(image, oh + 68, 2);           // GUI subsystem
-  put32(image, oh + 92, 16);          // data directories
+  put32(image, oh + 60, kRawStart);     // size of headers
+  put16(image, oh + 68, 2);             // GUI subsystem
+  put32(image, oh + 92, 16);            // data directories
   put32(image, oh + 96 + 2 * 8, kRva);  // the resource directory
-  put32(image, oh + 96 + 2 * 8 + 4, static_cast<uint32_t>(dataStart));
-  size_t sh = oh + 0xE0;
+  put32(image, oh + 96 + 2 * 8 + 4, static_cast<std::uint32_t>(dataStart));
+  std::size_t sh = oh + 0xE0;
   image.replace(sh, 5, ".rsrc");
-  put32(image, sh + 8, static_cast<uint32_t>(rawSize));   // virtual size
+  put32(image, sh + 8, static_cast<std::uint32_t>(rawSize));  // virtual size
   put32(image, sh + 12, kRva);
-  put32(image, sh + 16, static_cast<uint32_t>(rawSize));  // raw size
+  put32(image, sh + 16, static_cast<std::uint32_t>(rawSize));  // raw size
   put32(image, sh + 20, kRawStart);
   put32(image, sh + 36, 0x40000040);  // initialised data, readable
   return image + section;

@@ -1,8 +1,8 @@
 // Resource slots, string entries and numbers in string entries, read from
 // a test language module loaded as data.
-#include <gtest/gtest.h>
+#include <cstring>
 
-#include <string.h>
+#include <gtest/gtest.h>
 
 #include "lang/langtest.h"
 #include "qelvm32.h"
@@ -46,7 +46,7 @@ TEST_F(Resources, LockGivesTheBytesOfATakenSlotOnly) {
   ASSERT_EQ(h, 1);
   const char *data = static_cast<const char *>(vrLockResource(h));
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(memcmp(data, "sample", 6), 0);
+  EXPECT_EQ(std::memcmp(data, "sample", 6), 0);
   // By integer identifier: the translation table of the module.
   VMWord t = vrGetResource(module, kRcData, MAKEINTRESOURCEA(130));
   ASSERT_EQ(t, 2);
@@ -69,10 +69,10 @@ TEST_F(Resources, UnlockOfAFreeSlotOrOutsideHandleChangesNothing) {
 TEST_F(Resources, GetItLockItFillsBothOrReportsTheMissingSlot) {
   VMWord handle = 0xA5A5;
   void *data = reinterpret_cast<void *>(0xA5A5A5A5);
-  EXPECT_STATUS(vrGetItLockIt(module, kRcData, kSample, &handle, &data), 0);
+  EXPECT_STATUS(vrGetItLockIt(module, kRcData, kSample, &handle, &data), VME_OK);
   EXPECT_EQ(handle, 1);
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(memcmp(data, "sample", 6), 0);
+  EXPECT_EQ(std::memcmp(data, "sample", 6), 0);
 
   handle = 0xA5A5;
   data = reinterpret_cast<void *>(0xA5A5A5A5);
@@ -83,18 +83,18 @@ TEST_F(Resources, GetItLockItFillsBothOrReportsTheMissingSlot) {
 
 TEST_F(Resources, LoadStringCutsTerminatesAndReportsMissingEntries) {
   char buffer[32];
-  memset(buffer, 0xa5, sizeof buffer);
+  std::memset(buffer, 0xa5, sizeof buffer);
   EXPECT_EQ(vrLoadString(module, nullptr, 2, buffer, sizeof buffer), 21);
   EXPECT_STREQ(buffer, "fixture: no such file");
 
-  memset(buffer, 0xa5, sizeof buffer);
+  std::memset(buffer, 0xa5, sizeof buffer);
   EXPECT_EQ(vrLoadString(module, kRcData, 2, buffer, 5), 4);
   EXPECT_STREQ(buffer, "fixt");
   EXPECT_EQ(static_cast<unsigned char>(buffer[5]), 0xa5);
 
   EXPECT_EQ(vrLoadString(module, nullptr, 299, buffer, sizeof buffer), 0);
 
-  memset(buffer, 0xa5, sizeof buffer);
+  std::memset(buffer, 0xa5, sizeof buffer);
   EXPECT_EQ(vrLoadString(module, nullptr, 2, buffer, 0), 0);
   EXPECT_EQ(static_cast<unsigned char>(buffer[0]), 0xa5);
   EXPECT_EQ(vrLoadString(module, nullptr, 2, nullptr, 10), 0);
@@ -106,13 +106,13 @@ TEST_F(Resources, GetShortIntReadsTheFirstSevenCharacters) {
     VMShort value;
   };
   const Case cases[] = {
-      {200, 123},   {201, -45},     {202, -45},    {203, 1234},
-      {204, 7},     {205, 0},       {206, -10617},  // "1234567" wrapped
+      {200, 123},    {201, -45},   {202, -45},    {203, 1234},
+      {204, 7},      {205, 0},     {206, -10617},  // "1234567" wrapped
       {207, -31073}, {208, 25536}, {209, -7},     {210, -3},
   };
   for (const Case &c : cases) {
     VMShort value = static_cast<VMShort>(0xA5A5);
-    EXPECT_STATUS(vrGetShortInt(module, nullptr, c.id, &value), 0) << c.id;
+    EXPECT_STATUS(vrGetShortInt(module, nullptr, c.id, &value), VME_OK) << c.id;
     EXPECT_EQ(value, c.value) << c.id;
   }
   VMShort untouched = static_cast<VMShort>(0xA5A5);

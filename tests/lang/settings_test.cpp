@@ -3,13 +3,13 @@
 // section on the Win32s platform (a host program of its own that Wine runs
 // as Windows 3.1; on Windows those tests skip).  The tests share the
 // settings key and win.ini, so they run one at a time (RESOURCE_LOCK).
-#include <gtest/gtest.h>
+#include <cstring>
+
+#include <string>
 
 #include <windows.h>
 
-#include <string.h>
-
-#include <string>
+#include <gtest/gtest.h>
 
 #include "qelvm32.h"
 #include "support/platform.h"
@@ -84,14 +84,14 @@ TEST_F(Settings, RegistryValuesUnderTheUserKey) {
   const Case cases[] = {
       {"Dir", "Lang", 64, "0 [C:\\Lang\\de]"},
       {"Dir", "Lang", 13, "0 [C:\\Lang\\de]"},  // 8 + 1 + 3 = 12 < 13
-      {"Dir", "Lang", 12, "3 []"},               // the profile rule would take 11
-      {"Dir", "Lang", 8, "3 []"},                // the directory value fills out
-      {"Dir", "Lang", 7, "3 []"},                // the directory value is longer
+      {"Dir", "Lang", 12, "3 []"},              // the profile rule would take 11
+      {"Dir", "Lang", 8, "3 []"},               // the directory value fills out
+      {"Dir", "Lang", 7, "3 []"},               // the directory value is longer
       {"Dir", "Lang259", 300, "0 [C:\\Lang\\" + std::string(259, 'x') + "]"},
-      {"Dir", "Lang260", 300, "3 []"},           // longer than its 260-byte buffer
+      {"Dir", "Lang260", 300, "3 []"},  // longer than its 260-byte buffer
       {"Dir", "Number", 64, "3 []"},
       {"Expand", "Lang", 64, "3 []"},
-      {"Dir", "Bare", 64, "3 []"},               // stored without its terminator
+      {"Dir", "Bare", 64, "3 []"},  // stored without its terminator
       {"Dir", "Missing", 64, "3 []"},
       {"Dir", "", 64, "3 []"},
       {"", "Lang", 64, "3 []"},
@@ -101,11 +101,11 @@ TEST_F(Settings, RegistryValuesUnderTheUserKey) {
     EXPECT_EQ(build(c.dir, c.lang, c.size), c.expect) << c.dir << " " << c.lang << " " << c.size;
   }
   char out[16];
-  memset(out, 0xa5, sizeof out);
-  EXPECT_EQ(VMBuildLangPath(nullptr, "Lang", out, sizeof out), 3);
+  std::memset(out, 0xa5, sizeof out);
+  EXPECT_EQ(VMBuildLangPath(nullptr, "Lang", out, sizeof out), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(out[0], '\0');
-  EXPECT_EQ(VMBuildLangPath("Dir", nullptr, out, sizeof out), 3);
-  EXPECT_EQ(VMBuildLangPath("Dir", "Lang", nullptr, 16), 3);
+  EXPECT_EQ(VMBuildLangPath("Dir", nullptr, out, sizeof out), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(VMBuildLangPath("Dir", "Lang", nullptr, 16), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(Settings, TheMachineKeyServesOnlyWhenTheUserKeyIsMissing) {
@@ -138,11 +138,11 @@ const char kAppDefaults[] = "Software\\Wine\\AppDefaults\\lang_settings_host.exe
 // and returns what it printed.
 std::string runHost(const char *version, const std::string &args) {
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr),
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
             ERROR_SUCCESS);
   RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(version),
-                 static_cast<DWORD>(strlen(version) + 1));
+                 static_cast<DWORD>(std::strlen(version) + 1));
   RegCloseKey(key);
 
   const qelvm::test::RunResult run =
@@ -180,10 +180,10 @@ TEST_F(ProfileSettings, Win32sReadsTheInitializationFile) {
 
   std::string out = runHost("win31",
                             "Dir Lang 64 "
-                            "Dir Lang 11 "     // 7 + 1 + 2 = 10 < 11
+                            "Dir Lang 11 "  // 7 + 1 + 2 = 10 < 11
                             "Dir Lang 10 "
-                            "Dir Lang 8 "      // the directory value fills out
-                            "Dir Long 400 "    // cut to 259 characters
+                            "Dir Lang 8 "    // the directory value fills out
+                            "Dir Long 400 "  // cut to 259 characters
                             "Dir Missing 64 "
                             "Missing Lang 64 "
                             "Dir \"\" 64");
@@ -192,10 +192,12 @@ TEST_F(ProfileSettings, Win32sReadsTheInitializationFile) {
             "2 0 [C:\\Lang\\de]\n"
             "2 3 []\n"
             "2 3 []\n"
-            "2 0 [C:\\Lang\\" + std::string(259, 'y') + "]\n"
-            "2 3 []\n"
-            "2 3 []\n"
-            "2 3 []\n");
+            "2 0 [C:\\Lang\\" +
+                std::string(259, 'y') +
+                "]\n"
+                "2 3 []\n"
+                "2 3 []\n"
+                "2 3 []\n");
   // The same host as Windows XP reads the registry.
   EXPECT_EQ(runHost("winxp", "Dir Lang 64"), "3 0 [R:\\Registry\\en]\n");
 }

@@ -41,7 +41,7 @@ struct Source {
 
 std::vector<Source> realFiles() {
   return {
-      {"text", readFile("/usr/share/common-licenses/GPL-3")},
+      {"text", readFile(QELVM_FIXTURES "/text/weir-mill.txt")},
       {"gray image", pgmPixels(QELVM_FIXTURES "/lzw/board-gray.pgm")},
       {"machine code", readFile("/proc/self/exe")},
   };

@@ -1,11 +1,12 @@
 #!/bin/sh
-# consumer-test.sh BUILD SOURCE: installs the build into a scratch prefix,
-# checks the installed tree, then configures and builds the consumer
+# consumer-test.sh BUILD SOURCE LANGUAGES: installs the build into a scratch
+# prefix, checks the installed tree (a module for each of the shipped
+# LANGUAGES, the reference with its ordinal table), then configures and builds the consumer
 # project against it with find_package(QELVM32 CONFIG REQUIRED), and runs
 # the consumer under Wine; the same with a toolchain that finds packages
 # only under its root, through QELVM32_DIR.
 set -eu
-BUILD=$1 SOURCE=$2
+BUILD=$1 SOURCE=$2 LANGUAGES=$3
 . "$SOURCE/scripts/wine-scratch.sh"
 scratch_make consumer
 prefix=$SCRATCH/prefix
@@ -17,9 +18,14 @@ for f in bin/QELVM32.dll bin/qelvm.exe include/qelvm32.h \
          lib/libQELVM32.dll.a lib/QELVM32.lib \
          lib/cmake/QELVM32/QELVM32Config.cmake \
          lib/cmake/QELVM32/QELVM32ConfigVersion.cmake \
-         bin/lang/en/QELVMR32.RSL bin/lang/de/QELVMR32.RSL doc/api.md doc/host-guide.md; do
+         doc/api.md doc/host-guide.md; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
+for language in $LANGUAGES; do
+  [ -f "$prefix/bin/lang/$language/QELVMR32.RSL" ] || fail "not installed: language $language"
+done
+grep -q '^| 1 | MMGetPointer |' "$prefix/doc/api.md" || fail "the installed reference has no ordinal table"
+grep -q '^### `FMOpen` (13)$' "$prefix/doc/api.md" || fail "the installed reference has no contracts"
 
 cmake -S "$SOURCE/tests/package/consumer" -B "$SCRATCH/build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/mingw-i686.cmake" \

@@ -43,7 +43,8 @@ std::string onClipboard(UINT format) {
 // running: the dispatcher could not lock the registry table (a live movable
 // block of the library's own, which cannot fail on the platform), and
 // FMClose has no way to say so.  What that leaves (the clipboard open, the
-// block not handed over) is tolerated as the specified outcome.
+// block not handed over) is what FMClose does then: it returns nothing, so
+// the file's close is skipped and the run tolerates what it keeps.
 bool closeFile(rel::Run &run, FileSpec *spec) {
   long before = rel::fallibleCalls();
   FMClose(spec);

@@ -56,8 +56,9 @@ class Run {
   bool value(const char *what, bool good);
   // A data check of the scenario failed.
   void problem(const std::string &what);
-  // What the library still holds after this run is what its specified
-  // behaviour leaves for this failure (the reason is printed with the
+  // What the library still holds after this run is what the export leaves
+  // by design for this failure (a call with no way to report it, which
+  // keeps what it could not release; the reason is printed with the
   // figures); it is not counted as a leak.
   void tolerateHeld(const std::string &reason) { tolerated_ = reason; }
   const std::string &tolerated() const { return tolerated_; }

@@ -49,17 +49,8 @@ class OnWindows : public qelvm::test::Scratch {
     DWORD done = 0;
     SetFilePointer(h, 0, nullptr, FILE_END);
     EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
-    moveTime(h, seconds);
+    moveWriteTime(h, seconds);
     return h;
-  }
-
-  static void moveTime(HANDLE h, int seconds) {
-    FILETIME t;
-    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &t));
-    ULARGE_INTEGER v = {{t.dwLowDateTime, t.dwHighDateTime}};
-    v.QuadPart += static_cast<long long>(seconds) * 10000000;
-    t = {v.LowPart, v.HighPart};
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
   }
 
   // A native file opened in mode 300 (others may write it too) and

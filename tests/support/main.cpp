@@ -12,17 +12,18 @@
 //    for each skip, expectation and failure (a failure with the case's
 //    output), and exits 0 when no case failed, 1 otherwise.  Its other
 //    arguments go to every case; a --gtest_filter chooses the cases.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
+#endif
 
-#include <vector>
+#include <gtest/gtest.h>
 
+#ifdef _WIN32
 #include "support/run.h"
 #endif
 
@@ -101,12 +102,10 @@ std::string failureOf(const qelvm::test::RunResult &run) {
   char text[96];
   if (!run.started)
     std::snprintf(text, sizeof text, "could not be started (error %lu)", run.startError);
-  else if (run.timedOut)
-    std::snprintf(text, sizeof text, "ended after %lu s", kCaseTimeoutSeconds);
+  else if (run.timedOut) std::snprintf(text, sizeof text, "ended after %lu s", kCaseTimeoutSeconds);
   else if (run.exitCode != 0)
     std::snprintf(text, sizeof text, "exit code %lu (0x%08lx)", run.exitCode, run.exitCode);
-  else
-    return "the case did not run";  // a listing the filter does not match
+  else return "the case did not run";  // a listing the filter does not match
   return text;
 }
 
@@ -162,8 +161,8 @@ int runEachCaseAlone(int argc, char **argv) {
         details += "      - " + name + ": " + line.substr(sizeof kNotePrefix - 1) + "\n";
     if (!run.started || run.timedOut || run.exitCode != 0 || !ran) {
       ++failed;
-      details += "      - " + name + ": failed, " + failureOf(run) + "\n" +
-                 failureDetails(run.output);
+      details +=
+          "      - " + name + ": failed, " + failureOf(run) + "\n" + failureDetails(run.output);
     } else if (run.output.find("[  SKIPPED ] " + name) != std::string::npos) {
       ++skipped;
     }

@@ -6,11 +6,11 @@
 // asserts Wine's behaviour as Windows'.
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 namespace qelvm::test {
 

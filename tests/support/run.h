@@ -3,11 +3,11 @@
 // it), and so does the test programs' main, which runs each case alone.
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 namespace qelvm::test {
 
@@ -38,10 +38,10 @@ inline RunResult runCaptured(const std::string &exe, const std::string &args,
                            std::to_string(GetCurrentProcessId()) + "-" +
                            std::to_string(InterlockedIncrement(&serial)) + ".tmp";
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                           nullptr);
+  HANDLE out =
+      CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     result.startError = GetLastError();
     return result;
@@ -82,7 +82,8 @@ inline RunResult runCaptured(const std::string &exe, const std::string &args,
 // failure.
 inline RunResult runProgram(const std::string &exe, const std::string &args = "") {
   RunResult result = runCaptured(exe, args);
-  if (!result.started) ADD_FAILURE() << "cannot start " << exe << " (error " << result.startError << ")";
+  if (!result.started)
+    ADD_FAILURE() << "cannot start " << exe << " (error " << result.startError << ")";
   return result;
 }
 

@@ -3,11 +3,11 @@
 // test's own import of SetConsoleCtrlHandler.  Wine 8 sends no
 // CTRL_BREAK_EVENT, so the shell tests press only Ctrl+C for real; on
 // Windows both reach the handler the same way.
+#include <cstring>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <string.h>
 
 #include "cancel.h"
 #include "reliability/iat.h"
@@ -30,10 +30,11 @@ class HandlerHook {
  public:
   HandlerHook() {
     rel::forEachImport(GetModuleHandleA(nullptr), [this](const rel::ImportSlot &s) {
-      if (strcmp(s.name, "SetConsoleCtrlHandler") == 0) slot_ = s.slot;
+      if (std::strcmp(s.name, "SetConsoleCtrlHandler") == 0) slot_ = s.slot;
     });
-    if (slot_) g_real = reinterpret_cast<SetHandler>(
-                   rel::writeSlot(slot_, reinterpret_cast<void *>(recordHandler)));
+    if (slot_)
+      g_real = reinterpret_cast<SetHandler>(
+          rel::writeSlot(slot_, reinterpret_cast<void *>(recordHandler)));
   }
   ~HandlerHook() {
     if (slot_) rel::writeSlot(slot_, reinterpret_cast<void *>(g_real));
@@ -73,7 +74,8 @@ TEST(ToolCancel, OtherEventsAreLeftToThePlatform) {
   HandlerHook hook;
   ASSERT_TRUE(hook.active());
   qelvm::tool::CancelScope scope;
-  for (DWORD event : {DWORD{CTRL_CLOSE_EVENT}, DWORD{CTRL_LOGOFF_EVENT}, DWORD{CTRL_SHUTDOWN_EVENT}})
+  for (DWORD event :
+       {DWORD{CTRL_CLOSE_EVENT}, DWORD{CTRL_LOGOFF_EVENT}, DWORD{CTRL_SHUTDOWN_EVENT}})
     EXPECT_FALSE(deliver(event)) << event;
   EXPECT_FALSE(qelvm::tool::cancelRequested());
 }

@@ -24,7 +24,7 @@ qelvm same b.txt ./B.TXT; expect_rc 0; expect_out "b.txt and ./B.TXT: the same f
 printf 'other' >c.txt
 qelvm same b.txt c.txt;   expect_rc 1; expect_out "not the same file"
 
-head -c 5000 /usr/share/common-licenses/GPL-3 >five.txt
+head -c 5000 "$SOURCE/tests/fixtures/text/weir-mill.txt" >five.txt
 touch -d '1999-12-31 23:59:58' five.txt
 qelvm stat five.txt missing.txt; expect_rc 1
 expect_out "five.txt"; expect_out "  exists         yes"

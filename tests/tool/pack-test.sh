@@ -10,7 +10,7 @@ cd "$SCRATCH"
 
 # Round trips: a text, a binary, an empty file, strips that divide the file
 # exactly, one-byte strips.
-cp /usr/share/common-licenses/GPL-3 text.txt
+cp "$SOURCE/tests/fixtures/text/weir-mill.txt" text.txt
 head -c 300000 "$(command -v cmake)" >binary.bin
 : >empty.bin
 head -c 100 text.txt >hundred.txt

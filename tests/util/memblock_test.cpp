@@ -1,10 +1,10 @@
 // Memory blocks as a host sees them: sizes at the limit, headers, lock
 // counts and what a failed call leaves behind.
+#include <cstring>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "qelvm32.h"
 

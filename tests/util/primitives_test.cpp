@@ -1,11 +1,11 @@
 // String, memory and byte-order exports as a host calls them: results,
 // exact bytes written, the locale-aware comparisons, and 16-bit counts that
 // use only the low half of their stack slot.
+#include <cstring>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "qelvm32.h"
 
@@ -36,7 +36,11 @@ TEST(Primitives, FillsAndCopiesWriteExactlyTheirBytes) {
 }
 
 TEST(Primitives, StringCopies) {
-  struct Case { VMWord count; const char *expect; unsigned length; };
+  struct Case {
+    VMWord count;
+    const char *expect;
+    unsigned length;
+  };
   const Case cases[] = {{5, "abc\0\0\xa5", 6}, {2, "ab\xa5", 3}, {3, "abc\xa5", 4}, {0, "\xa5", 1}};
   for (const Case &c : cases) {
     char buf[8];
@@ -75,10 +79,14 @@ TEST(Primitives, LocaleComparisons) {
 }
 
 TEST(Primitives, StrNCmpIgnoringCase) {
-  struct Case { const char *a, *b; VMWord count; VMShort result; };
+  struct Case {
+    const char *a, *b;
+    VMWord count;
+    VMShort result;
+  };
   const Case cases[] = {
-      {"ABC", "abd", 2, 0}, {"ABC", "abd", 3, -1}, {"abd", "ABC", 3, 1},
-      {"Hello", "hELLO", 100, 0}, {"ab", "ABC", 3, -1}, {"x", "y", 0, 0},
+      {"ABC", "abd", 2, 0},       {"ABC", "abd", 3, -1}, {"abd", "ABC", 3, 1},
+      {"Hello", "hELLO", 100, 0}, {"ab", "ABC", 3, -1},  {"x", "y", 0, 0},
       {"\xC4", "\xE4", 1, 0},  // A and a with diaeresis in the ANSI code page
   };
   for (const Case &c : cases)

@@ -1,9 +1,9 @@
 // Ctrl+C and Ctrl+Break: a console control handler that raises a flag.
 #include "cancel.h"
 
-#include <windows.h>
+#include <cstdio>
 
-#include <stdio.h>
+#include <windows.h>
 
 #include "cli.h"
 
@@ -35,7 +35,7 @@ CancelScope::~CancelScope() { SetConsoleCtrlHandler(onControl, FALSE); }
 bool cancelRequested() { return g_cancel != 0; }
 
 int reportCancelled(const std::string &what, const std::string &outcome) {
-  fprintf(stderr, "qelvm: %s: cancelled; %s\n", what.c_str(), outcome.c_str());
+  std::fprintf(stderr, "qelvm: %s: cancelled; %s\n", what.c_str(), outcome.c_str());
   return kExitCancelled;
 }
 

@@ -5,10 +5,10 @@
 // clock.
 #include "cli.h"
 
-#include <windows.h>
+#include <cstdio>
+#include <cstring>
 
-#include <stdio.h>
-#include <string.h>
+#include <windows.h>
 
 namespace qelvm::tool {
 
@@ -26,11 +26,11 @@ std::string g_langDir;
 
 // `text` in lines of at most `width` characters, broken at spaces, each
 // line ending in a line feed.
-std::string wrap(const std::string &text, size_t width) {
+std::string wrap(const std::string &text, std::size_t width) {
   std::string out, line;
-  size_t from = 0;
+  std::size_t from = 0;
   while (from < text.size()) {
-    size_t end = text.find(' ', from);
+    std::size_t end = text.find(' ', from);
     if (end == std::string::npos) end = text.size();
     std::string word = text.substr(from, end - from);
     if (!line.empty() && line.size() + 1 + word.size() > width) out += line + "\n", line.clear();
@@ -40,39 +40,41 @@ std::string wrap(const std::string &text, size_t width) {
   return out + line + "\n";
 }
 
-void printOverview(FILE *out) {
-  fputs("usage: qelvm [--lang DIR] COMMAND [OPTIONS] ARGS...\n"
-        "       qelvm --help | -h | --version\n"
-        "A host of QELVM32.dll: every command does its work through the library.\n\n"
-        "commands:\n",
-        out);
-  for (const Command *c : commands()) fprintf(out, "  %-10s %s\n", c->name, c->summary);
-  fputs("\n'qelvm COMMAND --help' describes one command.\n\n"
-        "Exit status: 0 success; 1 failure, with 'qelvm: <what>: <status text>\n"
-        "(0xNNNN)' on stderr; 2 usage error; 130 cancelled by Ctrl+C or Ctrl+Break.\n"
-        "A command that writes a file (pack, unpack, copy, clip get, translate)\n"
-        "writes a temporary file beside it and puts it in place only when it is\n"
-        "complete: after a failure or a cancel no output and no temporary file is\n"
-        "left, and an existing output file keeps its bytes.\n",
-        out);
+void printOverview(std::FILE *out) {
+  std::fputs(
+      "usage: qelvm [--lang DIR] COMMAND [OPTIONS] ARGS...\n"
+      "       qelvm --help | -h | --version\n"
+      "A host of QELVM32.dll: every command does its work through the library.\n\n"
+      "commands:\n",
+      out);
+  for (const Command *c : commands()) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
+  std::fputs(
+      "\n'qelvm COMMAND --help' describes one command.\n\n"
+      "Exit status: 0 success; 1 failure, with 'qelvm: <what>: <status text>\n"
+      "(0xNNNN)' on stderr; 2 usage error; 130 cancelled by Ctrl+C or Ctrl+Break.\n"
+      "A command that writes a file (pack, unpack, copy, clip get, translate)\n"
+      "writes a temporary file beside it and puts it in place only when it is\n"
+      "complete: after a failure or a cancel no output and no temporary file is\n"
+      "left, and an existing output file keeps its bytes.\n",
+      out);
 }
 
 void printCommandHelp(const Command &c) {
-  printf("usage: qelvm %s%s%s\n%s\n", c.name, *c.synopsis ? " " : "", c.synopsis, c.summary);
-  if (c.details && *c.details) printf("\n%s", c.details);
-  printf("\noptions:\n");
+  std::printf("usage: qelvm %s%s%s\n%s\n", c.name, *c.synopsis ? " " : "", c.synopsis, c.summary);
+  if (c.details && *c.details) std::printf("\n%s", c.details);
+  std::printf("\noptions:\n");
   std::vector<OptionSpec> all = c.options;
   all.push_back(kLangOption);
   all.push_back(kHelpOption);
   for (const OptionSpec &o : all) {
     std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-    printf("  %-12s %s\n", left.c_str(), o.help);
+    std::printf("  %-12s %s\n", left.c_str(), o.help);
   }
   std::string status = "Exit status: 0 success, 1 failure, 2 usage error";
   status += c.writes ? std::string(", 130 cancelled by Ctrl+C or Ctrl+Break, which leaves ") +
                            c.writes + "."
                      : std::string(".");
-  printf("\n%s", wrap(status, 76).c_str());
+  std::printf("\n%s", wrap(status, 76).c_str());
 }
 
 const Command *findCommand(const std::string &name) {
@@ -95,11 +97,11 @@ bool isOption(const std::string &t) {
   return t.size() >= 2 && t[0] == '-' && !(t[1] >= '0' && t[1] <= '9');
 }
 
-// Makes `dir` the library's language directory.  0 or the status of the
+// Makes `dir` the library's language directory.  VME_OK or the status of the
 // library's existence test of the module in it.
 VMError setLanguage(const std::string &dir) {
   VMError status = VMSetDLLLanguage(dir.c_str());
-  if (status == 0) {
+  if (status == VME_OK) {
     // The library keeps the directory in full form; so does the display.
     char full[MAX_PATH];
     DWORD n = GetFullPathNameA(dir.c_str(), sizeof full, full, nullptr);
@@ -134,14 +136,14 @@ int runTool(int argc, char **argv) {
   if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(GetACP());
   std::vector<std::string> tokens(argv + 1, argv + argc);
   Invocation inv;
-  size_t i = 0;
+  std::size_t i = 0;
 
   // Options before the command: --lang DIR, --help.
   std::vector<std::pair<std::string, std::string>> global;
   while (i < tokens.size() && isOption(tokens[i])) {
     std::string t = tokens[i++];
     std::string v;
-    size_t eq = t.find('=');
+    std::size_t eq = t.find('=');
     if (eq != std::string::npos) v = t.substr(eq + 1), t = t.substr(0, eq);
     if (t == "--help" || t == "-h") {
       printOverview(stdout);
@@ -152,13 +154,13 @@ int runTool(int argc, char **argv) {
       return kExitOk;
     }
     if (t != "--lang") {
-      fprintf(stderr, "qelvm: unknown option '%s'\n", t.c_str());
+      std::fprintf(stderr, "qelvm: unknown option '%s'\n", t.c_str());
       printOverview(stderr);
       return kExitUsage;
     }
     if (eq == std::string::npos) {
       if (i == tokens.size()) {
-        fputs("qelvm: --lang needs a directory\n", stderr);
+        std::fputs("qelvm: --lang needs a directory\n", stderr);
         return kExitUsage;
       }
       v = tokens[i++];
@@ -178,7 +180,7 @@ int runTool(int argc, char **argv) {
     name = tokens[i++];
     const Command *c = findCommand(name);
     if (!c) {
-      fprintf(stderr, "qelvm: no command '%s'\n", name.c_str());
+      std::fprintf(stderr, "qelvm: no command '%s'\n", name.c_str());
       return kExitUsage;
     }
     printCommandHelp(*c);
@@ -186,7 +188,7 @@ int runTool(int argc, char **argv) {
   }
   inv.command = findCommand(name);
   if (!inv.command) {
-    fprintf(stderr, "qelvm: no command '%s'; 'qelvm --help' lists them\n", name.c_str());
+    std::fprintf(stderr, "qelvm: no command '%s'; 'qelvm --help' lists them\n", name.c_str());
     return kExitUsage;
   }
   inv.options = global;
@@ -204,7 +206,7 @@ int runTool(int argc, char **argv) {
     }
     if (t == "-h") t = "--help";
     std::string v;
-    size_t eq = t.find('=');
+    std::size_t eq = t.find('=');
     bool inlineValue = eq != std::string::npos;
     if (inlineValue) v = t.substr(eq + 1), t = t.substr(0, eq);
     const OptionSpec *o = findOption(*inv.command, t);
@@ -237,23 +239,21 @@ int runTool(int argc, char **argv) {
 
 // --- 3. Reporting --------------------------------------------------------------
 
-int fail(const std::string &what, VMError status) {
-  return failText(what, describeStatus(status));
-}
+int fail(const std::string &what, VMError status) { return failText(what, describeStatus(status)); }
 
 int fail(const std::string &what, const std::string &why, VMError status) {
   return failText(what, why + ": " + describeStatus(status));
 }
 
 int failText(const std::string &what, const std::string &why) {
-  fprintf(stderr, "qelvm: %s: %s\n", what.c_str(), why.c_str());
+  std::fprintf(stderr, "qelvm: %s: %s\n", what.c_str(), why.c_str());
   return kExitFailure;
 }
 
 int usage(const Invocation &inv, const std::string &why) {
   const Command &c = *inv.command;
-  fprintf(stderr, "qelvm %s: %s\nusage: qelvm %s%s%s\nTry 'qelvm %s --help'.\n", c.name,
-          why.c_str(), c.name, *c.synopsis ? " " : "", c.synopsis, c.name);
+  std::fprintf(stderr, "qelvm %s: %s\nusage: qelvm %s%s%s\nTry 'qelvm %s --help'.\n", c.name,
+               why.c_str(), c.name, *c.synopsis ? " " : "", c.synopsis, c.name);
   return kExitUsage;
 }
 
@@ -272,7 +272,7 @@ std::string statusText(VMError status) {
 
 std::string describeStatus(VMError status) {
   char code[16];
-  snprintf(code, sizeof code, " (0x%04X)", static_cast<unsigned>(status));
+  std::snprintf(code, sizeof code, " (0x%04X)", static_cast<unsigned>(status));
   return statusText(status) + code;
 }
 
@@ -281,18 +281,18 @@ std::string programDirectory() {
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   if (n == 0 || n >= sizeof path) return "";
   std::string dir(path, n);
-  size_t slash = dir.find_last_of("\\/");
+  std::size_t slash = dir.find_last_of("\\/");
   return slash == std::string::npos ? "" : dir.substr(0, slash + 1);
 }
 
 // --- 5. Small parsers, formats and a clock ------------------------------------------
 
-bool parseNumber(const std::string &text, uint32_t max, uint32_t *out) {
+bool parseNumber(const std::string &text, std::uint32_t max, std::uint32_t *out) {
   const char *p = text.c_str();
   unsigned base = 10;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) base = 16, p += 2;
   if (!*p) return false;
-  uint64_t v = 0;
+  std::uint64_t v = 0;
   for (; *p; ++p) {
     unsigned d;
     if (*p >= '0' && *p <= '9') d = *p - '0';
@@ -302,29 +302,29 @@ bool parseNumber(const std::string &text, uint32_t max, uint32_t *out) {
     v = v * base + d;
     if (v > max) return false;
   }
-  *out = static_cast<uint32_t>(v);
+  *out = static_cast<std::uint32_t>(v);
   return true;
 }
 
-std::string groupDigits(uint64_t n) {
+std::string groupDigits(std::uint64_t n) {
   std::string digits = std::to_string(n);
   std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
+  for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i && (digits.size() - i) % 3 == 0) out += ',';
     out += digits[i];
   }
   return out;
 }
 
-std::string formatRate(uint64_t bytes, double seconds) {
+std::string formatRate(std::uint64_t bytes, double seconds) {
   char text[32];
   if (seconds <= 0) return "-- MB/s";
-  snprintf(text, sizeof text, "%.1f MB/s", bytes / seconds / 1e6);
+  std::snprintf(text, sizeof text, "%.1f MB/s", bytes / seconds / 1e6);
   return text;
 }
 
 namespace {
-int64_t counterNow() {
+std::int64_t counterNow() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return now.QuadPart;

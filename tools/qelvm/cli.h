@@ -7,7 +7,7 @@
 // a clock.
 #pragma once
 
-#include <stdint.h>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -40,7 +40,7 @@ struct Command {
   const char *details;   // the rest of `qelvm CMD --help`
   std::vector<OptionSpec> options;
   int minArgs;
-  int maxArgs;           // -1: no limit
+  int maxArgs;  // -1: no limit
   int (*run)(Invocation &);
   // For a command that writes: what a cancel leaves, completing "which
   // leaves ..." in its help, where its exit status 130 is listed; null for
@@ -97,11 +97,11 @@ std::string programDirectory();
 // --- 5. Small parsers, formats and a clock ---------------------------------------
 // A number in decimal or 0x-hexadecimal; false when `text` is not one or
 // exceeds `max`.
-bool parseNumber(const std::string &text, uint32_t max, uint32_t *out);
+bool parseNumber(const std::string &text, std::uint32_t max, std::uint32_t *out);
 // "1,234,567" style grouping for byte counts.
-std::string groupDigits(uint64_t n);
+std::string groupDigits(std::uint64_t n);
 // "12.3 MB/s" (decimal megabytes) for `bytes` moved in `seconds`.
-std::string formatRate(uint64_t bytes, double seconds);
+std::string formatRate(std::uint64_t bytes, double seconds);
 
 // Seconds since it was made, from the performance counter.
 class Stopwatch {
@@ -110,7 +110,7 @@ class Stopwatch {
   double seconds() const;
 
  private:
-  int64_t start_;
+  std::int64_t start_;
 };
 
 }  // namespace qelvm::tool

@@ -3,12 +3,12 @@
 //
 // Divisions: 1. formats  2. the clipboard file system and its owner window
 // 3. get  4. put  5. the command.
-#include <windows.h>
-
-#include <stdio.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 #include <vector>
+
+#include <windows.h>
 
 #include "cancel.h"
 #include "cli.h"
@@ -27,12 +27,22 @@ struct NamedFormat {
   UINT format;
 };
 const NamedFormat kFormats[] = {
-    {"text", CF_TEXT},   {"oemtext", CF_OEMTEXT}, {"unicodetext", CF_UNICODETEXT},
-    {"dib", CF_DIB},     {"dibv5", 17},           {"locale", CF_LOCALE},
-    {"riff", CF_RIFF},   {"wave", CF_WAVE},       {"sylk", CF_SYLK},
-    {"dif", CF_DIF},     {"tiff", CF_TIFF},       {"hdrop", CF_HDROP},
+    {"text", CF_TEXT},
+    {"oemtext", CF_OEMTEXT},
+    {"unicodetext", CF_UNICODETEXT},
+    {"dib", CF_DIB},
+    {"dibv5", 17},
+    {"locale", CF_LOCALE},
+    {"riff", CF_RIFF},
+    {"wave", CF_WAVE},
+    {"sylk", CF_SYLK},
+    {"dif", CF_DIF},
+    {"tiff", CF_TIFF},
+    {"hdrop", CF_HDROP},
     // Known so that they are refused rather than registered as new names.
-    {"bitmap", CF_BITMAP}, {"metafilepict", CF_METAFILEPICT}, {"palette", CF_PALETTE},
+    {"bitmap", CF_BITMAP},
+    {"metafilepict", CF_METAFILEPICT},
+    {"palette", CF_PALETTE},
     {"enhmetafile", CF_ENHMETAFILE},
 };
 
@@ -47,7 +57,7 @@ unsigned terminatorBytes(UINT f) {
 // Whether a number names a clipboard format: a standard one, a private
 // one of a program (0x200..0x2FF, 0x300..0x3FF for GDI objects), or one
 // registered by name (0xC000..0xFFFF, known only once registered).
-bool isKnownFormat(uint32_t f) {
+bool isKnownFormat(std::uint32_t f) {
   if ((f >= CF_TEXT && f <= 17) || (f >= CF_OWNERDISPLAY && f <= CF_DSPMETAFILEPICT) ||
       f == CF_DSPENHMETAFILE)
     return true;
@@ -74,7 +84,7 @@ bool isDigits(const std::string &text) {
 bool parseFormat(const std::string &text, UINT *out, std::string *why) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   if (isDigits(text) || hex) {
-    uint32_t n;
+    std::uint32_t n;
     if (!parseNumber(text, 0xFFFF, &n) || n == 0) {
       *why = "clipboard format numbers are 1 to 65535: " + text;
       return false;
@@ -118,7 +128,7 @@ class ClipboardFiles {
   ClipboardFiles(const ClipboardFiles &) = delete;
   ClipboardFiles &operator=(const ClipboardFiles &) = delete;
   ~ClipboardFiles() {
-    if (status_ == 0) CFUninstallSFM();
+    if (status_ == VME_OK) CFUninstallSFM();
   }
   VMError status() const { return status_; }
   VMShort id() const { return id_; }
@@ -147,17 +157,18 @@ class OwnerWindow {
 };
 
 // --- 3. get -----------------------------------------------------------------------
-// The data go through a temporary file beside FILE (see OutputFile).
+// The data go through a temporary file beside FILE (see OutputFile), made
+// first; Ctrl+C is heard between the pieces read and written.
 
 int clipGet(UINT format, const std::string &path) {
   const std::string what = "clip get " + formatName(format);
   CancelScope cancel;
   OutputFile out;
-  if (!out.init("clip get", path)) return kExitFailure;
+  if (!out.init("clip get", path) || out.begin() != kExitOk) return kExitFailure;
   ClipboardFiles cf;
   if (cf.status()) return fail(what, cf.status());
   FileSpec clip;
-  memset(&clip, 0xa5, sizeof clip);
+  std::memset(&clip, 0xa5, sizeof clip);
   if (VMError st = FMCreateSpec(&clip, cf.id(), 0, "clipboard", VMDWord{format}, VMDWord{0}))
     return fail(what, st);
   // VME_OPEN: the clipboard holds no data of the format, or another
@@ -165,32 +176,38 @@ int clipGet(UINT format, const std::string &path) {
   if (VMError st = FMOpen(&clip, FM_MODE_READ)) {
     if (st == VME_OPEN && !IsClipboardFormatAvailable(format))
       return fail(what, "the clipboard holds no data of this format", st);
-    return fail(what, st == VME_OPEN ? "the clipboard cannot be opened (busy?)"
-                                     : "the clipboard's data cannot be read", st);
+    return fail(what,
+                st == VME_OPEN ? "the clipboard cannot be opened (busy?)"
+                               : "the clipboard's data cannot be read",
+                st);
   }
   std::vector<unsigned char> data(FMGetEOF(&clip));
-  VMError st = readPieces(&clip, 0, data.data(), static_cast<uint32_t>(data.size()));
+  VMError st = VME_OK;
+  for (std::uint32_t pos = 0; st == VME_OK && pos < data.size() && !cancelRequested();) {
+    std::uint32_t n = std::min(static_cast<std::uint32_t>(data.size()) - pos, kPieceBytes);
+    st = FMRead(&clip, pos, static_cast<VMWord>(n), data.data() + pos);
+    pos += n;
+  }
   FMClose(&clip);
   if (st) return fail(what, st);
+  if (cancelRequested()) return reportCancelled(what, out.untouched());
 
   // Text ends at its terminator; the block may be longer than the text.
   if (unsigned t = terminatorBytes(format)) {
-    size_t end = 0;
-    while (end + t <= data.size() && !(data[end] == 0 && (t == 1 || data[end + 1] == 0)))
-      end += t;
+    std::size_t end = 0;
+    while (end + t <= data.size() && !(data[end] == 0 && (t == 1 || data[end + 1] == 0))) end += t;
     data.resize(std::min(end, data.size()));
   }
-  if (int rc = out.begin()) return rc;
-  for (uint32_t pos = 0; pos < data.size();) {
+  for (std::uint32_t pos = 0; pos < data.size();) {
     if (cancelRequested()) return reportCancelled(what, out.untouched());
-    uint32_t n = std::min(static_cast<uint32_t>(data.size()) - pos, kPieceBytes);
+    std::uint32_t n = std::min(static_cast<std::uint32_t>(data.size()) - pos, kPieceBytes);
     if ((st = out.temp().write(pos, data.data() + pos, n))) return fail("clip get " + path, st);
     pos += n;
   }
   if (cancelRequested()) return reportCancelled(what, out.untouched());
   if (int rc = out.commit()) return rc;
-  printf("clipboard %s: %s bytes -> %s\n", formatName(format).c_str(),
-         groupDigits(data.size()).c_str(), path.c_str());
+  std::printf("clipboard %s: %s bytes -> %s\n", formatName(format).c_str(),
+              groupDigits(data.size()).c_str(), path.c_str());
   return kExitOk;
 }
 
@@ -205,10 +222,10 @@ int clipPut(UINT format, const std::string &path) {
   LibFile in;
   if (int rc = openInput("clip put", path, in)) return rc;
   std::vector<unsigned char> data(in.length());
-  if (VMError st = in.read(0, data.data(), static_cast<uint32_t>(data.size())))
+  if (VMError st = in.read(0, data.data(), static_cast<std::uint32_t>(data.size())))
     return fail("clip put " + path, st);
   in.close();
-  size_t fileBytes = data.size();
+  std::size_t fileBytes = data.size();
   if (unsigned t = terminatorBytes(format)) data.insert(data.end(), t, 0);
 
   OwnerWindow owner;
@@ -225,15 +242,16 @@ int clipPut(UINT format, const std::string &path) {
   ClipboardFiles cf;
   if (cf.status()) return fail(what, cf.status());
   FileSpec clip;
-  memset(&clip, 0xa5, sizeof clip);
-  VMDWord window = static_cast<VMDWord>(reinterpret_cast<uintptr_t>(owner.hwnd()));
+  std::memset(&clip, 0xa5, sizeof clip);
+  VMDWord window = static_cast<VMDWord>(reinterpret_cast<std::uintptr_t>(owner.hwnd()));
   if (VMError st = FMCreateSpec(&clip, cf.id(), 0, "clipboard", VMDWord{format}, window))
     return fail(what, st);
   if (VMError st = FMOpenCreate(&clip)) return fail(what, st);
   // The whole length first: a memory file grows its block to each write's
   // end, which for many pieces would copy the block again and again.
   VMError st = FMSetEOF(&clip, static_cast<VMDWord>(data.size()));
-  if (st == 0) st = writePieces(&clip, 0, data.data(), static_cast<uint32_t>(data.size()));
+  if (st == VME_OK)
+    st = writePieces(&clip, 0, data.data(), static_cast<std::uint32_t>(data.size()));
   if (st) {
     FMDelete(&clip);  // closes without handing anything to the clipboard
     return fail(what, st);
@@ -241,8 +259,8 @@ int clipPut(UINT format, const std::string &path) {
   FMClose(&clip);  // hands the block to the clipboard; reports nothing
   if (!IsClipboardFormatAvailable(format))
     return failText(what, "the clipboard did not take the data");
-  printf("%s: %s bytes -> clipboard %s\n", path.c_str(), groupDigits(fileBytes).c_str(),
-         formatName(format).c_str());
+  std::printf("%s: %s bytes -> clipboard %s\n", path.c_str(), groupDigits(fileBytes).c_str(),
+              formatName(format).c_str());
   return kExitOk;
 }
 
@@ -262,7 +280,9 @@ int runClip(Invocation &inv) {
 }  // namespace
 
 const Command kClipCommand{
-    "clip", "get|put [FORMAT] FILE", "clipboard data of one format to or from a file",
+    "clip",
+    "get|put [FORMAT] FILE",
+    "clipboard data of one format to or from a file",
     "get writes the clipboard's data of FORMAT into FILE; put replaces the\n"
     "clipboard's contents with FILE's bytes in FORMAT.  FORMAT is a number, a\n"
     "standard name (text, oemtext, unicodetext, dib, dibv5, locale, riff,\n"
@@ -273,7 +293,10 @@ const Command kClipCommand{
     "failure or Ctrl+C no temporary is left and an existing FILE is unchanged.\n"
     "put replaces the clipboard's contents whole, or (after a failure or\n"
     "Ctrl+C) leaves them as they were.\n",
-    {}, 2, 3, runClip,
+    {},
+    2,
+    3,
+    runClip,
     "no temporary and an existing FILE unchanged (get), or the clipboard as it was (put)"};
 
 }  // namespace qelvm::tool

@@ -3,7 +3,7 @@
 // callback.
 //
 // Divisions: 1. the progress callback  2. the command.
-#include <stdio.h>
+#include <cstdio>
 
 #include "cancel.h"
 #include "cli.h"
@@ -18,7 +18,7 @@ namespace {
 // --- 1. The progress callback -------------------------------------------------
 // FMCopyEx's callback: (caller's value, total, done); 0 stops the copy.
 VMDWord QELVMCALLBACK onProgress(VMDWord user, VMDWord total, VMDWord done) {
-  reinterpret_cast<Progress *>(static_cast<uintptr_t>(user))->update(total, done);
+  reinterpret_cast<Progress *>(static_cast<std::uintptr_t>(user))->update(total, done);
   return cancelRequested() ? 0 : 1;
 }
 
@@ -40,29 +40,35 @@ int runCopy(Invocation &inv) {
   // it, and deletes it after a failure or a cancel.
   Progress progress;
   VMError st = FMCopyEx(src.spec(), dst.temp().spec(), onProgress,
-                        static_cast<VMDWord>(reinterpret_cast<uintptr_t>(&progress)));
-  progress.finish(st == 0);
+                        static_cast<VMDWord>(reinterpret_cast<std::uintptr_t>(&progress)));
+  progress.finish(st == VME_OK);
   if (st == VME_FAILED && cancelRequested()) return reportCancelled(what, dst.untouched());
-  if (st != 0) return fail(what, st);
+  if (st != VME_OK) return fail(what, st);
   if (cancelRequested()) return reportCancelled(what, dst.untouched());
   double seconds = progress.seconds();
   VMDWord length = FMGetEOF(dst.temp().spec());
   if (int rc = dst.commit()) return rc;
-  printf("copied %s -> %s: %s bytes, %.3f s, %s\n", inv.args[0].c_str(), inv.args[1].c_str(),
-         groupDigits(length).c_str(), seconds, formatRate(length, seconds).c_str());
+  std::printf("copied %s -> %s: %s bytes, %.3f s, %s\n", inv.args[0].c_str(), inv.args[1].c_str(),
+              groupDigits(length).c_str(), seconds, formatRate(length, seconds).c_str());
   return kExitOk;
 }
 
 }  // namespace
 
 const Command kCopyCommand{
-    "copy", "SRC DST", "copy a file with a progress bar; Ctrl+C cancels",
+    "copy",
+    "SRC DST",
+    "copy a file with a progress bar; Ctrl+C cancels",
     "Copies SRC onto DST (made or replaced) with the library's copy, which\n"
     "gives DST the last-write time of SRC.  The bytes go to a temporary file\n"
     "beside DST, which takes DST's name once the copy is complete.  On a\n"
     "console the progress (percentage, bytes, rate) is redrawn in place a few\n"
     "times a second; otherwise a line is printed at every tenth.  Ctrl+C or\n"
     "Ctrl+Break cancels: no temporary is left and an existing DST is unchanged.\n",
-    {}, 2, 2, runCopy, "no temporary and an existing DST unchanged"};
+    {},
+    2,
+    2,
+    runCopy,
+    "no temporary and an existing DST unchanged"};
 
 }  // namespace qelvm::tool

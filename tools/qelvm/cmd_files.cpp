@@ -2,9 +2,9 @@
 // them.
 //
 // Divisions: 1. mv  2. rm  3. same  4. stat  5. the command records.
-#include <windows.h>
+#include <cstdio>
 
-#include <stdio.h>
+#include <windows.h>
 
 #include "cancel.h"
 #include "cli.h"
@@ -23,7 +23,7 @@ int runMv(Invocation &inv) {
   if (!initPath(from, "mv", inv.args[0]) || !initPath(to, "mv", inv.args[1])) return kExitFailure;
   const std::string what = "mv " + inv.args[0] + " -> " + inv.args[1];
   // A missing source is reported before the library is asked to move it.
-  VMError st = 0;
+  VMError st = VME_OK;
   if (!FMFileExists(from.spec(), &st)) return fail(what, inv.args[0] + " does not exist", st);
   if (to.isDirectory())
     return failText(what, inv.args[1] + " is a directory; mv needs the new file name");
@@ -34,7 +34,7 @@ int runMv(Invocation &inv) {
   // or leaves both as they were: a Ctrl+C is heard only before it.
   if (cancelRequested()) return reportCancelled(what, "nothing moved");
   if ((st = FMRename(from.spec(), to.spec()))) return fail(what, st);
-  printf("moved %s -> %s\n", inv.args[0].c_str(), inv.args[1].c_str());
+  std::printf("moved %s -> %s\n", inv.args[0].c_str(), inv.args[1].c_str());
   return kExitOk;
 }
 
@@ -52,7 +52,7 @@ int runRm(Invocation &inv) {
       result = kExitFailure;
       continue;
     }
-    VMError st = 0;
+    VMError st = VME_OK;
     if (!FMFileExists(file.spec(), &st)) {
       result = fail("rm " + path, "no such file", st);
       continue;
@@ -64,12 +64,13 @@ int runRm(Invocation &inv) {
     file.remove();
     if (FMFileExists(file.spec(), &st)) {
       DWORD attributes = GetFileAttributesA(file.spec()->name);
-      bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+      bool readOnly =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
       result = failText("rm " + path, readOnly ? "the file is read-only; it stays"
                                                : "the file stays (in use, or access denied)");
       continue;
     }
-    printf("removed %s\n", path.c_str());
+    std::printf("removed %s\n", path.c_str());
   }
   return result;
 }
@@ -80,8 +81,8 @@ int runSame(Invocation &inv) {
   LibFile a, b;
   if (!initPath(a, "same", inv.args[0]) || !initPath(b, "same", inv.args[1])) return kExitFailure;
   bool same = FMSameFile(a.spec(), b.spec()) != 0;
-  printf("%s and %s: %s\n", inv.args[0].c_str(), inv.args[1].c_str(),
-         same ? "the same file" : "not the same file");
+  std::printf("%s and %s: %s\n", inv.args[0].c_str(), inv.args[1].c_str(),
+              same ? "the same file" : "not the same file");
   return same ? kExitOk : kExitFailure;
 }
 
@@ -92,31 +93,31 @@ void printDiskFree(const FileSpec &spec) {
   FMGetRootPathName(spec.name, root, sizeof root);
   VMDWord perCluster = 0, perSector = 0, freeClusters = 0, totalClusters = 0;
   if (!FMGetDiskFreeSpace(spec.name, &perCluster, &perSector, &freeClusters, &totalClusters)) {
-    printf("  disk free      (not available for %s)\n", *root ? root : "this path");
+    std::printf("  disk free      (not available for %s)\n", *root ? root : "this path");
     return;
   }
-  uint64_t unit = uint64_t{perCluster} * perSector;
-  printf("  disk free      %s of %s bytes on %s\n", groupDigits(unit * freeClusters).c_str(),
-         groupDigits(unit * totalClusters).c_str(), *root ? root : "the current drive");
+  std::uint64_t unit = std::uint64_t{perCluster} * perSector;
+  std::printf("  disk free      %s of %s bytes on %s\n", groupDigits(unit * freeClusters).c_str(),
+              groupDigits(unit * totalClusters).c_str(), *root ? root : "the current drive");
 }
 
 int statOne(const std::string &path) {
   LibFile file;
   if (!initPath(file, "stat", path)) return kExitFailure;
   FileSpec *spec = file.spec();
-  VMError st = 0;
+  VMError st = VME_OK;
   if (!FMFileExists(spec, &st)) return fail("stat " + path, st);
-  printf("%s\n  full name      %s\n", path.c_str(), spec->name);
-  printf("  exists         yes\n");
-  printf("  length         %s bytes\n", groupDigits(FMGetEOF(spec)).c_str());
-  printf("  physical size  %s bytes\n", groupDigits(FMGetPhysSize(spec)).c_str());
+  std::printf("%s\n  full name      %s\n", path.c_str(), spec->name);
+  std::printf("  exists         yes\n");
+  std::printf("  length         %s bytes\n", groupDigits(FMGetEOF(spec)).c_str());
+  std::printf("  physical size  %s bytes\n", groupDigits(FMGetPhysSize(spec)).c_str());
   DosDateTime stamp = 0;
   if ((st = FMTime(spec, &stamp))) {
-    printf("  last write     (%s)\n", describeStatus(st).c_str());
+    std::printf("  last write     (%s)\n", describeStatus(st).c_str());
   } else {
     char text[64] = "";
     FormatDateTime(&stamp, text, sizeof text);
-    printf("  last write     %s\n", text);
+    std::printf("  last write     %s\n", text);
   }
   printDiskFree(*spec);
   return kExitOk;
@@ -134,32 +135,53 @@ int runStat(Invocation &inv) {
 // --- 5. The command records ----------------------------------------------------------
 
 const Command kMvCommand{
-    "mv", "SRC DST", "give a file a new name (replacing DST)",
+    "mv",
+    "SRC DST",
+    "give a file a new name (replacing DST)",
     "Moves SRC to the name DST with the library's rename; an existing DST is\n"
     "replaced.  A missing SRC, or a DST that is a directory or a read-only\n"
     "file, is reported and leaves both alone.  Ctrl+C before the move cancels\n"
     "it.\n",
-    {}, 2, 2, runMv, "both files as they were"};
+    {},
+    2,
+    2,
+    runMv,
+    "both files as they were"};
 
-const Command kRmCommand{
-    "rm", "PATH...", "delete files",
-    "Deletes each PATH with the library; a missing one, a directory, or one\n"
-    "that stays (read-only, in use) is reported and the rest go on.  Ctrl+C\n"
-    "stops before the next PATH.\n",
-    {}, 1, -1, runRm, "the PATHs not yet reached"};
+const Command kRmCommand{"rm",
+                         "PATH...",
+                         "delete files",
+                         "Deletes each PATH with the library; a missing one, a directory, or one\n"
+                         "that stays (read-only, in use) is reported and the rest go on.  Ctrl+C\n"
+                         "stops before the next PATH.\n",
+                         {},
+                         1,
+                         -1,
+                         runRm,
+                         "the PATHs not yet reached"};
 
 const Command kSameCommand{
-    "same", "A B", "whether two paths name the same file",
+    "same",
+    "A B",
+    "whether two paths name the same file",
     "Asks the library whether A and B name one file (also through another\n"
     "spelling, letter case or a short name).  Exit 0 when they do, 1 when not.\n",
-    {}, 2, 2, runSame};
+    {},
+    2,
+    2,
+    runSame};
 
 const Command kStatCommand{
-    "stat", "PATH...", "existence, length, physical size, last write, disk free space",
+    "stat",
+    "PATH...",
+    "existence, length, physical size, last write, disk free space",
     "For each PATH: its full name, length, size on disk (whole allocation\n"
     "units), last-write time in the user's date and time format, and the free\n"
     "and total space of its disk.  PATH is a name, not a pattern: '*' and '?'\n"
     "are refused.\n",
-    {}, 1, -1, runStat};
+    {},
+    1,
+    -1,
+    runStat};
 
 }  // namespace qelvm::tool

@@ -1,10 +1,10 @@
 // qelvm info, qelvm err: what the library is and says.
-#include <windows.h>
-
-#include <stdio.h>
+#include <cstdio>
 
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "cli.h"
 #include "commands.h"
@@ -34,17 +34,18 @@ std::string fileVersion(const std::string &path) {
       length < sizeof *info)
     return "";
   char text[48];
-  snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", info->dwFileVersionMS >> 16,
-           info->dwFileVersionMS & 0xFFFF, info->dwFileVersionLS >> 16,
-           info->dwFileVersionLS & 0xFFFF);
+  std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", info->dwFileVersionMS >> 16,
+                info->dwFileVersionMS & 0xFFFF, info->dwFileVersionLS >> 16,
+                info->dwFileVersionLS & 0xFFFF);
   return text;
 }
 
 // "2.7.65535 (0x0207FFFF)": a revision as major.minor.build and in full.
 std::string revisionText(VMDWord rev) {
   char text[48];
-  snprintf(text, sizeof text, "%u.%u.%u (0x%08lX)", unsigned(rev >> 24),
-           unsigned(rev >> 16 & 0xFF), unsigned(rev & 0xFFFF), static_cast<unsigned long>(rev));
+  std::snprintf(text, sizeof text, "%u.%u.%u (0x%08lX)", unsigned(rev >> 24),
+                unsigned(rev >> 16 & 0xFF), unsigned(rev & 0xFFFF),
+                static_cast<unsigned long>(rev));
   return text;
 }
 
@@ -62,26 +63,26 @@ int runInfo(Invocation &) {
   const std::string dll = libraryPath();
   const std::string version = fileVersion(dll);
   const std::string &lang = languageDirectory();
-  printf("revision   %s\n", revisionText(VMRevision()).c_str());
-  printf("library    %s\n", dll.empty() ? "(unknown)" : dll.c_str());
-  printf("version    %s\n", version.empty() ? "(no version resource)" : version.c_str());
-  printf("platform   %s (kind %lu)\n", platformName(kind), static_cast<unsigned long>(kind));
-  printf("language   %s\n",
-         lang.empty() ? "none (no " QELVM_LANG_MODULE " found; status texts unavailable)"
-                      : lang.c_str());
+  std::printf("revision   %s\n", revisionText(VMRevision()).c_str());
+  std::printf("library    %s\n", dll.empty() ? "(unknown)" : dll.c_str());
+  std::printf("version    %s\n", version.empty() ? "(no version resource)" : version.c_str());
+  std::printf("platform   %s (kind %lu)\n", platformName(kind), static_cast<unsigned long>(kind));
+  std::printf("language   %s\n", lang.empty() ? "none (no " QELVM_LANG_MODULE
+                                                " found; status texts unavailable)"
+                                              : lang.c_str());
   return kExitOk;
 }
 
 int runErr(Invocation &inv) {
   for (const std::string &arg : inv.args) {
-    uint32_t code;
+    std::uint32_t code;
     bool negative = !arg.empty() && arg[0] == '-';
     if (!parseNumber(negative ? arg.substr(1) : arg, negative ? 0x8000 : 0xFFFF, &code))
       return usage(inv, "not a status word: '" + arg + "'");
     if (negative) code = (0x10000 - code) & 0xFFFF;
     char text[256];
     bool found = VMErrorStr(static_cast<VMShort>(code), text, sizeof text) != 0;
-    printf("0x%04X  %s\n", static_cast<unsigned>(code), found ? text : "(no text)");
+    std::printf("0x%04X  %s\n", static_cast<unsigned>(code), found ? text : "(no text)");
   }
   return kExitOk;
 }
@@ -91,24 +92,34 @@ int runErr(Invocation &inv) {
 void printVersion() {
   const std::string dll = libraryPath();
   const std::string version = fileVersion(dll);
-  printf("qelvm %d.%d.%d\n", QELVM_VERSION_MAJOR, QELVM_VERSION_MINOR, QELVM_VERSION_BUILD);
-  printf("QELVM32.dll revision %s, file version %s\n", revisionText(VMRevision()).c_str(),
-         version.empty() ? "(none)" : version.c_str());
+  std::printf("qelvm %d.%d.%d\n", QELVM_VERSION_MAJOR, QELVM_VERSION_MINOR, QELVM_VERSION_BUILD);
+  std::printf("QELVM32.dll revision %s, file version %s\n", revisionText(VMRevision()).c_str(),
+              version.empty() ? "(none)" : version.c_str());
 }
 
 const Command kInfoCommand{
-    "info", "", "revision, platform kind and language directory in use",
+    "info",
+    "",
+    "revision, platform kind and language directory in use",
     "Shows the library's revision, the file it was loaded from and the file\n"
     "version of its version resource, the kind of Windows it runs on, and the\n"
     "language directory whose " QELVM_LANG_MODULE " supplies the status texts.\n",
-    {}, 0, 0, runInfo};
+    {},
+    0,
+    0,
+    runInfo};
 
 const Command kErrCommand{
-    "err", "CODE...", "the status texts of status words, in the current language",
+    "err",
+    "CODE...",
+    "the status texts of status words, in the current language",
     "Each CODE is a status word in decimal, 0x-hexadecimal or as a negative\n"
     "16-bit number (-1 is 0xFFFF).  Prints the code and its text, or \"(no text)\"\n"
     "where the language module has none.  The shipped modules have texts for\n"
     "1..88, 98, 99 and each of the library's VME_ codes (see qelvm32.h).\n",
-    {}, 1, -1, runErr};
+    {},
+    1,
+    -1,
+    runErr};
 
 }  // namespace qelvm::tool

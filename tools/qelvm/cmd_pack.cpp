@@ -1,19 +1,19 @@
 // qelvm pack, qelvm unpack: a file compressed strip by strip with the
-// library's LZW codec, in the container of container.h.
+// library's LZW codec, in the container of container_core.h.
 //
 // Divisions: 1. memory blocks and codec states  2. pack  3. unpack
 // 4. the command records.
-#include <windows.h>
-
-#include <stdio.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <vector>
 
+#include <windows.h>
+
 #include "cancel.h"
 #include "cli.h"
 #include "commands.h"
-#include "container.h"
+#include "container_core.h"
 #include "libfile.h"
 
 namespace qelvm::tool {
@@ -70,17 +70,17 @@ struct Decompressor {
   }
 };
 
-std::string percent(uint64_t part, uint64_t whole) {
+std::string percent(std::uint64_t part, std::uint64_t whole) {
   char text[16];
   if (whole == 0) return "nothing to pack";
-  snprintf(text, sizeof text, "%.1f %%", 100.0 * double(part) / double(whole));
+  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * double(part) / double(whole));
   return text;
 }
 
 // --- 2. pack ----------------------------------------------------------------
 
 int runPack(Invocation &inv) {
-  uint32_t strip = kMaxStrip;
+  std::uint32_t strip = kMaxStrip;
   if (inv.has("--strip") && !parseNumber(inv.value("--strip"), kMaxStrip, &strip))
     return usage(inv, "--strip takes 1 to 23309");
   if (strip == 0) return usage(inv, "--strip takes 1 to 23309");
@@ -91,8 +91,8 @@ int runPack(Invocation &inv) {
   LibFile in;
   OutputFile out;
   if (int rc = openInOut("pack", inv.args[0], inv.args[1], in, out)) return rc;
-  uint32_t length = in.length();
-  uint32_t count = stripCountFor(length, strip);
+  std::uint32_t length = in.length();
+  std::uint32_t count = stripCountFor(length, strip);
 
   Compressor lzw;
   if (VMError st = LzwCmOpen(&lzw.state, strip, &lzw.output)) return fail(what, st);
@@ -104,8 +104,8 @@ int runPack(Invocation &inv) {
   std::vector<StripEntry> table(count);
   std::vector<unsigned char> plain(strip);
   const PackHeader header{strip, count, length};
-  uint64_t pos = streamsOffset(header);
-  for (uint32_t i = 0; i < count; ++i) {
+  std::uint64_t pos = streamsOffset(header);
+  for (std::uint32_t i = 0; i < count; ++i) {
     if (cancelRequested()) return reportCancelled(what, out.untouched());
     StripEntry &e = table[i];
     e.plain = std::min(strip, length - i * strip);
@@ -116,24 +116,24 @@ int runPack(Invocation &inv) {
     if (pos + e.packed > 0x7FFFFFFF) return failText(what, "the packed file would exceed 2 GiB");
     Locked stream(lzw.output);
     if (!stream.data()) return fail(what + ": strip " + std::to_string(i), VME_NOLOCK);
-    if (VMError st = out.temp().write(static_cast<uint32_t>(pos), stream.data(), e.packed))
+    if (VMError st = out.temp().write(static_cast<std::uint32_t>(pos), stream.data(), e.packed))
       return fail(whatOut, st);
     pos += e.packed;
   }
   std::vector<unsigned char> head(streamsOffset(header));
   encodeHeader(header, head.data());
-  for (uint32_t i = 0; i < count; ++i)
+  for (std::uint32_t i = 0; i < count; ++i)
     encodeEntry(table[i], head.data() + kPackHeaderBytes + kPackEntryBytes * i);
-  if (VMError st = out.temp().write(0, head.data(), static_cast<uint32_t>(head.size())))
+  if (VMError st = out.temp().write(0, head.data(), static_cast<std::uint32_t>(head.size())))
     return fail(whatOut, st);
   if (cancelRequested()) return reportCancelled(what, out.untouched());
   if (int rc = out.commit()) return rc;
   double seconds = clock.seconds();
-  printf("packed %s: %s bytes -> %s: %s bytes (%s), %s strip%s of %s bytes, %.3f s, %s\n",
-         inv.args[0].c_str(), groupDigits(length).c_str(), inv.args[1].c_str(),
-         groupDigits(pos).c_str(), percent(pos, length).c_str(), groupDigits(count).c_str(),
-         count == 1 ? "" : "s", groupDigits(strip).c_str(), seconds,
-         formatRate(length, seconds).c_str());
+  std::printf("packed %s: %s bytes -> %s: %s bytes (%s), %s strip%s of %s bytes, %.3f s, %s\n",
+              inv.args[0].c_str(), groupDigits(length).c_str(), inv.args[1].c_str(),
+              groupDigits(pos).c_str(), percent(pos, length).c_str(), groupDigits(count).c_str(),
+              count == 1 ? "" : "s", groupDigits(strip).c_str(), seconds,
+              formatRate(length, seconds).c_str());
   return kExitOk;
 }
 
@@ -154,26 +154,25 @@ int runUnpack(Invocation &inv) {
   LibFile in;
   OutputFile out;
   if (int rc = openInOut("unpack", inv.args[0], inv.args[1], in, out)) return rc;
-  uint32_t fileSize = in.length();
+  std::uint32_t fileSize = in.length();
 
   unsigned char head[kPackHeaderBytes];
-  uint32_t got = std::min<uint32_t>(fileSize, kPackHeaderBytes);
+  std::uint32_t got = std::min<std::uint32_t>(fileSize, kPackHeaderBytes);
   if (got) {
     if (VMError st = in.read(0, head, got)) return fail(what, st);
   }
   PackHeader h;
   if (PackFault f = decodeHeader(head, got, fileSize, &h); f != PackFault::None)
     return damaged(what, describePackFault(f));
-  std::vector<unsigned char> tableBytes(kPackEntryBytes * size_t{h.stripCount});
+  std::vector<unsigned char> tableBytes(kPackEntryBytes * std::size_t{h.stripCount});
   if (VMError st = in.read(kPackHeaderBytes, tableBytes.data(),
-                           static_cast<uint32_t>(tableBytes.size())))
+                           static_cast<std::uint32_t>(tableBytes.size())))
     return fail(what, st);
   std::vector<StripEntry> table(h.stripCount);
-  if (PackFault f = decodeTable(h, tableBytes.data(), fileSize, table.data());
-      f != PackFault::None)
+  if (PackFault f = decodeTable(h, tableBytes.data(), fileSize, table.data()); f != PackFault::None)
     return damaged(what, describePackFault(f));
 
-  uint32_t maxPacked = kMinPacked;
+  std::uint32_t maxPacked = kMinPacked;
   for (const StripEntry &e : table) maxPacked = std::max(maxPacked, e.packed);
   Decompressor lzw;
   if (VMError st = LzwDeOpen(maxPacked, &lzw.dictionary, &lzw.codes)) return fail(what, st);
@@ -186,16 +185,16 @@ int runUnpack(Invocation &inv) {
   if (int rc = out.begin()) return rc;
 
   Stopwatch clock;
-  uint64_t pos = streamsOffset(h);
-  uint32_t written = 0;
-  for (uint32_t i = 0; i < h.stripCount; ++i) {
+  std::uint64_t pos = streamsOffset(h);
+  std::uint32_t written = 0;
+  for (std::uint32_t i = 0; i < h.stripCount; ++i) {
     if (cancelRequested()) return reportCancelled(what, out.untouched());
     const StripEntry &e = table[i];
     const std::string where = what + ": strip " + std::to_string(i);
     {
       Locked c(chunk.handle());
       if (!c.data()) return fail(where, VME_NOLOCK);
-      if (VMError st = in.read(static_cast<uint32_t>(pos), c.data(), e.packed))
+      if (VMError st = in.read(static_cast<std::uint32_t>(pos), c.data(), e.packed))
         return fail(what, st);
       c.data()[e.packed] = 0;
     }
@@ -215,10 +214,10 @@ int runUnpack(Invocation &inv) {
   in.close();
   if (int rc = out.commit()) return rc;
   double seconds = clock.seconds();
-  printf("unpacked %s: %s bytes, %s strip%s -> %s: %s bytes, %.3f s, %s\n", inv.args[0].c_str(),
-         groupDigits(fileSize).c_str(), groupDigits(h.stripCount).c_str(),
-         h.stripCount == 1 ? "" : "s", inv.args[1].c_str(), groupDigits(h.plainLength).c_str(),
-         seconds, formatRate(h.plainLength, seconds).c_str());
+  std::printf("unpacked %s: %s bytes, %s strip%s -> %s: %s bytes, %.3f s, %s\n",
+              inv.args[0].c_str(), groupDigits(fileSize).c_str(), groupDigits(h.stripCount).c_str(),
+              h.stripCount == 1 ? "" : "s", inv.args[1].c_str(), groupDigits(h.plainLength).c_str(),
+              seconds, formatRate(h.plainLength, seconds).c_str());
   return kExitOk;
 }
 
@@ -227,7 +226,9 @@ int runUnpack(Invocation &inv) {
 // --- 4. The command records --------------------------------------------------------
 
 const Command kPackCommand{
-    "pack", "[--strip N] IN OUT", "compress a file strip by strip into a pack container",
+    "pack",
+    "[--strip N] IN OUT",
+    "compress a file strip by strip into a pack container",
     "Each strip of N plain bytes (default and largest 23309) becomes one\n"
     "self-contained LZW stream.  The container holds the magic \"QLZS\", the strip\n"
     "size, the strip count, the plain length, per strip its plain length,\n"
@@ -235,14 +236,23 @@ const Command kPackCommand{
     "and the time.  OUT is made or replaced once it is complete; after a\n"
     "failure or Ctrl+C no temporary is left and an existing OUT is unchanged.\n",
     {{"--strip", "N", "plain bytes per strip, 1 to 23309 (default 23309)"}},
-    2, 2, runPack, "no temporary and an existing OUT unchanged"};
+    2,
+    2,
+    runPack,
+    "no temporary and an existing OUT unchanged"};
 
 const Command kUnpackCommand{
-    "unpack", "IN OUT", "expand a pack container back into the file it was made from",
+    "unpack",
+    "IN OUT",
+    "expand a pack container back into the file it was made from",
     "Checks the whole container (header, strip table, lengths, every stream and\n"
     "its CRC-32) and writes OUT only when all of it is sound: a damaged\n"
     "container is refused with the reason, and after a failure or Ctrl+C no\n"
     "temporary is left and an existing OUT is unchanged.\n",
-    {}, 2, 2, runUnpack, "no temporary and an existing OUT unchanged"};
+    {},
+    2,
+    2,
+    runUnpack,
+    "no temporary and an existing OUT unchanged"};
 
 }  // namespace qelvm::tool

@@ -1,7 +1,7 @@
 // qelvm translate: a file's bytes through the language module's
 // character-translation table (the shipped modules convert Mac OS Roman to
 // Windows-1252).
-#include <stdio.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <vector>
@@ -35,11 +35,11 @@ int runTranslate(Invocation &inv) {
                                                  : languageDirectory() + QELVM_LANG_MODULE),
                 st);
   if (int rc = out.begin()) return rc;
-  uint32_t length = in.length();
+  std::uint32_t length = in.length();
   std::vector<unsigned char> buf(kPieceBytes);
-  for (uint32_t pos = 0; pos < length;) {
+  for (std::uint32_t pos = 0; pos < length;) {
     if (cancelRequested()) return reportCancelled(what, out.untouched());
-    uint32_t n = std::min(length - pos, kPieceBytes);
+    std::uint32_t n = std::min(length - pos, kPieceBytes);
     if (VMError st = in.read(pos, buf.data(), n)) return fail(what, st);
     if (VMError st = TransText(buf.data(), buf.data(), static_cast<VMWord>(n)))
       return fail(what, st);
@@ -49,20 +49,26 @@ int runTranslate(Invocation &inv) {
   }
   if (cancelRequested()) return reportCancelled(what, out.untouched());
   if (int rc = out.commit()) return rc;
-  printf("translated %s -> %s: %s bytes\n", inv.args[0].c_str(), inv.args[1].c_str(),
-         groupDigits(length).c_str());
+  std::printf("translated %s -> %s: %s bytes\n", inv.args[0].c_str(), inv.args[1].c_str(),
+              groupDigits(length).c_str());
   return kExitOk;
 }
 
 }  // namespace
 
 const Command kTranslateCommand{
-    "translate", "IN OUT", "translate a file's characters through the language module's table",
+    "translate",
+    "IN OUT",
+    "translate a file's characters through the language module's table",
     "Every byte of IN goes through the 256-byte translation table of the\n"
     "language module (the shipped modules convert Mac OS Roman to\n"
     "Windows-1252) into OUT, which is made or replaced once it is complete;\n"
     "after a failure or Ctrl+C no temporary is left and an existing OUT is\n"
     "unchanged.\n",
-    {}, 2, 2, runTranslate, "no temporary and an existing OUT unchanged"};
+    {},
+    2,
+    2,
+    runTranslate,
+    "no temporary and an existing OUT unchanged"};
 
 }  // namespace qelvm::tool

@@ -1,11 +1,11 @@
 // Native files through the library's file manager.
 #include "libfile.h"
 
-#include <windows.h>
-
-#include <string.h>
+#include <cstring>
 
 #include <algorithm>
+
+#include <windows.h>
 
 #include "cli.h"
 
@@ -13,26 +13,26 @@ namespace qelvm::tool {
 
 // --- 1. Transfers in pieces ---------------------------------------------------
 
-VMError readPieces(FileSpec *spec, uint32_t pos, void *dst, uint32_t count) {
+VMError readPieces(FileSpec *spec, std::uint32_t pos, void *dst, std::uint32_t count) {
   auto *p = static_cast<char *>(dst);
   while (count) {
-    uint32_t n = std::min(count, kPieceBytes);
+    std::uint32_t n = std::min(count, kPieceBytes);
     VMError status = FMRead(spec, pos, static_cast<VMWord>(n), p);
     if (status) return status;
     pos += n, p += n, count -= n;
   }
-  return 0;
+  return VME_OK;
 }
 
-VMError writePieces(FileSpec *spec, uint32_t pos, const void *src, uint32_t count) {
+VMError writePieces(FileSpec *spec, std::uint32_t pos, const void *src, std::uint32_t count) {
   auto *p = static_cast<const char *>(src);
   while (count) {
-    uint32_t n = std::min(count, kPieceBytes);
+    std::uint32_t n = std::min(count, kPieceBytes);
     VMError status = FMWrite(spec, pos, static_cast<VMWord>(n), p);
     if (status) return status;
     pos += n, p += n, count -= n;
   }
-  return 0;
+  return VME_OK;
 }
 
 // --- 2. LibFile ------------------------------------------------------------------
@@ -41,19 +41,19 @@ bool LibFile::init(const std::string &path, VMDWord tag) {
   path_ = path;
   FMWInitFS(&spec_, path.c_str(), tag);
   // A path whose full form does not fit leaves a name without a zero.
-  bool fits = memchr(spec_.name, 0, sizeof spec_.name) != nullptr;
+  bool fits = std::memchr(spec_.name, 0, sizeof spec_.name) != nullptr;
   return fits && spec_.name[0] != 0 && !(spec_.flags & FSF_TEMP);
 }
 
 VMError LibFile::open(VMDWord mode) {
   VMError status = FMOpen(&spec_, mode);
-  open_ = status == 0;
+  open_ = status == VME_OK;
   return status;
 }
 
 VMError LibFile::create() {
   VMError status = FMOpenCreate(&spec_);
-  open_ = status == 0;
+  open_ = status == VME_OK;
   return status;
 }
 
@@ -82,13 +82,13 @@ namespace {
 
 // '*' or '?' outside a leading "\\?\" (the platform's prefix of long paths).
 bool isPattern(const std::string &path) {
-  size_t from = path.rfind("\\\\?\\", 0) == 0 ? 4 : 0;
+  std::size_t from = path.rfind("\\\\?\\", 0) == 0 ? 4 : 0;
   return path.find_first_of("*?", from) != std::string::npos;
 }
 
 // The directory part of a full name, with its last backslash.
 std::string directoryOf(const char *name) {
-  const char *slash = strrchr(name, '\\');
+  const char *slash = std::strrchr(name, '\\');
   return slash ? std::string(name, slash + 1) : std::string();
 }
 
@@ -110,7 +110,7 @@ bool initPath(LibFile &file, const std::string &cmd, const std::string &path) {
 int openInput(const std::string &cmd, const std::string &path, LibFile &in) {
   if (!initPath(in, cmd, path)) return kExitFailure;
   const std::string what = cmd + " " + path;
-  VMError st = 0;
+  VMError st = VME_OK;
   if (!FMFileExists(in.spec(), &st)) {
     bool missing = st == ERROR_FILE_NOT_FOUND || st == ERROR_PATH_NOT_FOUND;
     return fail(what, missing ? "the input does not exist" : "the input cannot be reached", st);
@@ -138,7 +138,7 @@ bool OutputFile::init(const std::string &cmd, const std::string &path) {
 
 int OutputFile::begin() {
   const std::string what = cmd_ + " " + target_.path();
-  VMError st = 0;
+  VMError st = VME_OK;
   existed_ = FMFileExists(target_.spec(), &st) != 0;
 
   // OUT's directory must exist: the library would otherwise make the
@@ -150,8 +150,7 @@ int OutputFile::begin() {
 
   temp_.init(target_.spec()->name, kTempPrefix);
   temp_.spec()->flags |= FSF_TEMP;
-  if ((st = FMCreateTempName(temp_.spec())))
-    return fail(what, "no file can be made in " + dir, st);
+  if ((st = FMCreateTempName(temp_.spec()))) return fail(what, "no file can be made in " + dir, st);
   begun_ = true;
   if (directoryOf(temp_.spec()->name) != dir) {
     discard();

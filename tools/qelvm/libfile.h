@@ -5,7 +5,7 @@
 // a command's output written through a temporary file beside it.
 #pragma once
 
-#include <stdint.h>
+#include <cstdint>
 
 #include <string>
 
@@ -16,12 +16,12 @@ namespace qelvm::tool {
 // --- 1. Transfers in pieces ------------------------------------------------
 // The largest piece one FMRead or FMWrite moves here: the library's counts
 // are 16-bit.
-inline constexpr uint32_t kPieceBytes = 0xF000;
+inline constexpr std::uint32_t kPieceBytes = 0xF000;
 
 // Whole transfers of any size on any open FileSpec (native or of an
 // installed file system), split into pieces the library takes.
-VMError readPieces(FileSpec *spec, uint32_t pos, void *dst, uint32_t count);
-VMError writePieces(FileSpec *spec, uint32_t pos, const void *src, uint32_t count);
+VMError readPieces(FileSpec *spec, std::uint32_t pos, void *dst, std::uint32_t count);
+VMError writePieces(FileSpec *spec, std::uint32_t pos, const void *src, std::uint32_t count);
 
 // --- 2. LibFile ------------------------------------------------------------
 class LibFile {
@@ -44,13 +44,13 @@ class LibFile {
   // Closes and deletes the file (FMDelete).
   void remove();
 
-  VMError read(uint32_t pos, void *dst, uint32_t count) {
+  VMError read(std::uint32_t pos, void *dst, std::uint32_t count) {
     return readPieces(&spec_, pos, dst, count);
   }
-  VMError write(uint32_t pos, const void *src, uint32_t count) {
+  VMError write(std::uint32_t pos, const void *src, std::uint32_t count) {
     return writePieces(&spec_, pos, src, count);
   }
-  uint32_t length() { return FMGetEOF(&spec_); }
+  std::uint32_t length() { return FMGetEOF(&spec_); }
 
   // Whether the name is that of an existing directory.  The library counts
   // a directory as existing but cannot open it; the tool tells the user.
@@ -62,9 +62,6 @@ class LibFile {
   // The path as the user gave it, for messages.
   const std::string &path() const { return path_; }
   bool isOpen() const { return open_; }
-  // Marks the FileSpec open or closed after a library call that opened or
-  // closed it behind the LibFile's back (FMCopyEx on a closed destination).
-  void setOpen(bool open) { open_ = open; }
 
  private:
   FileSpec spec_{};

@@ -1,11 +1,12 @@
 // qelvm: the command-line host of QELVM32.dll.  Every command does its file
 // work through the library (native FileSpecs, the codec, copy,
 // clipboard files, translation); see `qelvm --help`.
-#include <stdio.h>
-#include <stdlib.h>
-#include <windows.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include <new>
+
+#include <windows.h>
 
 #include "cli.h"
 #include "commands.h"
@@ -14,17 +15,8 @@ namespace qelvm::tool {
 
 const std::vector<const Command *> &commands() {
   static const std::vector<const Command *> all = {
-      &kInfoCommand,
-      &kErrCommand,
-      &kPackCommand,
-      &kUnpackCommand,
-      &kCopyCommand,
-      &kMvCommand,
-      &kRmCommand,
-      &kSameCommand,
-      &kStatCommand,
-      &kClipCommand,
-      &kTranslateCommand,
+      &kInfoCommand, &kErrCommand,  &kPackCommand, &kUnpackCommand, &kCopyCommand,      &kMvCommand,
+      &kRmCommand,   &kSameCommand, &kStatCommand, &kClipCommand,   &kTranslateCommand,
   };
   return all;
 }
@@ -39,18 +31,18 @@ namespace {
 // come out with the wrong letters.  While the tool runs, a console's output
 // code page is the ANSI one; the console's own is put back at exit.  Output
 // to a file or a pipe stays ANSI bytes, untouched.
-UINT savedConsoleCodePage = 0;
+UINT g_savedConsoleCodePage = 0;
 
-void restoreConsoleCodePage() { SetConsoleOutputCP(savedConsoleCodePage); }
+void restoreConsoleCodePage() { SetConsoleOutputCP(g_savedConsoleCodePage); }
 
 void useAnsiOnConsole() {
   DWORD mode;
   if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
       !GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode))
     return;
-  savedConsoleCodePage = GetConsoleOutputCP();
-  if (savedConsoleCodePage == 0 || savedConsoleCodePage == GetACP()) return;
-  if (SetConsoleOutputCP(GetACP())) atexit(restoreConsoleCodePage);
+  g_savedConsoleCodePage = GetConsoleOutputCP();
+  if (g_savedConsoleCodePage == 0 || g_savedConsoleCodePage == GetACP()) return;
+  if (SetConsoleOutputCP(GetACP())) std::atexit(restoreConsoleCodePage);
 }
 
 }  // namespace
@@ -60,7 +52,7 @@ int main(int argc, char **argv) {
   try {
     return qelvm::tool::runTool(argc, argv);
   } catch (const std::bad_alloc &) {
-    fputs("qelvm: out of memory\n", stderr);
+    std::fputs("qelvm: out of memory\n", stderr);
     return qelvm::tool::kExitFailure;
   }
 }

@@ -2,9 +2,9 @@
 // tenth elsewhere.
 #include "progress.h"
 
-#include <windows.h>
+#include <cstdio>
 
-#include <stdio.h>
+#include <windows.h>
 
 namespace qelvm::tool {
 
@@ -17,15 +17,10 @@ constexpr unsigned kBarWidth = 30;
 Progress::Progress() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
-  if (out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) {
-    console_ = out;
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(out, &info) && info.dwSize.X > 0)
-      columns_ = static_cast<unsigned>(info.dwSize.X);
-  }
+  if (out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) console_ = out;
 }
 
-void Progress::update(uint64_t total, uint64_t done) {
+void Progress::update(std::uint64_t total, std::uint64_t done) {
   reported_ = true;
   total_ = total;
   if (done >= total) return;  // held back until finish()
@@ -35,14 +30,14 @@ void Progress::update(uint64_t total, uint64_t done) {
     // only its final line.
     double now = clock_.seconds();
     if (now - lastDraw_ >= kRedrawSeconds) {
-      draw(done);
+      draw(done, false);
       lastDraw_ = now;
     }
   } else {
     unsigned tenth = static_cast<unsigned>(done * 10 / total);
     if (tenth != lastTenth_) {
-      printf("%3u%%  %s\n", static_cast<unsigned>(done * 100 / total), figures(done).c_str());
-      fflush(stdout);
+      std::printf("%3u%%  %s\n", static_cast<unsigned>(done * 100 / total), figures(done).c_str());
+      std::fflush(stdout);
       lastTenth_ = tenth;
     }
   }
@@ -53,26 +48,33 @@ void Progress::finish(bool completed) {
   if (console_) {
     // Without completion, the line is brought up to where the transfer
     // stopped, if one was drawn at all.
-    if (completed || drawn_) draw(completed ? total_ : done_);
-    if (drawn_) writeConsole("\n");
+    if (completed || drawn_) draw(completed ? total_ : done_, true);
     drawn_ = false;
     drawnLength_ = 0;
   } else if (completed) {
-    printf("100%%  %s\n", figures(total_).c_str());
-    fflush(stdout);
+    std::printf("100%%  %s\n", figures(total_).c_str());
+    std::fflush(stdout);
   }
   reported_ = false;
 }
 
-std::string Progress::figures(uint64_t done) const {
+std::string Progress::figures(std::uint64_t done) const {
   return groupDigits(done) + " / " + groupDigits(total_) + " bytes  " +
          formatRate(done, clock_.seconds());
 }
 
-void Progress::draw(uint64_t done) {
+void Progress::draw(std::uint64_t done, bool last) {
+  // The console's width, asked at the first line (a console call costs as
+  // much as a line; a short transfer draws only one).
+  if (columns_ == 0) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    columns_ = GetConsoleScreenBufferInfo(console_, &info) && info.dwSize.X > 0
+                   ? static_cast<unsigned>(info.dwSize.X)
+                   : 80;
+  }
   unsigned pct = total_ ? static_cast<unsigned>(done * 100 / total_) : 100;
   char head[16];
-  snprintf(head, sizeof head, "%3u%%  ", pct);
+  std::snprintf(head, sizeof head, "%3u%%  ", pct);
   std::string text = head + figures(done);
   // The bar when the line still fits the console; the line never wraps.
   if (text.size() + kBarWidth + 4 < columns_) {
@@ -80,16 +82,16 @@ void Progress::draw(uint64_t done) {
     text = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + text;
   }
   if (text.size() + 1 >= columns_) text.resize(columns_ > 1 ? columns_ - 2 : 0);
-  size_t length = text.size();
+  std::size_t length = text.size();
   // Blanks cover what a longer earlier line left.
   if (length < drawnLength_) text += std::string(drawnLength_ - length, ' ');
-  writeConsole("\r" + text);
+  writeConsole("\r" + text + (last ? "\n" : ""));
   drawnLength_ = length;
   drawn_ = true;
 }
 
 void Progress::writeConsole(const std::string &text) {
-  fflush(stdout);  // what the C runtime holds goes first
+  std::fflush(stdout);  // what the C runtime holds goes first
   DWORD written;
   WriteConsoleA(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }

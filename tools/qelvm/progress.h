@@ -11,7 +11,7 @@
 // last progress call after a cancel or a failure also says "all of it".
 #pragma once
 
-#include <stdint.h>
+#include <cstdint>
 
 #include <string>
 
@@ -29,7 +29,7 @@ class Progress {
   Progress &operator=(const Progress &) = delete;
 
   // `done` of `total` bytes so far.
-  void update(uint64_t total, uint64_t done);
+  void update(std::uint64_t total, std::uint64_t done);
   // Ends the display.  With `completed` the line of the whole transfer is
   // the last one; without, the display stops where the transfer stopped.
   // Nothing is shown for a transfer that never reported.
@@ -38,19 +38,20 @@ class Progress {
   double seconds() const { return clock_.seconds(); }
 
  private:
-  void draw(uint64_t done);
-  std::string figures(uint64_t done) const;
+  // One line in one console write; the last one ends the line.
+  void draw(std::uint64_t done, bool last);
+  std::string figures(std::uint64_t done) const;
   void writeConsole(const std::string &text);
 
-  void *console_ = nullptr;  // the console's output handle, or null
-  unsigned columns_ = 80;    // the console's width
-  bool reported_ = false;    // update() was called
-  bool drawn_ = false;       // a console line is on the screen
-  size_t drawnLength_ = 0;   // its characters
-  uint64_t total_ = 0;
-  uint64_t done_ = 0;        // the last report short of the whole amount
+  void *console_ = nullptr;      // the console's output handle, or null
+  unsigned columns_ = 0;         // the console's width, 0 until the first line
+  bool reported_ = false;        // update() was called
+  bool drawn_ = false;           // a console line is on the screen
+  std::size_t drawnLength_ = 0;  // its characters
+  std::uint64_t total_ = 0;
+  std::uint64_t done_ = 0;  // the last report short of the whole amount
   unsigned lastTenth_ = ~0u;
-  double lastDraw_ = 0;      // seconds at the last redraw
+  double lastDraw_ = 0;  // seconds at the last redraw
   Stopwatch clock_;
 };
 

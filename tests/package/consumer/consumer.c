@@ -12,7 +12,6 @@ int main(void) {
   char *name = FMLocateName(path);
 
   DBPrintf("%d %s", 1, "ignored");
-  printf("consumer: revision 0x%08lX, name \"%s\"\n", (unsigned long)rev,
-         name ? name : "(null)");
+  printf("consumer: revision 0x%08lX, name \"%s\"\n", (unsigned long)rev, name ? name : "(null)");
   return rev == QELVM_REVISION && name == path + 7 ? 0 : 1;
 }

@@ -1,0 +1,99 @@
+// The buffering layer in the file manager: binds the layer (bufcore.cpp)
+// to the read and write cores, the file's end, the registry's buffering
+// records and the room's memory, and gives the file manager's operations
+// the steps of buffer_core.h.  The four buffering exports are buffer.cpp.
+//
+// Divisions: the host binding; the steps of buffer_core.h; the settings
+// behind the exports.
+//
+// Layer memory is the room's locked memory (os::allocLocked): movable
+// shared global memory (the table and the blocks also zeroed), locked once
+// right after allocation and kept locked until it is freed.
+#include "fm/buffer_core.h"
+
+#include "fm/bufcore.h"
+#include "fm/kind_core.h"
+#include "fm/os.h"
+#include "fm/registry_core.h"
+#include "fm/transfer_core.h"
+
+namespace qelvm::fm {
+namespace {
+
+// ---- The host binding --------------------------------------------------
+
+VMError readDirect(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  return readCore(spec, pos, count, dst, false);
+}
+
+VMError writeDirect(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
+  return writeCore(spec, pos, count, src, false);
+}
+
+// The file's end as FMGetEOF gives it.  FMGetEOF takes back what the file
+// gave up (a native file's handle) itself but reports a failure only as
+// length 0; taking it back here first keeps the reason.
+VMDWord fileEnd(FileSpec *spec, VMError *lost) {
+  if (VMError status = kindOf(spec).hold(spec)) {
+    *lost = status;
+    return 0;
+  }
+  return fmGetEOF(spec);
+}
+
+bool fsRecord(VMShort fsId, FMBufFSParms *out) {
+  const FMBufFSParms *record = borrowBufRecord(fsId);
+  if (!record) return false;
+  *out = *record;
+  returnBufRecord(fsId);
+  return true;
+}
+
+constexpr BufHost kHost = {readDirect, writeDirect,     fileEnd,
+                           fsRecord,   os::allocLocked, os::freeLocked};
+
+}  // namespace
+
+// ---- The steps of buffer_core.h -------------------------------------------
+
+bool FMBufOnOpen(FileSpec *spec) { return FMBufOnOpen(kHost, spec); }
+void FMBufOnClose(FileSpec *spec) { FMBufOnClose(kHost, spec); }
+VMError FMBufSync(FileSpec *spec, unsigned how) { return FMBufSync(kHost, spec, how); }
+VMError FMBufOnSetEOF(FileSpec *spec, VMDWord newEOF) { return FMBufOnSetEOF(kHost, spec, newEOF); }
+bool FMBufWriteCheck(FileSpec *spec, VMWord count, VMError *status) {
+  return FMBufWriteCheck(kHost, spec, count, status);
+}
+VMError FMBufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
+  return FMBufWrite(kHost, spec, pos, count, src);
+}
+bool FMBufReadCheck(FileSpec *spec, VMWord count, VMError *status) {
+  return FMBufReadCheck(kHost, spec, count, status);
+}
+VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  return FMBufRead(kHost, spec, pos, count, dst);
+}
+
+// ---- The settings behind the exports ----------------------------------------
+
+void fmBufSetDfltBuffering(VMShort fsId, const FMBufReqParms &dflt) {
+  FMBufFSParms *record = borrowBufRecord(fsId);
+  if (!record) return;
+  record->dflt = dflt;
+  if (!record->allowWrite && dflt.writeSize) record->allowWrite = 1;
+  if (!record->allowRead && dflt.readSize) record->allowRead = 1;
+  returnBufRecord(fsId);
+}
+
+void fmBufAllowBuffering(VMShort fsId, VMDWord allowWrite, VMDWord allowRead) {
+  FMBufFSParms *record = borrowBufRecord(fsId);
+  if (!record) return;
+  record->allowWrite = allowWrite;
+  record->allowRead = allowRead;
+  returnBufRecord(fsId);
+}
+
+VMError fmBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req) {
+  return FMBufRequestBuffering(kHost, spec, req);
+}
+
+}  // namespace qelvm::fm

@@ -1,0 +1,92 @@
+// The buffering layer's steps in the file manager's operations.  Each runs
+// at the point named, when the FileSpec's bufSlot is nonzero (they also
+// accept a FileSpec without a block and then do nothing):
+//
+//   FMOpen, FMOpenCreate  FMBufOnOpen, after curPos = 0 and FSF_OPEN is
+//                         cleared, before the file system opens the file;
+//                         FMBufOnClose when that open fails (the block is
+//                         released then, so nothing is left attached)
+//   FMClose               FMBufOnClose, when FSF_OPEN is set, before the
+//                         file system closes the file
+//   FMFlush               FMBufSync(kBufSyncWrite) first: a nonzero status
+//                         is FMFlush's result, the rest still runs
+//   FMCheckAccess         FMBufSync(kBufSyncWrite | kBufSyncDropReads) after
+//                         the null check; a nonzero status is its result,
+//                         the rest still runs
+//   FMGetEOF              FMBufPendingEOF first: nonzero is the length
+//                         (curPos set to it), 0 = ask the file system
+//   FMSetEOF              FMBufOnSetEOF first: nonzero ends FMSetEOF
+//   writeCore (viaBuffer) FMBufWriteCheck first: true = the result is
+//                         FMBufWrite's; false with a status = that status
+//                         is the write's result; else write directly
+//   readCore (viaBuffer)  FMBufReadCheck first: true = try FMBufRead, whose
+//                         0 or 98 is the result (anything else: read
+//                         directly); false with a status = the read's result
+//
+// A failed write-out of pending data on the way to another operation (a
+// read, a direct write, a length change) is that operation's result, so
+// bytes acknowledged to the host are never lost without a call saying so.
+// Only FMClose cannot report; a host that must know calls FMFlush first.
+//
+// Also here: the settings behind the buffering exports (buffer.cpp).
+#pragma once
+
+#include "qelvm32.h"
+
+namespace qelvm::fm {
+
+// bits of FMBufSync's how
+constexpr unsigned kBufSyncWrite = 1;      // write out pending data
+constexpr unsigned kBufSyncDropReads = 2;  // mark the read buffers invalid
+
+// Makes the file's block from its file system's defaults if it has none,
+// and allocates its buffers.  True when the block has any buffer.  Never
+// makes the open fail.
+bool FMBufOnOpen(FileSpec *spec);
+
+// Writes pending data out (its status is lost), frees the buffers and
+// releases the block; bufSlot becomes 0.
+void FMBufOnClose(FileSpec *spec);
+
+// how: kBufSync* bits.  The status of the write-out, or 0.
+VMError FMBufSync(FileSpec *spec, unsigned how);
+
+// writeEnd while the pending run reaches past the file system's end
+// (that is then the file's end), else 0.
+VMDWord FMBufPendingEOF(const FileSpec *spec);
+
+// Before the length becomes newEOF: a pending run reaching past it is
+// written out (its status returned: nonzero ends FMSetEOF); read buffers
+// are dropped when the file shrinks.
+VMError FMBufOnSetEOF(FileSpec *spec, VMDWord newEOF);
+
+// True when a write of count bytes goes to FMBufWrite (0 < count <
+// writeSize).  Otherwise the pending run is written out first and a failed
+// write-out is stored through status (left alone on success).  Every call
+// drops the read buffers.
+bool FMBufWriteCheck(FileSpec *spec, VMWord count, VMError *status);
+
+// Adds the bytes to the pending run (writing the run out first when it
+// does not continue it, or when the buffer fills); sets curPos to
+// pos + count.  The status of a write-out it made, or 0.
+VMError FMBufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src);
+
+// Writes pending data out (a failure is stored through status and the
+// result is false); true when a read of count bytes is for the read
+// buffers (0 < count < readSize).
+bool FMBufReadCheck(FileSpec *spec, VMWord count, VMError *status);
+
+// Serves the read from the read buffers, refilling the least recently
+// used one from pos on a miss.  0; 98 when the file ends first (the bytes
+// up to the end delivered, curPos at the end); else the fill's status.
+VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+
+// FMBufSetDfltBuffering (sets the sizes of blocks made at open; turns a
+// permission on when the defaults ask for its buffers, never off),
+// FMBufAllowBuffering and FMBufRequestBuffering, their pointers checked as
+// the exports check them.
+void fmBufSetDfltBuffering(VMShort fsId, const FMBufReqParms &dflt);
+void fmBufAllowBuffering(VMShort fsId, VMDWord allowWrite, VMDWord allowRead);
+VMError fmBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req);
+
+}  // namespace qelvm::fm

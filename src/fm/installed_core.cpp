@@ -1,0 +1,206 @@
+// Files of the file systems the host installs: the slots of
+// kInstalledFiles and kStorageFiles (kind_core.h), over the entry points
+// of their SFMProcs through the dispatcher (registry_core.h), with the
+// file manager's own rules around them: positions that stay below 4 GiB,
+// a file grown before a write past its end, curPos kept by the file
+// manager.  FS_STORAGE is such a file system whose names are native
+// paths: its times and renames are the disk's.
+//
+//   1. Open files
+//   2. Files by name
+//   3. FS_STORAGE: times and renames on disk
+//   4. The kinds
+#include "fm/kind_core.h"
+#include "fm/native_core.h"
+#include "fm/open_core.h"
+#include "fm/registry_core.h"
+#include "fm/times_core.h"
+#include "fm/transfer_core.h"
+#include "fm/wholefile_core.h"
+#include "util/path_core.h"
+
+namespace qelvm::fm {
+namespace {
+
+// ---- 1. Open files -------------------------------------------------------------
+
+VMError installedOpen(FileSpec *spec, bool create, VMDWord mode) {
+  return dispatch(create ? kOpOpenCreate : kOpOpen, spec, mode);
+}
+
+void installedClose(FileSpec *spec) { dispatch(kOpClose, spec); }
+
+// What an installed file system's file has no need of: a commit, a handle.
+VMError nothingToDo(FileSpec *) { return VME_OK; }
+void nothingToRelease(FileSpec *) {}
+
+// Positions are 32-bit: a transfer of an installed file system may not end
+// beyond 4 GiB, where curPos would wrap.
+bool endFits(VMDWord pos, VMDWord count) { return pos <= 0xFFFFFFFFu - count; }
+
+VMError installedRead(FileSpec *spec, VMDWord pos, VMDWord count, void *dst) {
+  if (!endFits(pos, count)) return VME_TRANSFER;
+  VMError status = dispatch(kOpRead, spec, pos, count, dst);
+  if (status == VME_OK) spec->curPos = pos + count;
+  return status;
+}
+
+VMError installedWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *src) {
+  if (!endFits(pos, count)) return VME_TRANSFER;
+  // The file system's write never grows the file itself.
+  VMDWord end = pos + count;
+  if (fmGetEOF(spec) < end) {
+    VMError status = fmSetEOF(spec, end);
+    if (status) return status;
+  }
+  VMError status = dispatch(kOpWrite, spec, pos, count, const_cast<void *>(src));
+  if (status == VME_OK) spec->curPos = end;
+  return status;
+}
+
+bool noSpans(const FileSpec *) { return false; }
+
+VMError installedLength(FileSpec *spec, VMDWord &length) {
+  length = 0;
+  // A file system that is no longer installed has no length to give: the
+  // dispatcher's answer for the record (as FMRead gets), not 0.  One
+  // that is installed but has no getEOF has length 0.
+  void *proc;
+  if (VMError missing = findProc(spec->fsId, kSlotGetEOF, &proc)) return missing;
+  if (proc) length = reinterpret_cast<decltype(SFMProcs::getEOF)>(proc)(spec);
+  spec->curPos = length;
+  return VME_OK;
+}
+
+VMError installedSetLength(FileSpec *spec, VMDWord newLength, Growth) {
+  return dispatch(kOpSetEOF, spec, newLength);
+}
+
+VMError installedFlush(FileSpec *spec) { return dispatch(kOpFlush, spec); }
+
+// ---- 2. Files by name ---------------------------------------------------------------
+
+void installedRemove(FileSpec *spec) { dispatch(kOpRemove, spec); }
+
+// The file system's own sameFile; 0 when it has none.
+VMBool installedSameFile(FileSpec *a, FileSpec *b) {
+  auto same = reinterpret_cast<VMBool(QELVMCALLBACK *)(FileSpec *, FileSpec *)>(
+      procOf(a->fsId, kSlotSameFile));
+  return same ? same(a, b) : 0;
+}
+
+// Installed file systems have no file times of their own.
+VMError noTime(FileSpec *, DosDateTime *) { return VME_OK; }
+VMError noSetTime(FileSpec *, DosDateTime) { return VME_OK; }
+
+// The file system keeps its names in 32 bytes; only the record changes
+// (`to` too when its name is longer).
+VMError installedRename(FileSpec *from, FileSpec *to) {
+  if (boundedLength(to->name, FS_NAME_ROOM) >= FS_NAME_ROOM) to->name[FS_NAME_ROOM - 1] = 0;
+  copyName(from->name, to->name, FS_NAME_ROOM);
+  if (from->name[0] != 0) from->flags &= ~FSF_TEMP;
+  return VME_OK;
+}
+
+// For such file systems the physical size is the logical length: a closed
+// file is opened (mode 0) and closed again, an open one keeps its position.
+VMDWord installedPhysicalSize(FileSpec *spec) {
+  bool wasOpen = (spec->flags & FSF_OPEN) != 0;
+  if (!wasOpen && dispatch(kOpOpen, spec, FM_MODE_READ) != VME_OK) return 0;
+  VMDWord pos = spec->curPos;
+  VMDWord length = fmGetEOF(spec);
+  if (wasOpen) {
+    fmSeek(spec, pos);
+  } else {
+    dispatch(kOpClose, spec);
+  }
+  return length;
+}
+
+// An installed file system's source is looked for by its open.
+bool alwaysPresent(FileSpec *) { return true; }
+
+// A copy of a file without times of its own carries the current time.
+VMError currentTime(FileSpec *, DosDateTime *stamp) {
+  fmSysTime(stamp);
+  return VME_OK;
+}
+
+// ---- 3. FS_STORAGE: times and renames on disk ---------------------------------------
+
+// The compound file's own time, by its name (as a native file's without a
+// handle).  2 for an empty name.
+VMError storageTime(FileSpec *spec, DosDateTime *out) {
+  if (!spec->name[0]) return os::kErrorFileNotFound;
+  FileFacts facts;
+  if (VMError status = factsByName(spec, facts)) return status;
+  return localStamp(facts.lastWrite, *out);
+}
+
+// VME_OK when the storage service set the time, else 0xFFFF.
+VMError storageSetTime(FileSpec *spec, DosDateTime value) {
+  os::FileTime utc;
+  if (dosDateTimeToUniversal(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;
+  return os::setStorageTime(spec->name, utc) ? VME_OK : VME_FAILED;
+}
+
+// The compound file moves on disk; an open one is closed for the move and
+// opened again afterwards in the mode it had (outcome not reported).
+VMError storageRename(FileSpec *from, FileSpec *to) {
+  bool wasOpen = (from->flags & FSF_OPEN) != 0;
+  if (wasOpen) fmClose(from);
+  if (to->flags & FSF_OPEN) fmClose(to);
+  VMError status = moveOnDisk(from, to);
+  if (wasOpen) fmOpen(from, (from->flags & FSF_WRITE) ? FM_MODE_WRITE : FM_MODE_READ);
+  return status;
+}
+
+}  // namespace
+
+// ---- 4. The kinds ---------------------------------------------------------------------
+
+const FileKind kInstalledFiles = {
+    .open = installedOpen,
+    .close = installedClose,
+    .commit = nothingToDo,
+    .hold = nothingToDo,
+    .release = nothingToRelease,
+    .read = installedRead,
+    .write = installedWrite,
+    .spans = noSpans,
+    .length = installedLength,
+    .setLength = installedSetLength,
+    .flush = installedFlush,
+    .remove = installedRemove,
+    .sameFile = installedSameFile,
+    .time = noTime,
+    .setTime = noSetTime,
+    .rename = installedRename,
+    .physicalSize = installedPhysicalSize,
+    .present = alwaysPresent,
+    .copyStamp = currentTime,
+};
+
+const FileKind kStorageFiles = {
+    .open = installedOpen,
+    .close = installedClose,
+    .commit = nothingToDo,
+    .hold = nothingToDo,
+    .release = nothingToRelease,
+    .read = installedRead,
+    .write = installedWrite,
+    .spans = noSpans,
+    .length = installedLength,
+    .setLength = installedSetLength,
+    .flush = installedFlush,
+    .remove = installedRemove,
+    .sameFile = installedSameFile,
+    .time = storageTime,
+    .setTime = storageSetTime,
+    .rename = storageRename,
+    .physicalSize = installedPhysicalSize,
+    .present = alwaysPresent,
+    .copyStamp = currentTime,
+};
+
+}  // namespace qelvm::fm

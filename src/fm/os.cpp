@@ -1,0 +1,420 @@
+// The file manager's platform room on Windows: the one file of the file
+// manager that calls the platform.  Each function is the Windows form of
+// its slot in os.h (the contracts are written there); what real Windows
+// does where it differs from Wine, the platform the tests run on, is said
+// at the call.  Every failing call is mapped at once (mapOsError).
+//
+//   1. Open files
+//   2. Files by name
+//   3. Names
+//   4. Temporary and fresh names
+//   5. Disks
+//   6. Times
+//   7. Memory
+//   8. The error mode
+#include "fm/os.h"
+
+#include <cstring>
+
+#include <windows.h>
+#include <objbase.h>
+
+#include "frame/oserror.h"
+
+namespace qelvm::fm::os {
+
+static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(kErrorNotSameDevice == ERROR_NOT_SAME_DEVICE);
+static_assert(kErrorNegativeSeek == ERROR_NEGATIVE_SEEK);
+static_assert(kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
+static_assert(kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
+static_assert(kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
+static_assert(kPathRoom == MAX_PATH);
+static_assert(sizeof(Calendar) == sizeof(SYSTEMTIME));
+
+namespace {
+
+HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(file)); }
+
+FileTime fromFileTime(const FILETIME &time) {
+  return (FileTime)time.dwHighDateTime << 32 | time.dwLowDateTime;
+}
+
+FILETIME toFileTime(FileTime time) {
+  FILETIME out;
+  out.dwLowDateTime = static_cast<DWORD>(time);
+  out.dwHighDateTime = static_cast<DWORD>(time >> 32);
+  return out;
+}
+
+SYSTEMTIME toSystemTime(const Calendar &calendar) {
+  SYSTEMTIME out;
+  std::memcpy(&out, &calendar, sizeof out);
+  return out;
+}
+
+}  // namespace
+
+// ---- 1. Open files ----------------------------------------------------------
+
+VMError openFile(const char *name, Access access, Sharing sharing, Disposition disposition,
+                 FileHandle *file) {
+  *file = 0;
+  const DWORD rights = access == Access::kAttributes  ? FILE_READ_ATTRIBUTES
+                       : access == Access::kReadWrite ? GENERIC_READ | GENERIC_WRITE
+                                                      : GENERIC_READ;
+  const DWORD share = sharing == Sharing::kAll
+                          ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                      : sharing == Sharing::kReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                                                       : FILE_SHARE_READ;
+  // A directory would need backup semantics: it is refused.
+  HANDLE opened =
+      CreateFileA(name, rights, share, nullptr,
+                  disposition == Disposition::kCreateAlways ? CREATE_ALWAYS : OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return mapOsError();
+  *file = static_cast<FileHandle>(reinterpret_cast<ULONG_PTR>(opened));
+  return VME_OK;
+}
+
+VMError closeFile(FileHandle file) { return CloseHandle(handleOf(file)) ? VME_OK : mapOsError(); }
+
+VMError seek(FileHandle file, VMDWord pos, VMDWord *landed) {
+  // 0xFFFFFFFF is a failure only when the last error says so.
+  SetLastError(NO_ERROR);
+  *landed = SetFilePointer(handleOf(file), static_cast<LONG>(pos), nullptr, FILE_BEGIN);
+  if (*landed == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return mapOsError();
+  return VME_OK;
+}
+
+VMError seekEnd(FileHandle file, unsigned long long *length) {
+  // With the high word: without it Windows refuses an end beyond 4 GiB,
+  // and Wine gives its low 32 bits, a length that is not the file's.
+  LONG high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = SetFilePointer(handleOf(file), 0, &high, FILE_END);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return mapOsError();
+  *length = (unsigned long long)(DWORD)high << 32 | low;
+  return VME_OK;
+}
+
+VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
+  DWORD got = 0;
+  const BOOL done = ReadFile(handleOf(file), dst, count, &got, nullptr);
+  *moved = got;
+  return done ? VME_OK : mapOsError();
+}
+
+VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
+  // Wine passes a short write of the file system underneath through as a
+  // success with fewer bytes (a disk filling mid-write); Windows fails it.
+  DWORD put = 0;
+  const BOOL done = WriteFile(handleOf(file), src, count, &put, nullptr);
+  *moved = put;
+  return done ? VME_OK : mapOsError();  // a full disk gives 99
+}
+
+VMError setEnd(FileHandle file) { return SetEndOfFile(handleOf(file)) ? VME_OK : mapOsError(); }
+
+VMError factsOf(FileHandle file, FileFacts *facts) {
+  // Two cheap queries of the handle: the one query that also gives the
+  // identity (GetFileInformationByHandle) asks the volume as well, which
+  // costs far more on some platforms (about 170 us under Wine).
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(handleOf(file), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return mapOsError();
+  facts->length = (unsigned long long)high << 32 | low;
+  FILETIME lastWrite;
+  if (!GetFileTime(handleOf(file), nullptr, nullptr, &lastWrite)) return mapOsError();
+  facts->lastWrite = fromFileTime(lastWrite);
+  return VME_OK;
+}
+
+VMError identityOf(FileHandle file, FileIdentity *identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handleOf(file), &info)) return mapOsError();
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+  return VME_OK;
+}
+
+VMError setLastWrite(FileHandle file, FileTime lastWrite) {
+  const FILETIME utc = toFileTime(lastWrite);
+  return SetFileTime(handleOf(file), nullptr, nullptr, &utc) ? VME_OK : mapOsError();
+}
+
+// ---- 2. Files by name ----------------------------------------------------------
+
+VMError attributesOf(const char *name, VMDWord *attributes) {
+  // On Windows a file the system holds open (pagefile.sys) gives a sharing
+  // violation here, and a file in a directory that may be listed but not
+  // opened gives access denied: the file is there although its attributes
+  // are refused.
+  *attributes = GetFileAttributesA(name);
+  return *attributes != INVALID_FILE_ATTRIBUTES ? VME_OK : mapOsError();
+}
+
+VMError clearAttributes(const char *name) {
+  return SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL) ? VME_OK : mapOsError();
+}
+
+VMError findFirst(const char *name, FileFacts *entry) {
+  // FindFirstFileA finds no entry for a drive root ("C:\") or for a
+  // directory written with its trailing backslash, on Windows as under
+  // Wine (2, file not found).  On NTFS the entry's size and time lag
+  // behind a file that another program holds open and writes.
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(name, &found);
+  if (find == INVALID_HANDLE_VALUE) return mapOsError();
+  FindClose(find);
+  entry->lastWrite = fromFileTime(found.ftLastWriteTime);
+  entry->length = (unsigned long long)found.nFileSizeHigh << 32 | found.nFileSizeLow;
+  return VME_OK;
+}
+
+VMError deleteFile(const char *name) { return DeleteFileA(name) ? VME_OK : mapOsError(); }
+
+VMError moveFile(const char *from, const char *to) {
+  return MoveFileA(from, to) ? VME_OK : mapOsError();
+}
+
+VMError moveReplacing(const char *from, const char *to) {
+  // Without MOVEFILE_COPY_ALLOWED: across volumes Windows would otherwise
+  // copy the source over the target in place and remove the source after,
+  // so that a copy that runs out of room, or a source that cannot be
+  // removed, fails the call with the target already overwritten.  Across
+  // volumes the call gives ERROR_NOT_SAME_DEVICE instead.
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return VME_OK;
+  if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) return VME_NOPROC;  // no MoveFileExA
+  return mapOsError();
+}
+
+bool setStorageTime(const char *name, FileTime lastWrite) {
+  // StgSetTimes fails under Wine 8 (0x800300FF); Windows sets the time.
+  WCHAR wide[kPathRoom];
+  if (!MultiByteToWideChar(CP_ACP, 0, name, -1, wide, kPathRoom)) return false;
+  const FILETIME utc = toFileTime(lastWrite);
+  return StgSetTimes(wide, nullptr, nullptr, &utc) == S_OK;
+}
+
+// ---- 3. Names -----------------------------------------------------------------
+
+bool fullPath(const char *path, char *out) {
+  // The length without the zero when the full form fits, else the room it
+  // would need; 0 on failure.
+  DWORD n = GetFullPathNameA(path, kPathRoom, out, nullptr);
+  return n != 0 && n < kPathRoom;
+}
+
+bool shortPath(const char *path, char *out) {
+  // Volumes with 8.3 names disabled (the default on many NTFS volumes)
+  // give a path its long form here.
+  DWORD n = GetShortPathNameA(path, out, kPathRoom);
+  return n != 0 && n < kPathRoom;
+}
+
+bool sameName(const char *a, const char *b) {
+  // Not a linguistic comparison such as lstrcmpiA, which takes distinct
+  // names for one (straße and strasse, a name with a soft hyphen and one
+  // without, æ and ae) and answers by the user's locale.
+  WCHAR wideA[kPathRoom], wideB[kPathRoom];
+  int na = MultiByteToWideChar(CP_ACP, 0, a, -1, wideA, kPathRoom);
+  int nb = MultiByteToWideChar(CP_ACP, 0, b, -1, wideB, kPathRoom);
+  if (na == 0 || na != nb) return false;
+  CharUpperBuffW(wideA, na);
+  CharUpperBuffW(wideB, nb);
+  return std::memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
+}
+
+int compareIgnoringCase(const char *a, const char *b) { return vstrcmpi(a, b); }
+
+bool isLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+
+bool modulePath(char *out) {
+  DWORD n = GetModuleFileNameA(nullptr, out, kPathRoom);
+  return n != 0 && n < kPathRoom;
+}
+
+bool currentDirectory(char *out) {
+  DWORD n = GetCurrentDirectoryA(kPathRoom, out);
+  return n != 0 && n < kPathRoom;
+}
+
+// ---- 4. Temporary and fresh names -------------------------------------------------
+
+bool tempDirectory(char *dir) {
+  DWORD n = GetTempPathA(kPathRoom, dir);
+  return n != 0 && n < kPathRoom;
+}
+
+bool tempFileName(const char *dir, const char *prefix, char *made) {
+  // On a volume out of free directory entries Windows (and Wine) can give
+  // a number although it made no file.
+  return GetTempFileNameA(dir, prefix, 0, made) != 0;
+}
+
+namespace {
+
+// Numbers for fresh names, started somewhere else in each process so that
+// two processes seldom try the same names.
+unsigned g_freshNext = 0;
+
+unsigned freshNumber() {
+  if (g_freshNext == 0) g_freshNext = (GetTickCount() ^ GetCurrentProcessId() * 2654435761u) | 1;
+  return g_freshNext++ & 0xFFFF;
+}
+
+// make(name) moves or copies the file to name without replacing anything;
+// a name that is taken (ERROR_ALREADY_EXISTS from a move, ERROR_FILE_EXISTS
+// from a copy) is passed over for the next number.
+template <class Make>
+VMError underFreshName(const char *dir, char *made, Make make) {
+  constexpr int kFreshTries = 100;
+  if (std::strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return mapOsError();
+  }
+  for (int tries = 0; tries < kFreshTries; ++tries) {
+    wsprintfA(made, "%sqvm%04X.tmp", dir, freshNumber());
+    if (make(made)) return VME_OK;
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+    // A failed copy may leave what it made; the name was fresh, so it is
+    // the copy's.
+    SetFileAttributesA(made, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(made);
+    SetLastError(error);
+    return mapOsError();
+  }
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return mapOsError();
+}
+
+}  // namespace
+
+VMError moveToFreshName(const char *from, const char *dir, char *made) {
+  return underFreshName(dir, made, [from](const char *name) { return MoveFileA(from, name); });
+}
+
+VMError copyToFreshName(const char *from, const char *dir, char *made) {
+  return underFreshName(dir, made,
+                        [from](const char *name) { return CopyFileA(from, name, TRUE); });
+}
+
+// ---- 5. Disks -----------------------------------------------------------------------
+
+bool diskGeometry(const char *root, DiskGeometry *g) {
+  DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
+  if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                         &totalClusters)) {
+    return false;
+  }
+  *g = {sectorsPerCluster, bytesPerSector, freeClusters, totalClusters};
+  return true;
+}
+
+VMDWord drivesInUse() { return GetLogicalDrives(); }
+
+bool connectDrive(const char *remote, const char *local) {
+  return WNetAddConnectionA(remote, nullptr, local) == NO_ERROR;
+}
+
+void disconnectDrive(const char *local) { WNetCancelConnectionA(local, TRUE); }
+
+// ---- 6. Times -------------------------------------------------------------------------
+
+VMError dosToFileTime(DosDateTime value, FileTime *out) {
+  FILETIME local;
+  if (!DosDateTimeToFileTime(HIWORD(value), LOWORD(value), &local)) return mapOsError();
+  *out = fromFileTime(local);
+  return VME_OK;
+}
+
+bool fileTimeToDos(FileTime time, DosDateTime *out) {
+  // Wine's FileTimeToDosDateTime wraps years after 2107 (2110 becomes 1982).
+  const FILETIME in = toFileTime(time);
+  WORD date = 0;
+  WORD clock = 0;
+  if (!FileTimeToDosDateTime(&in, &date, &clock)) return false;
+  *out = static_cast<DosDateTime>(date) << 16 | clock;
+  return true;
+}
+
+VMError localToUniversal(FileTime local, FileTime *universal) {
+  const FILETIME in = toFileTime(local);
+  FILETIME out;
+  if (!LocalFileTimeToFileTime(&in, &out)) return mapOsError();
+  *universal = fromFileTime(out);
+  return VME_OK;
+}
+
+VMError universalToLocal(FileTime universal, FileTime *local) {
+  const FILETIME in = toFileTime(universal);
+  FILETIME out;
+  if (!FileTimeToLocalFileTime(&in, &out)) return mapOsError();
+  *local = fromFileTime(out);
+  return VME_OK;
+}
+
+bool calendarOf(FileTime time, Calendar *calendar) {
+  const FILETIME in = toFileTime(time);
+  SYSTEMTIME parts;
+  if (!FileTimeToSystemTime(&in, &parts)) return false;
+  std::memcpy(calendar, &parts, sizeof parts);
+  return true;
+}
+
+bool now(FileTime *universal) {
+  SYSTEMTIME parts;
+  GetSystemTime(&parts);
+  FILETIME out;
+  if (!SystemTimeToFileTime(&parts, &out)) return false;
+  *universal = fromFileTime(out);
+  return true;
+}
+
+// The user's own patterns: LOCALE_USER_DEFAULT (0x0400).  The system
+// default (0x0800) would ignore what the user set for dates and times.
+int dateText(const Calendar &calendar, char *out, int size) {
+  const SYSTEMTIME parts = toSystemTime(calendar);
+  return GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, out, size);
+}
+
+int timeText(const Calendar &calendar, char *out, int size) {
+  const SYSTEMTIME parts = toSystemTime(calendar);
+  return GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &parts, nullptr, out, size);
+}
+
+// ---- 7. Memory ------------------------------------------------------------------------
+
+Block allocBlock(VMDWord size) { return GlobalAlloc(GMEM_MOVEABLE, size); }
+void *lockBlock(Block block) { return GlobalLock(block); }
+void unlockBlock(Block block) { GlobalUnlock(block); }
+void freeBlock(Block block) { GlobalFree(block); }
+VMError resizeBlock(Block *block, VMDWord size) { return MMResizeHandle(block, size); }
+Block allocLargestBlock(VMWord *size) { return MMAllocLargest(size); }
+
+void *allocLocked(VMDWord size, bool zero) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | (zero ? GMEM_ZEROINIT : 0), size);
+  if (!block) return nullptr;
+  void *memory = GlobalLock(block);
+  if (!memory) GlobalFree(block);
+  return memory;
+}
+
+void freeLocked(void *memory) {
+  // Found again from its address.
+  HGLOBAL block = GlobalHandle(memory);
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+// ---- 8. The error mode ------------------------------------------------------------------
+
+unsigned quietErrorMode() { return SetErrorMode(SEM_FAILCRITICALERRORS); }
+void restoreErrorMode(unsigned previous) { SetErrorMode(previous); }
+
+}  // namespace qelvm::fm::os

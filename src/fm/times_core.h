@@ -1,0 +1,56 @@
+// File times: the DosDateTime conversions shared by the file manager, the
+// detached mode's stamps, and the cores of FMTime, FMSysTime and
+// FormatDateTime (times.cpp).
+#pragma once
+
+#include "fm/os.h"
+#include "qelvm32.h"
+
+namespace qelvm::fm {
+
+// DosDateTime (local time, no time-zone change here) to a file time:
+// 0, or 0xFFFF when the platform rejects the value.
+VMError dosDateTimeToFileTime(DosDateTime value, os::FileTime *out);
+
+// The same value, taken as local time, as universal file time (the form
+// a file's last-write time is set in).  0, or the mapped error of the
+// conversion that failed.
+VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
+
+// The detached mode's stamps.  savedStamp holds local time, converted with
+// the bias of the moment of the release, and the take-back converts the
+// file's time with the bias of its own moment: across a change to or from
+// daylight saving time the two differ by the change, so that an unchanged
+// file looks changed, or a change within the hour looks old.  A release
+// therefore also notes the stamp in universal time, by the FileSpec's
+// name and the local stamp it gave, and the take-back compares universal
+// stamps where it finds that note (the record keeps only the local stamp,
+// which is what the host reads there).
+//
+// releaseStamp: the local stamp of lastWrite for savedStamp (0 when the
+// time does not convert), noted as above.  changeSince: 0 when the file,
+// now last written at `now`, is not newer than the spec's savedStamp,
+// VME_CHANGED when it is, the mapped error when its time does not convert.
+DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite);
+VMError changeSince(const FileSpec *spec, os::FileTime now);
+
+// A file time in the packed form (local time for every stamp the host
+// sees; universal time for the detached mode's notes).  Times outside
+// 1980..2107, which the packed form cannot hold, are pinned to its nearest
+// end so that a stamp is always had (the write-access check and detached
+// files depend on one).  The range is checked here: not every platform's
+// conversion refuses a year past 2107 (some wrap it).
+DosDateTime packTime(os::FileTime local);
+
+// A file's last-write time (universal) as the local stamp FMTime gives:
+// VME_OK, or the mapped error of the conversion (stamp then untouched).
+VMError localStamp(os::FileTime utc, DosDateTime &stamp);
+
+// The cores of FMTime (spec and out not null: *out 0, then the kind's
+// time), FMSysTime (out not null) and FormatDateTime (which checks its
+// own pointers).
+VMError fmTime(FileSpec *spec, DosDateTime *out);
+void fmSysTime(DosDateTime *out);
+VMError formatDateTime(const DosDateTime *value, char *out, VMLong size);
+
+}  // namespace qelvm::fm

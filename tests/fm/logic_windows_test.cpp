@@ -1,0 +1,227 @@
+// The file manager's logic against the test platform, where real Windows
+// behaves otherwise than the platform the DLL's own tests run on: renames
+// across volumes, directory entries that lag behind an open file, files
+// of 2 GiB and more, one file under two names, temporary names without
+// their file, the clock's change to and from daylight saving time, and
+// the copy's destination written once.
+//
+//   1. Renames across volumes
+//   2. Lengths and times from the file itself
+//   3. Files of 2 GiB and more
+//   4. Same file
+//   5. Temporary names
+//   6. Daylight saving time
+#include <string>
+#include <vector>
+
+#include "fm/logic_fixture.h"
+
+namespace qelvm::test {
+namespace {
+
+std::string pattern(size_t n, char seed = 'a') {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i % 23);
+  return s;
+}
+
+// The platform's errors the cases expect, as their status words.
+constexpr VMError kAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr VMError kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+
+bool anyFreshName(MemStore &disk) {
+  for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
+    for (const std::string &name : disk.listing(dir)) {
+      if (name.rfind("QVM", 0) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// ---- 1. Renames across volumes ------------------------------------------------
+
+// The platform's replacing move refuses another volume; the rename copies
+// beside the target and replaces it only once the source is known to go,
+// so that a failure at any step leaves both files exactly as they were.
+TEST_F(Logic, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
+  struct Case {
+    const char *what;
+    bool targetThere;
+    void (*arrange)(MemStore &);
+    VMError status;
+  } cases[] = {
+      {"onto a file", true, [](MemStore &) {}, VME_OK},
+      {"to a free name", false, [](MemStore &) {}, VME_OK},
+      {"full target volume", true, [](MemStore &d) { d.setCapacity('V', 5000); }, VME_DISKFULL},
+      {"read-only source", true,
+       [](MemStore &d) { d.find("C:\\WORK\\a.txt")->attributes = os::kAttributeReadOnly; }, 5},
+      {"source held open", true, [](MemStore &d) { d.find("C:\\WORK\\a.txt")->heldByOther = true; },
+       32},
+      {"read-only target", true,
+       [](MemStore &d) { d.find("V:\\WORK\\b.txt")->attributes = os::kAttributeReadOnly; },
+       kAccessDenied},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    disk.reset();
+    const std::string source = pattern(40000);
+    const os::FileTime sourceTime = disk.put("C:\\WORK\\a.txt", source).lastWrite;
+    if (c.targetThere) disk.put("V:\\WORK\\b.txt", "old target");
+    disk.advance(60);
+    c.arrange(disk);
+
+    FileSpec from = native("C:\\WORK\\a.txt"), to = native("V:\\WORK\\b.txt");
+    EXPECT_STATUS(fmRename(&from, &to), c.status);
+    if (c.status == VME_OK) {
+      EXPECT_FALSE(disk.exists("C:\\WORK\\a.txt"));
+      EXPECT_EQ(disk.bytesOf("V:\\WORK\\b.txt"), source);
+      EXPECT_EQ(disk.find("V:\\WORK\\b.txt")->lastWrite, sourceTime);
+      EXPECT_STREQ(from.name, "V:\\WORK\\b.txt");
+    } else {
+      EXPECT_EQ(disk.bytesOf("C:\\WORK\\a.txt"), source);
+      EXPECT_EQ(disk.bytesOf("V:\\WORK\\b.txt"), c.targetThere ? "old target" : "(none)");
+      EXPECT_STREQ(from.name, "C:\\WORK\\a.txt");
+    }
+    EXPECT_FALSE(anyFreshName(disk));
+    EXPECT_EQ(disk.openHandles(), 0);
+  }
+}
+
+// Where the platform has no replacing move, the file at the new name is
+// parked beside it and put back when the move fails.
+TEST_F(Logic, WithoutAReplacingMoveTheTargetIsParkedAndPutBack) {
+  disk.noReplacingMove = true;
+  disk.put("C:\\WORK\\a.txt", "from");
+  disk.put("C:\\WORK\\b.txt", "to");
+  FileSpec from = native("C:\\WORK\\a.txt"), to = native("C:\\WORK\\b.txt");
+  disk.failNth("moveFile", 2, kAccessDenied);  // the move itself, after the parking
+  EXPECT_STATUS(fmRename(&from, &to), kAccessDenied);
+  EXPECT_EQ(disk.bytesOf("C:\\WORK\\a.txt"), "from");
+  EXPECT_EQ(disk.bytesOf("C:\\WORK\\b.txt"), "to");
+  EXPECT_FALSE(anyFreshName(disk));
+
+  disk.failNth("", 0);
+  EXPECT_STATUS(fmRename(&from, &to), VME_OK);
+  EXPECT_EQ(disk.bytesOf("C:\\WORK\\b.txt"), "from");
+  EXPECT_FALSE(disk.exists("C:\\WORK\\a.txt"));
+  EXPECT_FALSE(anyFreshName(disk));
+}
+
+// ---- 2. Lengths and times from the file itself ----------------------------------
+
+// Another program that keeps the file open changes it: its directory entry
+// still says the old length and time.  The detached check, the physical
+// size and FMTime read the file.
+TEST_F(Logic, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
+  FileSpec spec = detached("C:\\WORK\\d.txt", pattern(4000));
+  disk.advance(10);
+  disk.otherProgramWrites("C:\\WORK\\d.txt", pattern(5000));
+  ASSERT_EQ(disk.find("C:\\WORK\\d.txt")->entry.length, 4000u);  // the entry lags
+
+  EXPECT_EQ(fmGetPhysSize(&spec), 8192u);
+  DosDateTime stamp = 0, entryStamp = 0;
+  EXPECT_STATUS(fmTime(&spec, &stamp), VME_OK);
+  FileSpec wildcard = native("C:\\WORK\\d.t?t");  // a search is its point
+  EXPECT_STATUS(fmTime(&wildcard, &entryStamp), VME_OK);
+  EXPECT_GT(stamp, entryStamp);
+
+  char byte;
+  EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
+  fmClose(&spec);
+}
+
+// ---- 3. Files of 2 GiB and more ---------------------------------------------------
+
+// The library's positions are 31-bit: a longer native file has no length
+// (the status of a position the platform cannot reach), never a cut one,
+// and no copy of it is made.
+TEST_F(Logic, AFileOf2GiBOrMoreHasNoLength) {
+  for (unsigned long long length : {0x8000000Aull, 0x10000000Aull}) {
+    SCOPED_TRACE(length);
+    disk.reset();
+    disk.put("C:\\WORK\\big.bin", "head").length = length;
+    FileSpec big = native("C:\\WORK\\big.bin"), copy = native("C:\\WORK\\copy.bin");
+    ASSERT_STATUS(fmOpen(&big, FM_MODE_READ), VME_OK);
+    EXPECT_EQ(fmGetEOF(&big), 0u);
+    EXPECT_STATUS(fmSeek(&big, 0), VME_FAILED);
+    VMWord done = 1;
+    char bytes[4];
+    EXPECT_STATUS(fmSeqRead(&big, 4, bytes, &done), VME_FAILED);
+    EXPECT_EQ(done, 0);
+    fmClose(&big);
+
+    EXPECT_STATUS(fmCopyEx(&big, &copy, nullptr, 0), VME_FAILED);
+    EXPECT_FALSE(disk.exists("C:\\WORK\\copy.bin"));
+    EXPECT_EQ(disk.diskBytesWritten, 0u);
+    EXPECT_EQ(fmGetPhysSize(&big), 0u);
+  }
+}
+
+// ---- 4. Same file -------------------------------------------------------------------
+
+// One file under two names (a hard link) is one file: by its volume and
+// index.  Without an index the names decide.
+TEST_F(Logic, OneFileUnderTwoNamesIsOneFile) {
+  disk.put("C:\\WORK\\a.txt", "contents");
+  disk.link("C:\\WORK\\a.txt", "C:\\WORK\\link.txt");
+  disk.put("C:\\WORK\\other.txt", "other");
+  FileSpec a = native("C:\\WORK\\a.txt"), link = native("C:\\WORK\\link.txt"),
+           upper = native("C:\\WORK\\A.TXT"), other = native("C:\\WORK\\other.txt"),
+           missing = native("C:\\WORK\\missing.txt");
+  EXPECT_EQ(fmSameFile(&a, &link), 1);
+  EXPECT_EQ(fmSameFile(&a, &upper), 1);
+  EXPECT_EQ(fmSameFile(&a, &other), 0);
+  EXPECT_EQ(fmSameFile(&a, &missing), 0);
+  // A copy onto the second name would empty the file.
+  EXPECT_STATUS(fmCopyEx(&a, &link, nullptr, 0), VME_SAMEFILE);
+  EXPECT_EQ(disk.bytesOf("C:\\WORK\\a.txt"), "contents");
+
+  disk.fileIndexes = false;
+  EXPECT_EQ(fmSameFile(&a, &link), 0);
+  EXPECT_EQ(fmSameFile(&a, &upper), 1);
+}
+
+// ---- 5. Temporary names -----------------------------------------------------------------
+
+// A temporary name counts only when its file is there: the next directory
+// is tried, then VME_TEMP.
+TEST_F(Logic, ATemporaryNameCountsOnlyWithItsFile) {
+  FileSpec spec = native("");
+  EXPECT_STATUS(fmCreateTempName(&spec), VME_OK);
+  EXPECT_EQ(std::string(spec.name).rfind("C:\\TEMP\\", 0), 0u) << spec.name;
+  EXPECT_TRUE(disk.exists(spec.name));
+
+  spec = native("");
+  disk.failNth("tempFileName", 1);  // the temporary directory refuses
+  EXPECT_STATUS(fmCreateTempName(&spec), VME_OK);
+  EXPECT_EQ(std::string(spec.name).rfind("C:\\APP\\", 0), 0u) << spec.name;
+
+  disk.tempNameWithoutFile = true;
+  spec = native("");
+  EXPECT_STATUS(fmCreateTempName(&spec), VME_TEMP);
+  EXPECT_STREQ(spec.name, "");
+  EXPECT_STATUS(fmOpenCreate(&spec), VME_TEMP);
+  EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+}
+
+// ---- 6. Daylight saving time ------------------------------------------------------------
+
+// The detached check compares the stamps in universal time: an unchanged
+// file stays usable when the clock moves an hour forward, and a change
+// within the hour is seen when it moves back.
+TEST_F(Logic, TheDetachedCheckDoesNotMoveWithTheClock) {
+  FileSpec spec = detached("C:\\WORK\\c.txt", "0123456789");
+  disk.localOffset += MemStore::kHour;  // to daylight saving time
+  char byte = 0;
+  EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_OK);
+  EXPECT_EQ(byte, '0');
+
+  disk.advance(30 * 60);
+  disk.otherProgramWrites("C:\\WORK\\c.txt", "changed...");
+  disk.localOffset -= 2 * MemStore::kHour;  // and back, beyond where it was
+  EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
+  fmClose(&spec);
+}
+
+}  // namespace
+}  // namespace qelvm::test

@@ -1,0 +1,146 @@
+// The file manager's room for its logic tests: the functions of
+// src/fm/os.h over a small in-memory file store, so that the logic above
+// the room runs natively (under ASan and UBSan) against a platform the
+// test controls.  The store plays what real platforms do to the logic:
+// calls that fail, volumes that fill, directory entries that lag behind
+// an open file, moves between volumes, clock changes, temporary names
+// without their file.
+//
+//   1. Volumes, files and their names
+//   2. Faults and played behaviours
+//   3. What a test looks at afterwards
+//   4. The room's own state
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fm/os.h"
+
+namespace qelvm::test {
+
+namespace os = qelvm::fm::os;
+
+// One file of the store.  Bytes past `bytes` up to `length` read as
+// zeros (a sparse file: lengths of several GiB cost nothing).
+struct StoredFile {
+  std::vector<unsigned char> bytes;
+  unsigned long long length = 0;
+  unsigned long long written = 0;  // bytes written so far (NTFS's valid data length)
+  os::FileTime lastWrite = 0;
+  VMDWord attributes = 0;        // os::kAttributeReadOnly or 0
+  unsigned long long index = 0;  // its identity on its volume
+  os::FileFacts entry = {};      // what its directory entry records
+  int handles = 0;               // handles the library holds
+  // Another program holds it open, sharing reading and writing but not
+  // deleting: its directory entry stays as it was, and it can be neither
+  // moved nor deleted.
+  bool heldByOther = false;
+};
+
+class MemStore {
+ public:
+  // ---- 1. Volumes, files and their names ------------------------------------
+  //
+  // A fresh store: volumes C: and V: (a second volume: moves between them
+  // are copies), directories C:\WORK (the current one), C:\TEMP (the
+  // temporary one) and C:\APP (the host's, HOST.EXE), the clock at
+  // 1 March 2024 12:00 universal, local time one hour ahead.  Names are
+  // found ignoring case; relative names against C:\WORK.
+  void reset();
+
+  void addVolume(char letter, unsigned long long capacity, VMDWord serial);
+  void setCapacity(char letter, unsigned long long capacity);
+  void addDirectory(const std::string &path);
+  // A file with these bytes, written now (its entry up to date).
+  StoredFile &put(const std::string &path, const std::string &bytes);
+  // A second name of the same file (a hard link).
+  void link(const std::string &existing, const std::string &path);
+  StoredFile *find(const std::string &path);
+  bool exists(const std::string &path) { return find(path) != nullptr; }
+  std::string bytesOf(const std::string &path);
+  // The names (upper case) of the files in a directory, sorted.
+  std::vector<std::string> listing(const std::string &dir) const;
+
+  // Another program writes to the file and keeps it open: its bytes and
+  // time change, its directory entry does not (NTFS brings an entry up to
+  // date lazily while the file is open).
+  void otherProgramWrites(const std::string &path, const std::string &bytes);
+
+  // The clock (universal time) and the local offset (local time minus
+  // universal time, in 100-ns ticks).  Moving the offset plays a change to
+  // or from daylight saving time.
+  os::FileTime clock = 0;
+  long long localOffset = 0;
+  void advance(unsigned seconds) { clock += seconds * 10000000ull; }
+  static constexpr long long kHour = 36000000000ll;
+
+  // ---- 2. Faults and played behaviours ----------------------------------------
+  //
+  // Every call of the room that can fail counts once (under its name in
+  // os.h).  failNth(op, n, e) fails the nth call of op from now on (op ""
+  // for any call) with the platform's error e (0: that call's usual
+  // error); `persistent` fails every such call from the nth on.
+  void failNth(const std::string &op, long n, unsigned long error = 0, bool persistent = false);
+  long calls = 0;        // fallible calls since the last failNth or reset
+  std::string failedOp;  // the call that was failed first, "" while none
+
+  bool shortWritesWhenFull = false;  // a full volume gives a short write first, as Wine does
+  bool tempNameWithoutFile = false;  // temporary names come without their file
+  bool noReplacingMove = false;      // the platform has no replacing move
+  bool fileIndexes = true;           // the volumes give files an index
+  VMDWord largestBlock = 1u << 24;   // the largest block memory gives
+
+  // ---- 3. What a test looks at ----------------------------------------------------
+
+  // Bytes the disks wrote for the library's writes, the zeros NTFS writes
+  // over a skipped gap (before a write beyond the data written) included.
+  unsigned long long diskBytesWritten = 0;
+  std::vector<VMDWord> writeSizes;  // the count asked of every write
+  int openHandles() const { return static_cast<int>(handles_.size()); }
+  int liveBlocks() const { return static_cast<int>(blocks_.size()); }
+  unsigned errorMode = 0;
+
+  // ---- 4. The room's own state (memstore.cpp) ----------------------------------------
+  struct Handle {
+    std::string key;
+    os::Access access;
+    unsigned long long pos;
+  };
+  struct Block {
+    std::vector<unsigned char> bytes;
+    int locks = 0;
+  };
+  // The upper-cased full form of a name, without a trailing backslash ("C:"
+  // for a drive's root).
+  std::string keyOf(const std::string &name) const;
+  bool isDirectory(const std::string &key) const;
+  unsigned long long used(char volume) const;
+  // The error to fail this call with, or 0: counts the call.
+  unsigned long fault(const char *op, unsigned long usual);
+
+  std::map<std::string, StoredFile *> files_;  // by key; a link shares its file
+  std::vector<std::unique_ptr<StoredFile>> owned_;
+  std::set<std::string> directories_;
+  std::map<char, std::pair<unsigned long long, VMDWord>> volumes_;  // capacity, serial
+  std::map<VMDWord, Handle> handles_;
+  std::map<Block *, std::unique_ptr<Block>> blocks_;
+  VMDWord nextHandle_ = 1;
+  unsigned long long nextIndex_ = 1;
+  unsigned nextName_ = 1;
+  std::string failOp_;
+  long failCount_ = 0, failAt_ = 0;
+  bool failPersistent_ = false;
+  unsigned long failError_ = 0;
+};
+
+// The store behind the room (one per process; tests reset it).
+MemStore &store();
+
+// Calendar arithmetic of the store's clock.
+os::FileTime fileTimeOf(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+}  // namespace qelvm::test
