@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "lzw/fill.h"
+#include "lzw/fill_core.h"
 #include "lzw/stream.h"
 #include "util/byteorder_core.h"
 
@@ -162,8 +162,7 @@ class Keeper {
     c.bytes = n;
     if (n == kChunk)
       std::memcpy(c.saved, out_ + base, kChunk);  // (a known size: four moves, no call)
-    else
-      std::memcpy(c.saved, out_ + base, n);
+    else std::memcpy(c.saved, out_ + base, n);
     end_ = base + n;
     return end_;
   }
@@ -231,10 +230,8 @@ class Expander {
     VMError status;
     for (;;) {
       if (phase_ == Phase::kStrings) {
-        if (fill_)
-          runCodes();
-        else
-          fastCodes();
+        if (fill_) runCodes();
+        else fastCodes();
       }
       if (!step(status)) break;
     }
@@ -245,9 +242,9 @@ class Expander {
 
  private:
   enum class Phase {
-    kFirst,     // after a clear code: the first code of a generation
-    kNoEntry,   // after a first code above 255: only a clear or end code
-    kStrings,   // string codes, each defining entry next
+    kFirst,    // after a clear code: the first code of a generation
+    kNoEntry,  // after a first code above 255: only a clear or end code
+    kStrings,  // string codes, each defining entry next
   };
 
   // The fast loops, in stretches or literal rows (whichever the data
@@ -255,8 +252,15 @@ class Expander {
   void fastCodes() {
     // Locals, not members: stores into the output could change members,
     // for all the compiler knows, and they would be loaded again each time.
-    Fast f{in_.chunk(), in_.fastBits(), in_.pos(), next_, dict_, out_, out_ + pos_,
-           out_ + outLimit()};
+    Fast f;
+    f.chunk = in_.chunk();
+    f.fastBits = in_.fastBits();
+    f.pos = in_.pos();
+    f.next = next_;
+    f.dict = dict_;
+    f.out = out_;
+    f.op = out_ + pos_;
+    f.stopOut = out_ + outLimit();
     const unsigned startNext = f.next;
     // Up to the next change of width; entries above 4095 are not kept, so
     // codes there go through the careful step.
@@ -513,8 +517,7 @@ class Expander {
         }
         if (code == kEndCode) return done(status);
         return fail(status);
-      case Phase::kStrings:
-        break;
+      case Phase::kStrings: break;
     }
     if (code == kEndCode) return done(status);
     if (code == kClearCode) {
@@ -609,10 +612,10 @@ class Expander {
   const std::uint32_t capacity_;
   Keeper keep_;
   Phase phase_ = Phase::kFirst;
-  std::uint32_t pos_ = 0;  // bytes of whole strings written
+  std::uint32_t pos_ = 0;        // bytes of whole strings written
   unsigned next_ = kFirstEntry;  // the entry the next string code defines
   unsigned width_ = kMinWidth;
-  unsigned widen_ = 511;  // next at which the width changes
+  unsigned widen_ = 511;   // next at which the width changes
   bool literals_ = false;  // the last stretch was nearly all literal codes
   // A run gathered and not yet written: fillByte_ from pos_ to fillEnd_.
   bool fill_ = false;
