@@ -14,6 +14,9 @@ src/util
 src/lang
 src/fs
 src/fm
+src/lzw/compress_core.cpp
+src/lzw/expand_core.cpp
+src/lzw/fill_core.h
 tests/fm/names_core_test.cpp
 tests/fm/memstore.cpp
 tests/fm/memstore.h
