@@ -14,6 +14,9 @@ src/util
 src/lang
 src/fs
 src/fm
+src/lzw/compress_core.cpp
+src/lzw/expand_core.cpp
+src/lzw/fill_core.h
 tests/fm
 tests/reliability
 tests/frame

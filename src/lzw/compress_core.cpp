@@ -27,6 +27,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "lzw/fill_core.h"
 #include "lzw/stream.h"
 
 namespace qelvm::lzw {
@@ -47,8 +48,9 @@ std::uint64_t estimate(std::uint32_t n) {
   std::uint64_t bits = std::uint64_t{n / kRoundBytes} * kRoundBits;
   std::uint32_t rest = n % kRoundBytes;
   if (rest != 0) {
-    static constexpr struct { std::uint32_t count, width; } kSteps[] = {
-        {254, 9}, {512, 10}, {1024, 11}, {2048, 12}};
+    static constexpr struct {
+      std::uint32_t count, width;
+    } kSteps[] = {{254, 9}, {512, 10}, {1024, 11}, {2048, 12}};
     for (const auto &step : kSteps) {
       std::uint32_t take = rest < step.count ? rest : step.count;
       bits += std::uint64_t{take} * step.width;
@@ -63,9 +65,7 @@ std::uint64_t estimate(std::uint32_t n) {
 // Every input byte yields at most one code; each new generation costs one
 // more (its clear code) and needs at least 3837 bytes; then the first clear
 // code and the end code.
-std::uint64_t maxCodes(std::uint32_t length) {
-  return std::uint64_t{length} + 2 + length / 3837;
-}
+std::uint64_t maxCodes(std::uint32_t length) { return std::uint64_t{length} + 2 + length / 3837; }
 
 // ---------------------------------------------------------------------------
 // 2. The stream writer
@@ -264,7 +264,9 @@ inline Probe find(DictSlot *dict, unsigned prefix, unsigned byte, unsigned fallb
   }
 }
 
-void resetDictionary(DictSlot *dict) { std::memset(dict, 0, kDictBytes); }
+void resetDictionary(DictSlot *dict) {
+  fillBytes(reinterpret_cast<std::uint8_t *>(dict), 0, kDictBytes);
+}
 
 // Bytes equal to b from p (at least 1) up to end.
 std::uint32_t runLength(const std::uint8_t *p, const std::uint8_t *end, unsigned b) {
@@ -272,8 +274,8 @@ std::uint32_t runLength(const std::uint8_t *p, const std::uint8_t *end, unsigned
 #if defined(__SSE2__)
   const __m128i want = _mm_set1_epi8(static_cast<char>(b));
   for (; end - q >= 16; q += 16) {
-    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(
-                                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), want))) &
+    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), want))) &
                             0xFFFF;
     if (differ) return static_cast<std::uint32_t>(q - p) + __builtin_ctz(differ);
   }
@@ -306,7 +308,10 @@ template <class Sink>
 class Matcher {
  public:
   Matcher(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink &sink)
-      : dict_(dict), end_(data + length), sink_(sink), at_{data, 0, kFirstEntry, kMinWidth, 1u << kMinWidth} {}
+      : dict_(dict),
+        end_(data + length),
+        sink_(sink),
+        at_{data, 0, kFirstEntry, kMinWidth, 1u << kMinWidth} {}
 
   // The whole stream, end code included.
   void run() {
@@ -369,7 +374,8 @@ class Matcher {
       Stop stop = Stop::kBlock;
       if (left >= 8 && eight == (eight & 0xFF) * 0x0101010101010101u) {
         // The run test reads 3 bytes past the one taken.
-        stop = scanBlock<true, false>(at, made, at.data + (left - 3 < span ? left - 3 : span), dict_);
+        stop =
+            scanBlock<true, false>(at, made, at.data + (left - 3 < span ? left - 3 : span), dict_);
       } else if (missing) {
         stop = scanBlock<false, true>(at, made, at.data + (left < span ? left : span), dict_);
       } else {
@@ -580,10 +586,8 @@ VMError packCodes(const std::uint16_t *codes, std::uint32_t count, std::uint8_t 
     ended = code == kEndCode;
     if (width.width > kMaxWidth) return VME_LZWLIMIT;  // a 13-bit code
     writer.put(code, width.width);
-    if (code == kClearCode)
-      width.clear();
-    else
-      width.count();
+    if (code == kClearCode) width.clear();
+    else width.count();
   }
   if (!ended) {
     if (width.width > kMaxWidth) return VME_LZWLIMIT;

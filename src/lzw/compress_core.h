@@ -14,10 +14,10 @@
 
 namespace qelvm::lzw {
 
-// The dictionary is a hash table of 8192 slots over (prefix code, byte)
-// pairs: (prefix << 8 | byte) << 12 | code, 0 for an empty slot (no entry
-// has code 0).  A generation defines at most 3836 entries, so the table is
-// never more than 47% full.
+// The dictionary is a hash table of 8192 slots, in 4096 pairs, over
+// (prefix code, byte) keys: ((prefix << 8 | byte) + 1) << 12 | code, 0 for
+// an empty slot.  A generation defines at most 3836 entries, so the table
+// is never more than 47% full.
 using DictSlot = std::uint32_t;
 constexpr unsigned kDictSlots = 8192;
 constexpr std::uint32_t kDictBytes = kDictSlots * sizeof(DictSlot);  // 32768

@@ -3,7 +3,7 @@
 //   1. Dictionary and swap
 //   2. Reading codes from the swapped chunk
 //   3. The output: whole strings, the bytes past them kept
-//   4. Expanding: the fast loop and the careful step
+//   4. Expanding: the fast loops and the careful step
 //   5. Unpacking into a list
 #include "lzw/expand_core.h"
 
@@ -11,10 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "lzw/fill_core.h"
 #include "lzw/stream.h"
 #include "util/byteorder_core.h"
 
@@ -76,7 +73,7 @@ class CodeReader {
   // rotated little-endian load.
   static unsigned peek(const std::uint8_t *chunk, std::uint32_t pos, unsigned width) {
     std::uint32_t raw;
-    std::memcpy(&raw, chunk + 2 * (pos >> 4), 4);
+    std::memcpy(&raw, chunk + 2 * std::size_t{pos >> 4}, 4);  // (size_t: scaled in the load)
     const std::uint32_t window = raw << 16 | raw >> 16;
     return (window << (pos & 15)) >> (32 - width);
   }
@@ -129,35 +126,8 @@ constexpr unsigned kGenerationEnd = kFirstEntry + kMaxGeneration - 1;  // 5119
 // ---------------------------------------------------------------------------
 // 3. The output
 
-// Runs of one byte are filled with wide stores: libtiff's decoder uses the C
-// library's memset, and the one a 32-bit Windows program gets is slower than
-// this loop for strips.
-void fillBytes(std::uint8_t *to, std::uint8_t byte, std::uint32_t n) {
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i v = _mm_set1_epi8(static_cast<char>(byte));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), v);
-    // Aligned stores from the first boundary on; the last 16 bytes again,
-    // unaligned, so that exactly n bytes are written.
-    std::uint8_t *p = to + 16 - (reinterpret_cast<std::uintptr_t>(to) & 15);
-    std::uint8_t *const last = to + n - 16;
-    for (; p + 64 <= last; p += 64) {
-      _mm_store_si128(reinterpret_cast<__m128i *>(p), v);
-      _mm_store_si128(reinterpret_cast<__m128i *>(p + 16), v);
-      _mm_store_si128(reinterpret_cast<__m128i *>(p + 32), v);
-      _mm_store_si128(reinterpret_cast<__m128i *>(p + 48), v);
-    }
-    for (; p < last; p += 16) _mm_store_si128(reinterpret_cast<__m128i *>(p), v);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(last), v);
-    return;
-  }
-#endif
-  std::memset(to, byte, n);
-}
-
-// n bytes from s to d, s below d (the string lies earlier in the output):
-// exactly [d, d + n) is written, in 16-byte moves that read only bytes
-// before d + n - 16... that is, bytes already final.
+// n bytes from s to d, s + n at or below d (the string lies earlier in the
+// output): exactly [d, d + n) is written, in 16-byte moves.
 void copyExact(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
   if (n < 16) {
     for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
@@ -190,7 +160,9 @@ class Keeper {
     Chunk &c = chunks_[newest_ ^= 1];
     c.base = base;
     c.bytes = n;
-    std::memcpy(c.saved, out_ + base, n);
+    if (n == kChunk)
+      std::memcpy(c.saved, out_ + base, kChunk);  // (a known size: four moves, no call)
+    else std::memcpy(c.saved, out_ + base, n);
     end_ = base + n;
     return end_;
   }
@@ -237,8 +209,18 @@ constexpr Literals kLiterals;
 inline std::uint32_t slotOf(unsigned code) { return (code - 257) & (kDeEntries - 1); }
 
 // The expansion: a state that the careful step moves one code at a time,
-// in every case the format has, and that the fast loop moves many codes at
-// a time in the common one.
+// in every case the format has, and that three fast loops move many codes
+// at a time in the common ones:
+//   stretches    any literal or string code of up to 16 bytes, one move
+//                each, picked without a branch (text, photographs, code);
+//   literal rows literal codes one byte each, with a branch that is then
+//                foreseen (data that does not compress);
+//   runs         codes naming the entry they define after a run, gathered
+//                into one fill (uniform data).
+// Each leaves what it does not take (the clear and end codes, long strings,
+// malformed codes, the limits of the chunk, the room and capacity) to the
+// careful step, so that every fault is found there, after the whole
+// strings of the codes before it.
 class Expander {
  public:
   Expander(DeEntry *dict, CodeReader &in, std::uint8_t *out, std::uint32_t capacity)
@@ -248,10 +230,8 @@ class Expander {
     VMError status;
     for (;;) {
       if (phase_ == Phase::kStrings) {
-        if (fill_)
-          runCodes();
-        else
-          fastCodes();
+        if (fill_) runCodes();
+        else fastCodes();
       }
       if (!step(status)) break;
     }
@@ -262,41 +242,31 @@ class Expander {
 
  private:
   enum class Phase {
-    kFirst,     // after a clear code: the first code of a generation
-    kNoEntry,   // after a first code above 255: only a clear or end code
-    kStrings,   // string codes, each defining entry next
+    kFirst,    // after a clear code: the first code of a generation
+    kNoEntry,  // after a first code above 255: only a clear or end code
+    kStrings,  // string codes, each defining entry next
   };
 
-  // The fast loop: literal codes and codes of entries below next whose
-  // strings have at most 16 bytes, while the code's window lies in the
-  // chunk and the string's move stays within the bytes the keeper allows.
-  // Anything else (the clear and end codes, a code naming the entry it
-  // defines, a long string, a malformed code, the limits) is left to the
-  // careful step.
-  //
-  // Every string is copied with one 16-byte move from where it lies: an
-  // earlier string in the output, or the literal table.  The bytes past the
-  // string are written over by the strings that follow (or put back by the
-  // keeper).  Which of the two sources, and the string's length, are picked
-  // as data, not as branches: whether a code is a literal is as good as
-  // random in photographs and incompressible data.
+  // The fast loops, in stretches or literal rows (whichever the data
+  // suits, as the last stretch showed), up to each change of width.
   void fastCodes() {
     // Locals, not members: stores into the output could change members,
     // for all the compiler knows, and they would be loaded again each time.
-    Fast f{in_.chunk(), in_.fastBits(), in_.pos(), next_, dict_, out_, out_ + pos_,
-           out_ + outLimit()};
+    Fast f;
+    f.chunk = in_.chunk();
+    f.fastBits = in_.fastBits();
+    f.pos = in_.pos();
+    f.next = next_;
+    f.dict = dict_;
+    f.out = out_;
+    f.op = out_ + pos_;
+    f.stopOut = out_ + outLimit();
     const unsigned startNext = f.next;
-    // Stretches of up to 64 codes, up to the next change of width; entries
-    // above 4095 are not kept, so codes there go through the careful step.
+    // Up to the next change of width; entries above 4095 are not kept, so
+    // codes there go through the careful step.
     while (f.next <= kLastNamed) {
-      unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
-      if (stop - f.next > kStretch) stop = f.next + kStretch;
-      const unsigned codes = f.next;
-      const std::uint8_t *const bytes = f.op;
-      const bool whole =
-          literals_ ? stretch<true>(f, stop, width_) : stretch<false>(f, stop, width_);
-      literals_ = static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9;
-      if (!whole) break;
+      const unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      if (!(literals_ ? literalRows(f, stop) : stretches(f, stop))) break;
       if (f.next == widen_) {
         width_ = widthFor(f.next);
         widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
@@ -319,12 +289,36 @@ class Expander {
   };
   static constexpr unsigned kStretch = 64;
 
+  // Stretches of up to 64 codes until next reaches stop (true), or one the
+  // fast loop does not take comes (false).  A stretch that was nearly all
+  // literal codes (data that does not compress) turns to literal rows.
+  bool stretches(Fast &f, const unsigned stop) {
+    while (f.next != stop) {
+      const unsigned end = stop - f.next > kStretch ? f.next + kStretch : stop;
+      const unsigned codes = f.next;
+      const std::uint8_t *const bytes = f.op;
+      if (!stretch(f, end)) return false;
+      if (static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9) {
+        literals_ = true;
+        return true;
+      }
+    }
+    return true;
+  }
+
   // Codes until next reaches stop (true) or one the fast loop does not
-  // take comes (false).  With kLiteralBranch, a literal code is a branch of
-  // its own: in data that does not compress nearly every code is one, the
-  // branch is then foreseen, and a byte store is cheaper than a move.
-  template <bool kLiteralBranch>
-  bool stretch(Fast &f, const unsigned stop, const unsigned width) {
+  // take comes (false): literal codes and codes of entries below next whose
+  // strings have at most 16 bytes, while the code's window lies in the
+  // chunk and the string's move within what the keeper allows.
+  //
+  // Every string is copied with one 16-byte move from where it lies: an
+  // earlier string in the output, or the literal table.  The bytes past the
+  // string are written over by the strings that follow (or put back by the
+  // keeper).  Which of the two sources, and the string's length, are picked
+  // as data, not as branches: whether a code is a literal is as good as
+  // random in photographs.
+  bool stretch(Fast &f, const unsigned stop) {
+    const unsigned width = width_;
     while (f.next != stop) {
       if (f.pos >= f.fastBits) return false;
       if (f.op > f.stopOut) {
@@ -336,15 +330,6 @@ class Expander {
         f.stopOut = f.out + outLimit();
       }
       const unsigned code = CodeReader::peek(f.chunk, f.pos, width);
-      if constexpr (kLiteralBranch) {
-        if (__builtin_expect(code < 256, 1)) {
-          f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
-          *f.op++ = static_cast<std::uint8_t>(code);
-          f.pos += width;
-          ++f.next;
-          continue;
-        }
-      }
       if (code >= f.next || code - kClearCode < 2u) return false;
       const DeEntry from = f.dict[slotOf(code)];
       const DeEntry to = f.dict[slotOf(code) + 1];
@@ -366,12 +351,100 @@ class Expander {
     return true;
   }
 
+  // Rows of literal codes, each ended by one other code, until next
+  // reaches stop (true) or a code the fast loop does not take comes
+  // (false).  Back to stretches (true) once more than one code in eight of
+  // the last 64 or so is not a literal.
+  bool literalRows(Fast &f, const unsigned stop) {
+    switch (width_) {
+      case 9: return literalRows<9>(f, stop);
+      case 10: return literalRows<10>(f, stop);
+      case 11: return literalRows<11>(f, stop);
+      default: return literalRows<12>(f, stop);
+    }
+  }
+
+  template <unsigned kWidth>
+  bool literalRows(Fast &f, const unsigned stop) {
+    // A literal earns a credit, any other code costs 8: more than one code
+    // in nine not a literal, over the last 64 or so, runs the credit out.
+    // (Counted without a branch: a test each row would be a coin toss.)
+    int credit = kStretch;
+    while (f.next != stop) {
+      const unsigned before = f.next;
+      literalRow<kWidth>(f, stop);
+      if (f.next == stop) break;
+      // A code other than a literal, or the end of the fast bits or of
+      // capacity.  A string of two bytes (the most there are between
+      // literals) is copied exactly, so that the keeper need not be asked;
+      // the stretch takes anything else or says it cannot.
+      if (!pair(f) && !stretch(f, f.next + 1)) return false;
+      const int earned = credit + static_cast<int>(f.next - before) - 1 - 8;
+      credit = earned < static_cast<int>(kStretch) ? earned : static_cast<int>(kStretch);
+      if (credit < 0) {
+        literals_ = false;
+        break;
+      }
+    }
+    return true;
+  }
+
+  // The next code if it is a string of two bytes within capacity and the
+  // fast bits: its two bytes, exactly.
+  bool pair(Fast &f) {
+    if (f.pos >= f.fastBits || capacity_ - static_cast<std::uint32_t>(f.op - f.out) < 2)
+      return false;
+    const unsigned code = CodeReader::peek(f.chunk, f.pos, width_);
+    if (code >= f.next || code < kFirstEntry) return false;
+    const DeEntry from = f.dict[code - 257];
+    if (f.dict[code - 256] - from != 1) return false;
+    f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
+    std::memcpy(f.op, f.out + from, 2);  // lies before op: no overlap
+    f.op += 2;
+    f.pos += width_;
+    ++f.next;
+    return true;
+  }
+
+  // Literal codes in a row: each writes its byte, exactly (no move, so the
+  // keeper is not needed), and the entry it defines ends there.  One
+  // test a code: the row's end in bits is where it would reach stop, the
+  // end of the fast bits or capacity, whichever comes first; the width is
+  // a constant.
+  template <unsigned kWidth>
+  void literalRow(Fast &f, const unsigned stop) {
+    const std::uint32_t room = capacity_ - static_cast<std::uint32_t>(f.op - f.out);
+    const std::uint32_t codes = stop - f.next < room ? stop - f.next : room;
+    const std::uint32_t bits = f.fastBits > f.pos ? f.fastBits - f.pos : 0;
+    const std::uint32_t end = f.pos + (bits < codes * kWidth ? bits : codes * kWidth);
+    const std::uint8_t *const chunk = f.chunk;
+    std::uint8_t *op = f.op;
+    std::uint32_t pos = f.pos;
+    // The entry each literal ends, in step with its byte: a loop of its own
+    // after the row would end at a different count each time, a branch
+    // the predictor misses once a row.
+    DeEntry *entry = f.dict + (f.next + 1 - 257);
+    DeEntry at = static_cast<DeEntry>(f.op - f.out);
+    while (pos < end) {
+      const unsigned code = CodeReader::peek(chunk, pos, kWidth);
+      if (code > 255) break;
+      *entry++ = at++;
+      *op++ = static_cast<std::uint8_t>(code);
+      pos += kWidth;
+    }
+    const std::uint32_t n = static_cast<std::uint32_t>(op - f.op);
+    f.op = op;
+    f.pos = pos;
+    f.next += n;
+  }
+
   // While a run is gathered: codes naming the entry they define, each the
   // run so far followed by its own byte, so a run one byte longer than the
   // last (uniform data is nothing else).  Entry next + 1 starts where the
   // code's run does, and the run of entry next starts where the last one
   // did.  Anything else goes to the careful step.
   void runCodes() {
+    if (next_ > kLastNamed) return;  // entries above 4095 are not kept
     const std::uint8_t *const chunk = in_.chunk();
     const std::uint32_t fastBits = in_.fastBits();
     DeEntry *const dict = dict_;
@@ -379,14 +452,19 @@ class Expander {
     unsigned next = next_;
     const unsigned startNext = next;
     std::uint32_t end = fillEnd_;
+    std::uint32_t start = dict[next - 257];  // where the last run began
     for (;;) {
-      const unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      // Up to the next change of width and the end of the fast bits.
       const unsigned width = width_;
-      while (next != stop && pos < fastBits) {
+      unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      const std::uint32_t codes = pos < fastBits ? (fastBits - pos + width - 1) / width : 0;
+      if (stop - next > codes) stop = next + codes;
+      while (next != stop) {
         const unsigned code = CodeReader::peek(chunk, pos, width);
-        const std::uint32_t length = end - dict[next - 257] + 1;
+        const std::uint32_t length = end - start + 1;
         if (code != next || length > capacity_ - end) break;
         dict[next + 1 - 257] = end;
+        start = end;
         end += length;
         pos += width;
         ++next;
@@ -439,8 +517,7 @@ class Expander {
         }
         if (code == kEndCode) return done(status);
         return fail(status);
-      case Phase::kStrings:
-        break;
+      case Phase::kStrings: break;
     }
     if (code == kEndCode) return done(status);
     if (code == kClearCode) {
@@ -478,7 +555,7 @@ class Expander {
         fillEnd_ += length;
         return true;
       }
-      if (length > 16 && isRun(from, length - 1)) {
+      if (length > 3 && isRun(from, length - 1)) {
         fill_ = true;
         fillByte_ = out_[from];
         fillEnd_ = at + length;
@@ -535,10 +612,10 @@ class Expander {
   const std::uint32_t capacity_;
   Keeper keep_;
   Phase phase_ = Phase::kFirst;
-  std::uint32_t pos_ = 0;  // bytes of whole strings written
+  std::uint32_t pos_ = 0;        // bytes of whole strings written
   unsigned next_ = kFirstEntry;  // the entry the next string code defines
   unsigned width_ = kMinWidth;
-  unsigned widen_ = 511;  // next at which the width changes
+  unsigned widen_ = 511;   // next at which the width changes
   bool literals_ = false;  // the last stretch was nearly all literal codes
   // A run gathered and not yet written: fillByte_ from pos_ to fillEnd_.
   bool fill_ = false;

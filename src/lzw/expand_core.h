@@ -31,7 +31,8 @@ namespace qelvm::lzw {
 // one that defined it, followed by the first byte of the string after).
 // Entry e is at slot e - 257, so that the slot after the last one (entry
 // 4096) holds where the next entry would start; a string's length is the
-// distance to the next entry's offset plus one.
+// distance to the next entry's offset plus one.  The 256 slots past that
+// are read for literal codes and never used.
 using DeEntry = std::uint32_t;
 
 constexpr unsigned kDeEntries = 4096;

@@ -1,13 +1,17 @@
 // Byte order and bit fields (platform-free).
 //
 //   swapGroups()     the one loop behind both swaps, direction chosen for
-//                    overlap; words forwards four at a time
+//                    overlap; words forwards eight or four at a time
 //   swapBytes16/32   its two widths
 //   mirrorBitField   bit mirror of each byte of a 16-bit field
 #include "util/byteorder_core.h"
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qelvm {
 
@@ -27,10 +31,18 @@ void swapGroups(const void *src, void *dst, unsigned count) {
   const bool backwards = to > from && to - from < count;
   unsigned n = 0;
   if constexpr (width == 2) {
-    // Forwards, 8 bytes (four words) per step: each step reads its bytes
+    // Forwards, 16 or 8 bytes per step: each step reads its bytes
     // before writing them, and a destination at or below the source never
     // reaches bytes not yet read.  The codec swaps whole chunks in place.
     if (!backwards) {
+#if defined(__SSE2__)
+      // Eight words at a time where SSE2 is there (the DLL's baseline).
+      for (; n + 8 <= groups; n += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 2 * n));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * n),
+                         _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+      }
+#endif
       for (; n + 4 <= groups; n += 4) {
         std::uint64_t v;
         std::memcpy(&v, s + 2 * n, 8);

@@ -177,6 +177,15 @@ Codes generation(unsigned k, std::uint16_t last) {
   return c;
 }
 
+// Random bytes, then a run of one byte, then random bytes again.
+Bytes runAfter(std::size_t prefix, std::size_t run, std::uint8_t byte) {
+  Bytes strip = randomBytes(prefix, 5);
+  strip.insert(strip.end(), run, byte);
+  const Bytes tail = randomBytes(200, 6);
+  strip.insert(strip.end(), tail.begin(), tail.end());
+  return strip;
+}
+
 TEST(LzwExpand, MalformedChunksTable) {
   // The expansion runs in one pass while it reads the codes, so a chunk
   // that fails late keeps the whole strings written before the fault.
@@ -309,6 +318,58 @@ TEST(LzwExpand, CapacityEndingRightAfterALongStringIsNeverPassed) {
   }
 }
 
+TEST(LzwExpand, AFailureKeepsExactlyTheWholeStringsBeforeIt) {
+  // The expansion goes fast in bulk (rows of literals, runs gathered into
+  // one fill, strings moved 16 bytes at a time): where a fault stops it,
+  // the output must hold the strings of the codes before the fault, whole,
+  // and nothing else.  Faults: capacity ending inside a string, and a code
+  // room that ends inside the stream.
+  const Bytes kinds[] = {textBytes(23309), grayBytes(23309), randomBytes(23309, 8),
+                         runAfter(6000, 9000, 0), Bytes(23309, 0)};
+  for (const Bytes &strip : kinds) {
+    Compressed c = compress(strip);
+    ASSERT_EQ(c.status, 0);
+    // The bytes made once codes[0 .. i] are expanded, from the lengths of
+    // their strings: a literal is one byte, an entry its prefix's string
+    // and one byte more.
+    std::vector<std::uint32_t> after;
+    std::vector<std::uint32_t> length(4096);
+    std::uint32_t made = 0, previous = 0;
+    unsigned next = 0;  // 0: a generation's first code comes
+    for (std::uint16_t code : c.codes) {
+      if (code == 256) {
+        next = 0;
+      } else if (code != 257) {
+        const std::uint32_t n = code < 256 ? 1 : code == next ? previous + 1 : length[code];
+        if (next != 0) length[next] = previous + 1;
+        next = next == 0 ? 258 : next + 1;
+        previous = n;
+        made += n;
+      }
+      after.push_back(made);
+    }
+    const std::uint32_t size = static_cast<std::uint32_t>(strip.size());
+    for (std::uint32_t cap : {1u, 100u, 4097u, size / 2 + 1, size - 1}) {
+      Expanded e = expand(c.stream, cap, c.length);
+      EXPECT_EQ(e.status, VME_LZWDATA) << cap;
+      std::uint32_t whole = 0;
+      for (std::uint32_t n : after)
+        if (n <= cap) whole = n;
+      for (std::uint32_t i = 0; i < cap; ++i)
+        ASSERT_EQ(e.out[i], i < whole ? strip[i] : 0xa5) << "capacity " << cap << " byte " << i;
+    }
+    const std::uint32_t codes = static_cast<std::uint32_t>(c.codes.size());
+    for (std::uint32_t room : {2u, 100u, codes / 2, codes - 1}) {
+      Expanded e = expand(c.stream, size, c.length, room);
+      EXPECT_EQ(e.status, VME_LZWDATA) << room;
+      // Codes 1 .. room - 1 are expanded (the room holds the clear code too).
+      const std::uint32_t whole = after[room - 1];
+      for (std::uint32_t i = 0; i < size; ++i)
+        ASSERT_EQ(e.out[i], i < whole ? strip[i] : 0xa5) << "room " << room << " byte " << i;
+    }
+  }
+}
+
 TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
   Bytes abc{0x80, 0x18, 0x4C, 0x46, 0x38, 0x08};
   EXPECT_EQ(expand(abc, 3, 6, 5).status, 0);             // 5 codes fit exactly
@@ -365,6 +426,39 @@ TEST(LzwCompress, StreamsMatchTheSiblingTreeReferenceByteForByte) {
     }
   }
   EXPECT_GT(strips, 300u);
+}
+
+TEST(LzwCompress, RunsMatchTheReferenceWhereverTheyFall) {
+  // A run is taken a code at a time, with no lookup per byte: wherever it
+  // starts (just before and after each change of width and the end of a
+  // generation: random bytes make an entry nearly every byte), however long
+  // (shorter or longer than the run entries there are), the stream must be
+  // the byte-by-byte search's.
+  std::vector<Bytes> strips;
+  for (std::size_t around : {254u, 766u, 1790u, 3836u, 3836u * 2}) {
+    for (std::size_t prefix = around - 64; prefix <= around + 64; ++prefix)
+      for (std::size_t run : {6u, 40u}) strips.push_back(runAfter(prefix, run, 0));
+    for (std::size_t run : {4u, 5u, 17u, 300u, 5000u}) strips.push_back(runAfter(around, run, 0));
+  }
+  // A byte the random part has used, runs back to back, and uniform strips
+  // whose runs use up the run entries exactly or one byte either way.
+  strips.push_back(runAfter(3000, 2000, 0x5a));
+  Bytes mixed;
+  for (unsigned k = 1; mixed.size() < 23309; ++k) mixed.insert(mixed.end(), k * 7 % 61, k % 3);
+  mixed.resize(23309);
+  strips.push_back(mixed);
+  for (std::size_t k : {20u, 100u, 215u})
+    for (std::size_t n : {k * (k + 1) / 2 - 1, k * (k + 1) / 2, k * (k + 1) / 2 + 1})
+      strips.push_back(Bytes(n, 0xff));
+  for (const Bytes &strip : strips) {
+    Compressed c = compress(strip);
+    ASSERT_EQ(c.status, 0) << strip.size();
+    ASSERT_EQ(c.codes, referenceCodes(strip)) << strip.size();
+    ASSERT_EQ(c.stream, referenceStream(strip)) << strip.size();
+    Expanded e = expand(c.stream, static_cast<std::uint32_t>(strip.size()), c.length);
+    ASSERT_EQ(e.status, 0) << strip.size();
+    ASSERT_EQ(e.out, strip) << strip.size();
+  }
 }
 
 TEST(LzwCompress, SameStripSameStreamWhateverCameBetween) {
