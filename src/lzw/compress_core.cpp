@@ -14,7 +14,11 @@
 //   - "the string goes on" and "a code is written" are decided without a
 //     branch: both outcomes are computed and one is kept, since which one
 //     comes is as good as random in real data (a mispredicted branch a code
-//     cost more than the whole of the rest);
+//     cost more than the whole of the rest); data that does not compress,
+//     where nearly every byte misses, takes the branch, which is then
+//     foreseen;
+//   - the codes of a block of input are packed together afterwards, so the
+//     loop over the bytes holds no bit packing;
 //   - a run of one byte extends the current string by exactly one entry per
 //     code, so its codes are found with no lookup per byte.
 #include "lzw/compress_core.h"
