@@ -14,7 +14,11 @@
 //   - "the string goes on" and "a code is written" are decided without a
 //     branch: both outcomes are computed and one is kept, since which one
 //     comes is as good as random in real data (a mispredicted branch a code
-//     cost more than the whole of the rest);
+//     cost more than the whole of the rest); data that does not compress,
+//     where nearly every byte misses, takes the branch, which is then
+//     foreseen;
+//   - the codes of a block of input are packed together afterwards, so the
+//     loop over the bytes holds no bit packing;
 //   - a run of one byte extends the current string by exactly one entry per
 //     code, so its codes are found with no lookup per byte.
 #include "lzw/compress_core.h"
@@ -118,14 +122,14 @@ class StreamWriter {
   void take(const std::uint16_t *end, unsigned width) {
     // The accumulator in locals: stores into stage_ could otherwise change
     // it, for all the compiler knows, and it would go through memory.
+    // The stage holds a whole take, so that it is drained once a take, not
+    // tested after every code (a branch taken at no foreseeable code).
     Acc acc = acc_;
     std::uint32_t bits = bits_;
-    for (const std::uint16_t *code = codes_; code != end; ++code) {
-      pack(acc, bits, *code, width);
-      if (bits >= kDrainAt) drain(bits);
-    }
+    for (const std::uint16_t *code = codes_; code != end; ++code) pack(acc, bits, *code, width);
     acc_ = acc;
     bits_ = bits;
+    if (bits_ >= kDrainAt) drain(bits_);
   }
 
   void put(unsigned code, unsigned width) {
@@ -162,16 +166,22 @@ class StreamWriter {
     std::memcpy(stage_ + (bits >> 3) - (kWord - 1), &word, kWord);
   }
 
+  // The whole kDrain-byte units staged go out; what follows them (fewer
+  // than kDrain complete bytes and the byte being filled) moves down.
   void drain(std::uint32_t &bits) {
-    if (room_ - written_ >= kDrain && !failed_) {
-      std::memcpy(out_ + written_, stage_ + kWord, kDrain);
-      written_ += kDrain;
-    } else {
-      failed_ = true;  // the stream is longer than the room
+    const std::uint32_t units = ((bits >> 3) - kWord) / kDrain;
+    for (std::uint32_t i = 0; i < units; ++i) {
+      if (room_ - written_ >= kDrain && !failed_) {
+        std::memcpy(out_ + written_, stage_ + kWord + i * kDrain, kDrain);
+        written_ += kDrain;
+      } else {
+        failed_ = true;  // the stream is longer than the room
+      }
     }
-    // What follows (the byte being filled at most) moves down.
-    std::memmove(stage_ + kWord, stage_ + kWord + kDrain, kWord + 1);
-    bits -= 8 * kDrain;
+    std::uint8_t rest[kDrain + 1];
+    std::memcpy(rest, stage_ + kWord + units * kDrain, sizeof rest);
+    std::memcpy(stage_ + kWord, rest, sizeof rest);
+    bits -= 8 * kDrain * units;
   }
 
   std::uint8_t *const out_;
@@ -180,9 +190,10 @@ class StreamWriter {
   bool failed_ = false;
   Acc acc_ = 0;                     // the stream's last bits, the newest lowest
   std::uint32_t bits_ = 8 * kWord;  // the stream's bits staged, from stage_ + kWord
-  // kWord bytes the first words reach back into, the bytes to drain, the
+  // kWord bytes the first words reach back into, fewer than kDrain complete
+  // bytes left from the last drain, a take of up to 64 12-bit codes, the
   // byte being filled and the word after it.
-  std::uint8_t stage_[kWord + kDrain + 1 + kWord];
+  std::uint8_t stage_[kWord + kDrain + kMaxTake * 12 / 8 + 1 + kWord];
   std::uint16_t codes_[kMaxTake];
 };
 

@@ -318,37 +318,56 @@ class Expander {
   // as data, not as branches: whether a code is a literal is as good as
   // random in photographs.
   bool stretch(Fast &f, const unsigned stop) {
+    // The state in locals for the loop (stores through op could change f,
+    // for all the compiler knows), and back into f when it ends.
     const unsigned width = width_;
-    while (f.next != stop) {
-      if (f.pos >= f.fastBits) return false;
-      if (f.op > f.stopOut) {
+    const std::uint8_t *const chunk = f.chunk;
+    const std::uint32_t fastBits = f.fastBits;
+    DeEntry *const dict = f.dict;
+    std::uint8_t *const out = f.out;
+    std::uint8_t *op = f.op;
+    std::uint8_t *stopOut = f.stopOut;
+    std::uint32_t pos = f.pos;
+    unsigned next = f.next;
+    bool whole = false;
+    for (;;) {
+      if (next == stop) {
+        whole = true;
+        break;
+      }
+      if (pos >= fastBits) break;
+      if (op > stopOut) {
         // Save the bytes past the output that the next moves may write;
         // near capacity, leave the rest to the careful step.
-        const std::uint32_t at = static_cast<std::uint32_t>(f.op - f.out);
-        if (capacity_ - at < 32) return false;
+        const std::uint32_t at = static_cast<std::uint32_t>(op - out);
+        if (capacity_ - at < 32) break;
         keep_.extend(at);
-        f.stopOut = f.out + outLimit();
+        stopOut = out + outLimit();
       }
-      const unsigned code = CodeReader::peek(f.chunk, f.pos, width);
-      if (code >= f.next || code - kClearCode < 2u) return false;
-      const DeEntry from = f.dict[slotOf(code)];
-      const DeEntry to = f.dict[slotOf(code) + 1];
+      const unsigned code = CodeReader::peek(chunk, pos, width);
+      if (code >= next || code - kClearCode < 2u) break;
+      const DeEntry from = dict[slotOf(code)];
+      const DeEntry to = dict[slotOf(code) + 1];
       // All ones for a literal: masks, not a condition, which a compiler
       // would make a branch of.
       const std::uint32_t literal = 0u - std::uint32_t{code < 256};
       const std::uint32_t more = (to - from) & ~literal;  // the string's length - 1
-      const std::uint8_t *source = f.out + from;
+      const std::uint8_t *source = out + from;
       if (__builtin_expect_with_probability(literal != 0, 0, 0.5)) source = kLiterals.bytes + code;
-      if (more >= 16) return false;
-      f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
+      if (more >= 16) break;
+      dict[next + 1 - 257] = static_cast<DeEntry>(op - out);
       std::uint8_t move[16];
       std::memcpy(move, source, 16);
-      std::memcpy(f.op, move, 16);
-      f.op += more + 1;
-      f.pos += width;
-      ++f.next;
+      std::memcpy(op, move, 16);
+      op += more + 1;
+      pos += width;
+      ++next;
     }
-    return true;
+    f.op = op;
+    f.stopOut = stopOut;
+    f.pos = pos;
+    f.next = next;
+    return whole;
   }
 
   // Rows of literal codes, each ended by one other code, until next
