@@ -29,7 +29,7 @@ VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
 //
 // releaseStamp: the local stamp of lastWrite for savedStamp (0 when the
 // time does not convert), noted as above.  changeSince: 0 when the file,
-// now last written at `now`, is not newer than the spec's savedStamp,
+// now last written at `now`, is not newer than the FileSpec's savedStamp,
 // VME_CHANGED when it is, the mapped error when its time does not convert.
 DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite);
 VMError changeSince(const FileSpec *spec, os::FileTime now);
