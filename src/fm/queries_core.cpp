@@ -35,7 +35,6 @@ bool hasWildcards(const char *name) { return std::strpbrk(name, "*?") != nullptr
 // directory, answers instead: *answered is false then.  When it answers
 // that the name is not there, the status says why (2 or 3).
 VMError existsByAttributes(const char *name, bool *answered) {
-  *answered = true;
   VMDWord attributes;
   const VMError status = os::attributesOf(name, &attributes);
   *answered =

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include <initializer_list>
+
 #include "fm/buffer_core.h"
 #include "fm/kind_core.h"
 #include "fm/native_core.h"
@@ -229,11 +231,10 @@ VMError fmCopyEx(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDWord 
 VMError fmRename(FileSpec *from, FileSpec *to) {
   // A write-out that fails would leave acknowledged bytes behind: its status
   // is the rename's result and nothing is moved or renamed.
-  if ((from->flags & FSF_OPEN) && from->bufSlot) {
-    if (VMError status = FMBufSync(from, kSyncWriteAndDrop)) return status;
-  }
-  if ((to->flags & FSF_OPEN) && to->bufSlot) {
-    if (VMError status = FMBufSync(to, kSyncWriteAndDrop)) return status;
+  for (FileSpec *spec : {from, to}) {
+    if (spec->flags & FSF_OPEN) {
+      if (VMError status = FMBufSync(spec, kSyncWriteAndDrop)) return status;
+    }
   }
   return kindOf(from).rename(from, to);
 }
