@@ -162,7 +162,9 @@ VMError storageRename(FileSpec *from, FileSpec *to) {
 
 // ---- 4. The kinds ---------------------------------------------------------------------
 
-const FileKind kInstalledFiles = {
+namespace {
+
+constexpr FileKind kInstalled = {
     .open = installedOpen,
     .close = installedClose,
     .commit = nothingToDo,
@@ -185,27 +187,19 @@ const FileKind kInstalledFiles = {
     .copyStamp = currentTime,
 };
 
-const FileKind kStorageFiles = {
-    .open = installedOpen,
-    .close = installedClose,
-    .commit = nothingToDo,
-    .hold = nothingToDo,
-    .release = nothingToRelease,
-    .read = installedRead,
-    .write = installedWrite,
-    .spans = noSpans,
-    .othersMayWrite = onlyTheLibraryWrites,
-    .length = installedLength,
-    .setLength = installedSetLength,
-    .flush = installedFlush,
-    .remove = installedRemove,
-    .sameFile = installedSameFile,
-    .time = storageTime,
-    .setTime = storageSetTime,
-    .rename = storageRename,
-    .physicalSize = installedPhysicalSize,
-    .present = alwaysPresent,
-    .copyStamp = currentTime,
-};
+// FS_STORAGE: an installed file system whose times and renames are the
+// disk's.
+constexpr FileKind withDiskTimesAndRenames(FileKind kind) {
+  kind.time = storageTime;
+  kind.setTime = storageSetTime;
+  kind.rename = storageRename;
+  return kind;
+}
+
+}  // namespace
+
+// Tables made at compile time, as kNativeFiles is.
+constinit const FileKind kInstalledFiles = kInstalled;
+constinit const FileKind kStorageFiles = withDiskTimesAndRenames(kInstalled);
 
 }  // namespace qelvm::fm
