@@ -20,6 +20,7 @@
 #include <objbase.h>
 
 #include "frame/oserror.h"
+#include "util/path.h"
 
 namespace qelvm::fm::os {
 
@@ -231,7 +232,7 @@ bool sameName(const char *a, const char *b) {
 
 int compareIgnoringCase(const char *a, const char *b) { return vstrcmpi(a, b); }
 
-bool isLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+bool isLeadByte(unsigned char byte) { return ansiLeadByte(byte); }
 
 bool modulePath(char *out) {
   DWORD n = GetModuleFileNameA(nullptr, out, kPathRoom);
