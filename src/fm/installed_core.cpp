@@ -132,7 +132,7 @@ VMError currentTime(FileSpec *, DosDateTime *stamp) {
 // ---- 3. FS_STORAGE: times and renames on disk ---------------------------------------
 
 // The compound file's own time, by its name (as a native file's without a
-// handle).  2 for an empty name.
+// handle).  ERROR_FILE_NOT_FOUND for an empty name.
 VMError storageTime(FileSpec *spec, DosDateTime *out) {
   if (!spec->name[0]) return os::kErrorFileNotFound;
   FileFacts facts;
@@ -140,7 +140,7 @@ VMError storageTime(FileSpec *spec, DosDateTime *out) {
   return localStamp(facts.lastWrite, *out);
 }
 
-// VME_OK when the storage service set the time, else 0xFFFF.
+// VME_OK when the storage service set the time, else VME_FAILED.
 VMError storageSetTime(FileSpec *spec, DosDateTime value) {
   os::FileTime utc;
   if (dosDateTimeToUniversal(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;

@@ -305,7 +305,7 @@ VMError nativeWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buff
     // A write that the platform reports done but short (some pass a short
     // write of the file system underneath through, e.g. as a disk fills)
     // is continued: only a failure or a write of nothing ends it, so a full
-    // disk reports 99 instead of a short transfer.  Each round moves at
+    // disk reports VME_DISKFULL instead of a short transfer.  Each round moves at
     // least one byte.
     const char *bytes = static_cast<const char *>(buffer);
     VMDWord total = 0;
@@ -392,7 +392,7 @@ VMBool nativeSameFile(FileSpec *a, FileSpec *b) {
 
 // The file's own time (factsOf): its handle's, or a short open's; the
 // directory search only for wildcards, directories and files the short
-// open is refused for.  2 for an empty name.
+// open is refused for.  ERROR_FILE_NOT_FOUND for an empty name.
 VMError nativeTime(FileSpec *spec, DosDateTime *out) {
   if (!spec->name[0]) return os::kErrorFileNotFound;
   FileFacts facts;
@@ -400,7 +400,7 @@ VMError nativeTime(FileSpec *spec, DosDateTime *out) {
   return localStamp(facts.lastWrite, *out);
 }
 
-// An open native file: VME_OK or 0xFFFF.  A detached file that holds no
+// An open native file: VME_OK or VME_FAILED.  A detached file that holds no
 // handle takes it back for the moment of the call.
 VMError setOpenTime(FileSpec *spec, DosDateTime value) {
   os::FileTime utc;

@@ -114,7 +114,7 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   DWORD put = 0;
   const BOOL done = WriteFile(handleOf(file), src, count, &put, nullptr);
   *moved = put;
-  return done ? VME_OK : mapOsError();  // a full disk gives 99
+  return done ? VME_OK : mapOsError();  // a full disk gives VME_DISKFULL
 }
 
 VMError setEnd(FileHandle file) { return SetEndOfFile(handleOf(file)) ? VME_OK : mapOsError(); }

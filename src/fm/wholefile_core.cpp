@@ -102,7 +102,7 @@ struct CopyBuffer {
   VMDWord span = 0;  // bytes per platform transfer: a whole number of steps
 };
 
-// 0, VME_NOMEM (no block at all) or VME_NOLOCK (the block freed again).
+// VME_OK, VME_NOMEM (no block at all) or VME_NOLOCK (the block freed again).
 VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
   VMWord size = 0;
   buffer.block = os::allocLargestBlock(&size);
@@ -125,7 +125,7 @@ VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
 
 // Moves len bytes from src to dst in steps of the buffer's step, beneath
 // the buffering layer, reporting progress (0 first, after each step, and
-// len at the end whatever happened).  0xFFFF when the callback cancels.
+// len at the end whatever happened).  VME_FAILED when the callback cancels.
 // With spans, a span's steps are reported once its one read and one write
 // are done; a span whose transfer fails is done again in plain steps, so
 // that the steps before the failure are reported and the failure is the
@@ -272,8 +272,9 @@ void discard(const char *copy) {
 //   4. the source is deleted (a read-only file cannot be);
 //   5. the old file at `to` is deleted.
 // A failure at steps 1 to 4 puts everything back and is the result.  A
-// read-only file or a directory at `to` is refused first (5), as the
-// platform's replacing move refuses it, since step 3 would pass it.
+// read-only file or a directory at `to` is refused first
+// (ERROR_ACCESS_DENIED), as the platform's replacing move refuses it,
+// since step 3 would pass it.
 VMError moveAcrossVolumes(const char *from, const char *to) {
   VMDWord target = 0;
   const bool replacing = os::attributesOf(to, &target) == VME_OK;
