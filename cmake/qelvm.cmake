@@ -27,34 +27,34 @@ if(QELVM_WIN32)
   list(APPEND QELVM_DLL_FLAGS -msse2 -mfpmath=sse)
 endif()
 
-add_library(qelvm_core OBJECT)
-target_include_directories(qelvm_core PUBLIC ${PROJECT_SOURCE_DIR}/include
-                                             ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(qelvm_core PUBLIC QELVM_BUILD)
-target_compile_options(qelvm_core PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
-
-function(qelvm_core_sources)
-  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-  target_sources(qelvm_core PRIVATE ${ARGN})
+# One of the DLL's OBJECT libraries: the tree's headers, QELVM_BUILD (and
+# any further definitions given), the warnings and the DLL's flags.
+function(qelvm_object_library name)
+  add_library(${name} OBJECT)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include
+                                            ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PUBLIC QELVM_BUILD ${ARGN})
+  target_compile_options(${name} PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
 endfunction()
 
-add_library(qelvm_logic OBJECT)
-target_include_directories(qelvm_logic PUBLIC ${PROJECT_SOURCE_DIR}/include
-                                              ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(qelvm_logic PUBLIC QELVM_BUILD)
-target_compile_options(qelvm_logic PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
-
-function(qelvm_logic_sources)
+# Sources, relative to the calling folder, added to one of them.
+function(qelvm_add_sources target)
   list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-  target_sources(qelvm_logic PRIVATE ${ARGN})
+  target_sources(${target} PRIVATE ${ARGN})
+endfunction()
+
+qelvm_object_library(qelvm_core)
+function(qelvm_core_sources)
+  qelvm_add_sources(qelvm_core ${ARGN})
+endfunction()
+
+qelvm_object_library(qelvm_logic)
+function(qelvm_logic_sources)
+  qelvm_add_sources(qelvm_logic ${ARGN})
 endfunction()
 
 if(QELVM_WIN32)
-  add_library(qelvm32_edge OBJECT)
-  target_include_directories(qelvm32_edge PUBLIC ${PROJECT_SOURCE_DIR}/include
-                                                 ${PROJECT_SOURCE_DIR}/src)
-  target_compile_definitions(qelvm32_edge PUBLIC QELVM_BUILD ${QELVM_WIN32_DEFINES})
-  target_compile_options(qelvm32_edge PRIVATE ${QELVM_WARNINGS} ${QELVM_DLL_FLAGS})
+  qelvm_object_library(qelvm32_edge ${QELVM_WIN32_DEFINES})
 
   # Windows system DLLs the library may import; nothing else (a test checks).
   set(QELVM_SYSTEM_LIBS kernel32 user32 advapi32 ole32 mpr)
@@ -88,8 +88,7 @@ endif()
 
 function(qelvm_win_sources)
   if(QELVM_WIN32)
-    list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-    target_sources(qelvm32_edge PRIVATE ${ARGN})
+    qelvm_add_sources(qelvm32_edge ${ARGN})
   endif()
 endfunction()
 

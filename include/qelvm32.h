@@ -598,7 +598,8 @@ QELVMEXTERN VMError QELVMAPI FMCopy(FileSpec *src, FileSpec *dst);
  * `FSF_TEMP` cleared).  Native and `FS_STORAGE` files are moved on disk; an
  * open `from` stays open.  For other file systems only the name in `from`
  * changes (cut to 31 characters, in `to` too): 0.  Status: 0; the mapped OS
- * error; a failed write-out of either FileSpec's pending buffered data
+ * error; 0xFFFF (a native or `FS_STORAGE` name without its zero inside the
+ * field); a failed write-out of either FileSpec's pending buffered data
  * (nothing is then moved or renamed); `VME_NOSPEC`.
  * **Deliberately**: an existing file at the new name is replaced only when
  * the move succeeds; a failed rename leaves both files as they were. Moves
@@ -637,7 +638,8 @@ QELVMEXTERN VMBool  QELVMAPI FMSameFile(FileSpec *a, FileSpec *b);
  * writing and closed again (the file keeps the open state it had);
  * `FS_STORAGE`: the compound file's modification time.  Status: 0;
  * `FMOpen`'s status; 0xFFFF (the value is no date, or the platform refused);
- * `VME_NOSPEC`.
+ * `VME_CHANGED` or the mapped OS error (an open detached file that cannot be
+ * taken back); `VME_NOSPEC`.
  * **Deliberately**: an open detached file's handle is taken back for the
  * call and given up again. */
 QELVMEXTERN VMError QELVMAPI FMISetTime(FileSpec *spec, DosDateTime value);

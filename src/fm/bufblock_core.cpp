@@ -418,7 +418,7 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
   const VMDWord n = fill < remaining ? fill : remaining;
   std::memcpy(out, buf->data, n);
   spec->curPos = pos + n;
-  return fill < remaining ? VME_EOF : 0;
+  return fill < remaining ? VME_EOF : VME_OK;
 }
 
 VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req) {

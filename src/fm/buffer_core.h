@@ -20,7 +20,7 @@
 //                         FMBufWrite's; false with a status = that status
 //                         is the write's result; else write directly
 //   readCore (viaBuffer)  FMBufReadCheck first: true = try FMBufRead, whose
-//                         0 or 98 is the result (anything else: read
+//                         VME_OK or VME_EOF is the result (anything else: read
 //                         directly); false with a status = the read's result
 //
 // A failed write-out of pending data on the way to another operation (a
@@ -48,7 +48,7 @@ bool FMBufOnOpen(FileSpec *spec);
 // releases the block; bufSlot becomes 0.
 void FMBufOnClose(FileSpec *spec);
 
-// how: kBufSync* bits.  The status of the write-out, or 0.
+// how: kBufSync* bits.  The status of the write-out, or VME_OK.
 VMError FMBufSync(FileSpec *spec, unsigned how);
 
 // writeEnd while the pending run reaches past the file system's end
@@ -68,7 +68,7 @@ bool FMBufWriteCheck(FileSpec *spec, VMWord count, VMError *status);
 
 // Adds the bytes to the pending run (writing the run out first when it
 // does not continue it, or when the buffer fills); sets curPos to
-// pos + count.  The status of a write-out it made, or 0.
+// pos + count.  The status of a write-out it made, or VME_OK.
 VMError FMBufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src);
 
 // Writes pending data out (a failure is stored through status and the
@@ -77,7 +77,7 @@ VMError FMBufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src);
 bool FMBufReadCheck(FileSpec *spec, VMWord count, VMError *status);
 
 // Serves the read from the read buffers, refilling the least recently
-// used one from pos on a miss.  0; 98 when the file ends first (the bytes
+// used one from pos on a miss.  VME_OK; VME_EOF when the file ends first (the bytes
 // up to the end delivered, curPos at the end); else the fill's status.
 VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
 

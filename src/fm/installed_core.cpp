@@ -132,7 +132,7 @@ VMError currentTime(FileSpec *, DosDateTime *stamp) {
 // ---- 3. FS_STORAGE: times and renames on disk ---------------------------------------
 
 // The compound file's own time, by its name (as a native file's without a
-// handle).  2 for an empty name.
+// handle).  ERROR_FILE_NOT_FOUND for an empty name.
 VMError storageTime(FileSpec *spec, DosDateTime *out) {
   if (!spec->name[0]) return os::kErrorFileNotFound;
   FileFacts facts;
@@ -140,7 +140,7 @@ VMError storageTime(FileSpec *spec, DosDateTime *out) {
   return localStamp(facts.lastWrite, *out);
 }
 
-// VME_OK when the storage service set the time, else 0xFFFF.
+// VME_OK when the storage service set the time, else VME_FAILED.
 VMError storageSetTime(FileSpec *spec, DosDateTime value) {
   os::FileTime utc;
   if (dosDateTimeToUniversal(value, &utc) || !nameTerminated(*spec)) return VME_FAILED;
@@ -162,7 +162,9 @@ VMError storageRename(FileSpec *from, FileSpec *to) {
 
 // ---- 4. The kinds ---------------------------------------------------------------------
 
-const FileKind kInstalledFiles = {
+namespace {
+
+constexpr FileKind kInstalled = {
     .open = installedOpen,
     .close = installedClose,
     .commit = nothingToDo,
@@ -185,27 +187,19 @@ const FileKind kInstalledFiles = {
     .copyStamp = currentTime,
 };
 
-const FileKind kStorageFiles = {
-    .open = installedOpen,
-    .close = installedClose,
-    .commit = nothingToDo,
-    .hold = nothingToDo,
-    .release = nothingToRelease,
-    .read = installedRead,
-    .write = installedWrite,
-    .spans = noSpans,
-    .othersMayWrite = onlyTheLibraryWrites,
-    .length = installedLength,
-    .setLength = installedSetLength,
-    .flush = installedFlush,
-    .remove = installedRemove,
-    .sameFile = installedSameFile,
-    .time = storageTime,
-    .setTime = storageSetTime,
-    .rename = storageRename,
-    .physicalSize = installedPhysicalSize,
-    .present = alwaysPresent,
-    .copyStamp = currentTime,
-};
+// FS_STORAGE: an installed file system whose times and renames are the
+// disk's.
+constexpr FileKind withDiskTimesAndRenames(FileKind kind) {
+  kind.time = storageTime;
+  kind.setTime = storageSetTime;
+  kind.rename = storageRename;
+  return kind;
+}
+
+}  // namespace
+
+// Tables made at compile time, as kNativeFiles is.
+constinit const FileKind kInstalledFiles = kInstalled;
+constinit const FileKind kStorageFiles = withDiskTimesAndRenames(kInstalled);
 
 }  // namespace qelvm::fm

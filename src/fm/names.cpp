@@ -18,13 +18,6 @@
 using namespace qelvm;
 using namespace qelvm::fm;
 
-namespace {
-
-// Lead bytes of the system's ANSI code page.
-bool leadByte(unsigned char byte) { return os::isLeadByte(byte); }
-
-}  // namespace
-
 // ---- 1. Native FileSpecs from paths -----------------------------------
 
 /* ===== FMWInitFS (QELVM32.@25) ===== */
@@ -50,7 +43,7 @@ extern "C" VMError QELVMAPI FMFullName(FileSpec *spec, VMBool dirOnly, VMHandle 
   *out = block;
   std::memcpy(text, spec->name, n);
   text[n] = 0;
-  if (dirOnly) cutToDirectory(text, leadByte);
+  if (dirOnly) cutToDirectory(text, os::isLeadByte);
   os::unlockBlock(block);
   return VME_OK;
 }
@@ -88,7 +81,7 @@ extern "C" VMBool QELVMAPI FMFileHasExt(const char *path, const char *ext) {
 
 /* ===== FMExtractDirectory (QELVM32.@149) ===== */
 extern "C" char *QELVMAPI FMExtractDirectory(const char *path, char *out) {
-  return extractDirectory(path, out, leadByte);
+  return extractDirectory(path, out, os::isLeadByte);
 }
 
 /* ===== FMGetRootPathName (QELVM32.@154) ===== */

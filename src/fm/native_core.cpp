@@ -305,22 +305,17 @@ VMError nativeWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buff
     // A write that the platform reports done but short (some pass a short
     // write of the file system underneath through, e.g. as a disk fills)
     // is continued: only a failure or a write of nothing ends it, so a full
-    // disk reports 99 instead of a short transfer.  Each round moves at
+    // disk reports VME_DISKFULL instead of a short transfer.  Each round moves at
     // least one byte.
     const char *bytes = static_cast<const char *>(buffer);
     VMDWord total = 0;
-    bool failed = false;
     while (total < count) {
       VMDWord put = 0;
       status = os::write(spec->osHandle, bytes + total, count - total, &put);
-      if (status) {
-        failed = true;  // a full disk gives 99
-        break;
-      }
-      if (put == 0) break;
+      if (status || put == 0) break;  // a full disk gives VME_DISKFULL
       total += put;
     }
-    if (!failed) {
+    if (status == VME_OK) {
       status = total == count ? VME_OK : VME_TRANSFER;
       spec->curPos = pos + total;
     }
@@ -338,9 +333,7 @@ bool nativeOthersMayWrite(const FileSpec *spec) {
 VMError nativeLength(FileSpec *spec, VMDWord &length) {
   length = 0;
   // A closed or detached file holds the handle only for the query.
-  if (!spec->osHandle) {
-    if (VMError taken = acquireHandle(spec)) return taken;
-  }
+  if (VMError taken = holdNative(spec)) return taken;
   // All 64 bits of it: a file beyond the native limit has no length here
   // (its status), never the length of its low bits.
   unsigned long long end = 0;
@@ -399,7 +392,7 @@ VMBool nativeSameFile(FileSpec *a, FileSpec *b) {
 
 // The file's own time (factsOf): its handle's, or a short open's; the
 // directory search only for wildcards, directories and files the short
-// open is refused for.  2 for an empty name.
+// open is refused for.  ERROR_FILE_NOT_FOUND for an empty name.
 VMError nativeTime(FileSpec *spec, DosDateTime *out) {
   if (!spec->name[0]) return os::kErrorFileNotFound;
   FileFacts facts;
@@ -407,7 +400,7 @@ VMError nativeTime(FileSpec *spec, DosDateTime *out) {
   return localStamp(facts.lastWrite, *out);
 }
 
-// An open native file: VME_OK or 0xFFFF.  A detached file that holds no
+// An open native file: VME_OK or VME_FAILED.  A detached file that holds no
 // handle takes it back for the moment of the call.
 VMError setOpenTime(FileSpec *spec, DosDateTime value) {
   os::FileTime utc;
@@ -466,8 +459,6 @@ VMDWord nativePhysicalSize(FileSpec *spec) {
 
 bool nativePresent(FileSpec *spec) { return fmFileExists(spec, nullptr) != 0; }
 
-VMError nativeHold(FileSpec *spec) { return holdNative(spec); }
-
 }  // namespace
 
 // ---- 6. The kind ------------------------------------------------------------------------
@@ -476,7 +467,7 @@ const FileKind kNativeFiles = {
     .open = nativeOpen,
     .close = releaseHandle,
     .commit = commitAndReopen,
-    .hold = nativeHold,
+    .hold = holdNative,
     .release = releaseHandle,
     .read = nativeRead,
     .write = nativeWrite,

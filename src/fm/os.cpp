@@ -20,6 +20,7 @@
 #include <objbase.h>
 
 #include "frame/oserror.h"
+#include "util/path.h"
 
 namespace qelvm::fm::os {
 
@@ -113,7 +114,7 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   DWORD put = 0;
   const BOOL done = WriteFile(handleOf(file), src, count, &put, nullptr);
   *moved = put;
-  return done ? VME_OK : mapOsError();  // a full disk gives 99
+  return done ? VME_OK : mapOsError();  // a full disk gives VME_DISKFULL
 }
 
 VMError setEnd(FileHandle file) { return SetEndOfFile(handleOf(file)) ? VME_OK : mapOsError(); }
@@ -231,7 +232,7 @@ bool sameName(const char *a, const char *b) {
 
 int compareIgnoringCase(const char *a, const char *b) { return vstrcmpi(a, b); }
 
-bool isLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+bool isLeadByte(unsigned char byte) { return ansiLeadByte(byte); }
 
 bool modulePath(char *out) {
   DWORD n = GetModuleFileNameA(nullptr, out, kPathRoom);

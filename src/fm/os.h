@@ -97,7 +97,7 @@ enum class Disposition { kExisting, kCreateAlways };
 VMError openFile(const char *name, Access access, Sharing sharing, Disposition disposition,
                  FileHandle *file);
 
-// Closes the file: 0 or the mapped error (the handle is gone either way).
+// Closes the file: VME_OK or the mapped error (the handle is gone either way).
 VMError closeFile(FileHandle file);
 
 // Moves the file pointer to pos bytes from the start; *landed is where it
@@ -113,7 +113,7 @@ VMError seekEnd(FileHandle file, unsigned long long *length);
 // is the number of bytes moved: a read gives 0 at the end of the file, and
 // a write can report success with fewer bytes than asked (some platforms
 // pass a short write of the file system underneath through, e.g. as a
-// disk fills).  A full disk gives 99.
+// disk fills).  A full disk gives VME_DISKFULL.
 VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved);
 VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved);
 

@@ -27,15 +27,15 @@ bool hasWildcards(const char *name) { return std::strpbrk(name, "*?") != nullptr
 // Whether a name without wildcards exists, by its attributes: 0 when it
 // does, else the status of the refusal.  This answers where the directory
 // search cannot: the search finds no entry for a drive root ("C:\") or
-// for a directory written with its trailing backslash, and fails with 2
-// (file not found).  Where the attributes are refused for a file that is
+// for a directory written with its trailing backslash, and fails with
+// ERROR_FILE_NOT_FOUND.  Where the attributes are refused for a file that is
 // there (on Windows a file the system holds open, such as pagefile.sys,
 // gives a sharing violation; a file in a directory that may be listed but
 // not opened, access denied) the directory search, which reads only the
 // directory, answers instead: *answered is false then.  When it answers
-// that the name is not there, the status says why (2 or 3).
+// that the name is not there, the status says why (ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND).
 VMError existsByAttributes(const char *name, bool *answered) {
-  *answered = true;
   VMDWord attributes;
   const VMError status = os::attributesOf(name, &attributes);
   *answered =

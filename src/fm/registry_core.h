@@ -60,9 +60,10 @@ struct FMBufFSParms {
 #pragma pack(pop)
 static_assert(sizeof(FMBufFSParms) == 22);
 
-// Lends the buffering record of a file system: 0 native and -99 records
-// held by the library itself, -98 and ordinary identifiers the record in
-// their registry entry (the table stays locked until returnBufRecord).
+// Lends the buffering record of a file system: FS_NATIVE's and
+// FS_RESERVED's records are held by the library itself, FS_STORAGE's and
+// those of ordinary identifiers are in their registry entry (the table
+// stays locked until returnBufRecord).
 // Null for -1 and identifiers of no installed file system; then nothing
 // is to be returned.
 FMBufFSParms *borrowBufRecord(VMShort fsId);

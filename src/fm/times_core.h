@@ -9,7 +9,7 @@
 namespace qelvm::fm {
 
 // DosDateTime (local time, no time-zone change here) to a file time:
-// 0, or 0xFFFF when the platform rejects the value.
+// VME_OK, or VME_FAILED when the platform rejects the value.
 VMError dosDateTimeToFileTime(DosDateTime value, os::FileTime *out);
 
 // The same value, taken as local time, as universal file time (the form

@@ -14,7 +14,7 @@ namespace qelvm::fm {
 // ---- 1. The read and write cores -------------------------------------------
 
 VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer) {
-  // The buffering layer first: its 0 or 98 is the result, any other status
+  // The buffering layer first: its VME_OK or VME_EOF is the result, any other status
   // of FMBufRead is dropped and the read goes on directly below.
   if (viaBuffer && spec->bufSlot) {
     VMError status = VME_OK;

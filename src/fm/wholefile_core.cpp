@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include <initializer_list>
+
 #include "fm/buffer_core.h"
 #include "fm/kind_core.h"
 #include "fm/native_core.h"
@@ -100,7 +102,7 @@ struct CopyBuffer {
   VMDWord span = 0;  // bytes per platform transfer: a whole number of steps
 };
 
-// 0, VME_NOMEM (no block at all) or VME_NOLOCK (the block freed again).
+// VME_OK, VME_NOMEM (no block at all) or VME_NOLOCK (the block freed again).
 VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
   VMWord size = 0;
   buffer.block = os::allocLargestBlock(&size);
@@ -123,7 +125,7 @@ VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
 
 // Moves len bytes from src to dst in steps of the buffer's step, beneath
 // the buffering layer, reporting progress (0 first, after each step, and
-// len at the end whatever happened).  0xFFFF when the callback cancels.
+// len at the end whatever happened).  VME_FAILED when the callback cancels.
 // With spans, a span's steps are reported once its one read and one write
 // are done; a span whose transfer fails is done again in plain steps, so
 // that the steps before the failure are reported and the failure is the
@@ -229,11 +231,10 @@ VMError fmCopyEx(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDWord 
 VMError fmRename(FileSpec *from, FileSpec *to) {
   // A write-out that fails would leave acknowledged bytes behind: its status
   // is the rename's result and nothing is moved or renamed.
-  if ((from->flags & FSF_OPEN) && from->bufSlot) {
-    if (VMError status = FMBufSync(from, kSyncWriteAndDrop)) return status;
-  }
-  if ((to->flags & FSF_OPEN) && to->bufSlot) {
-    if (VMError status = FMBufSync(to, kSyncWriteAndDrop)) return status;
+  for (FileSpec *spec : {from, to}) {
+    if (spec->flags & FSF_OPEN) {
+      if (VMError status = FMBufSync(spec, kSyncWriteAndDrop)) return status;
+    }
   }
   return kindOf(from).rename(from, to);
 }
@@ -271,8 +272,9 @@ void discard(const char *copy) {
 //   4. the source is deleted (a read-only file cannot be);
 //   5. the old file at `to` is deleted.
 // A failure at steps 1 to 4 puts everything back and is the result.  A
-// read-only file or a directory at `to` is refused first (5), as the
-// platform's replacing move refuses it, since step 3 would pass it.
+// read-only file or a directory at `to` is refused first
+// (ERROR_ACCESS_DENIED), as the platform's replacing move refuses it,
+// since step 3 would pass it.
 VMError moveAcrossVolumes(const char *from, const char *to) {
   VMDWord target = 0;
   const bool replacing = os::attributesOf(to, &target) == VME_OK;

@@ -39,7 +39,7 @@ VMError moveAside(const char *from, const char *to);
 
 // Moves the disk file named by from onto to's name (moveReplacing); on
 // success from takes that name and is no longer a temporary FileSpec.
-// 0xFFFF for a name without its terminator.
+// VME_FAILED for a name without its terminator.
 VMError moveOnDisk(FileSpec *from, const FileSpec *to);
 
 // Copies a name into a field of `room` bytes: at most room - 1 characters,

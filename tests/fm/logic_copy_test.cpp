@@ -14,8 +14,7 @@
 namespace qelvm::test {
 namespace {
 
-constexpr VMDWord kStep = 63488;          // the copy's step: its largest buffer
-constexpr unsigned long kDiskFull = 112;  // ERROR_DISK_FULL
+constexpr VMDWord kStep = 63488;  // the copy's step: its largest buffer
 
 std::string pattern(std::size_t n) {
   std::string s(n, '\0');

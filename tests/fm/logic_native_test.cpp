@@ -8,9 +8,6 @@
 namespace qelvm::test {
 namespace {
 
-constexpr unsigned long kAccessDenied = 5;    // ERROR_ACCESS_DENIED
-constexpr unsigned long kNegativeSeek = 131;  // ERROR_NEGATIVE_SEEK
-
 // The check re-stamps the file, closes it and opens it again at curPos,
 // with the platform's critical-error boxes off meanwhile.  A close that
 // fails gives VME_ACCESS and a reopen that is refused its mapped error:

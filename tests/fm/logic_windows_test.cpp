@@ -27,10 +27,6 @@ std::string pattern(std::size_t n, char seed = 'a') {
   return s;
 }
 
-// The platform's errors the cases expect, as their status words.
-constexpr VMError kAccessDenied = 5;       // ERROR_ACCESS_DENIED
-constexpr VMError kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
-
 bool anyFreshName(MemStore &disk) {
   for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
     for (const std::string &name : disk.listing(dir)) {

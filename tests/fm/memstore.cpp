@@ -22,23 +22,6 @@ namespace qelvm::test {
 
 namespace {
 
-// The platform's error numbers the store gives.
-constexpr unsigned long kNotFound = 2;           // ERROR_FILE_NOT_FOUND
-constexpr unsigned long kPathNotFound = 3;       // ERROR_PATH_NOT_FOUND
-constexpr unsigned long kAccessDenied = 5;       // ERROR_ACCESS_DENIED
-constexpr unsigned long kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
-constexpr unsigned long kNoMemory = 8;           // ERROR_NOT_ENOUGH_MEMORY
-constexpr unsigned long kNotSameDevice = 17;     // ERROR_NOT_SAME_DEVICE
-constexpr unsigned long kWriteFault = 29;        // ERROR_WRITE_FAULT
-constexpr unsigned long kReadFault = 30;         // ERROR_READ_FAULT
-constexpr unsigned long kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
-constexpr unsigned long kFileExists = 80;        // ERROR_FILE_EXISTS
-constexpr unsigned long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
-constexpr unsigned long kDiskFull = 112;         // ERROR_DISK_FULL
-constexpr unsigned long kNegativeSeek = 131;     // ERROR_NEGATIVE_SEEK
-constexpr unsigned long kAlreadyExists = 183;    // ERROR_ALREADY_EXISTS
-constexpr unsigned long kNameTooLong = 206;      // ERROR_FILENAME_EXCED_RANGE
-
 VMError mapped(unsigned long error) { return qelvm::statusFromOsError(error); }
 
 std::string upper(std::string s) {

@@ -24,6 +24,24 @@ namespace qelvm::test {
 
 namespace os = qelvm::fm::os;
 
+// The platform's error numbers the store fails its calls with, for the
+// tests to give and expect too (the room's own where os.h names them).
+inline constexpr unsigned long kNotFound = os::kErrorFileNotFound;
+inline constexpr unsigned long kPathNotFound = os::kErrorPathNotFound;
+inline constexpr unsigned long kAccessDenied = os::kErrorAccessDenied;
+inline constexpr unsigned long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
+inline constexpr unsigned long kNoMemory = 8;       // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr unsigned long kNotSameDevice = os::kErrorNotSameDevice;
+inline constexpr unsigned long kWriteFault = 29;        // ERROR_WRITE_FAULT
+inline constexpr unsigned long kReadFault = 30;         // ERROR_READ_FAULT
+inline constexpr unsigned long kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+inline constexpr unsigned long kFileExists = 80;        // ERROR_FILE_EXISTS
+inline constexpr unsigned long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+inline constexpr unsigned long kDiskFull = 112;         // ERROR_DISK_FULL
+inline constexpr unsigned long kNegativeSeek = os::kErrorNegativeSeek;
+inline constexpr unsigned long kAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
+inline constexpr unsigned long kNameTooLong = os::kErrorFilenameExcedRange;
+
 // One file of the store.  Bytes past `bytes` up to `length` read as
 // zeros (a sparse file: lengths of several GiB cost nothing).
 struct StoredFile {
