@@ -124,9 +124,17 @@ class StreamWriter {
     // it, for all the compiler knows, and it would go through memory.
     // The stage holds a whole take, so that it is drained once a take, not
     // tested after every code (a branch taken at no foreseeable code).
+    // Codes go in by groups of kGroup, joined first, so that the stage is
+    // stored once a group.
     Acc acc = acc_;
     std::uint32_t bits = bits_;
-    for (const std::uint16_t *code = codes_; code != end; ++code) pack(acc, bits, *code, width);
+    const std::uint16_t *code = codes_;
+    for (; end - code >= kGroup; code += kGroup) {
+      Acc group = code[0];
+      for (unsigned i = 1; i < kGroup; ++i) group = group << width | code[i];
+      pack(acc, bits, group, kGroup * width);
+    }
+    for (; code != end; ++code) pack(acc, bits, *code, width);
     acc_ = acc;
     bits_ = bits;
     if (bits_ >= kDrainAt) drain(bits_);
@@ -155,9 +163,14 @@ class StreamWriter {
 
  private:
   static constexpr std::uint32_t kDrainAt = 8 * (kWord + kDrain);
+  // Codes of up to 12 bits that one store of the stage takes with the up
+  // to 7 bits of the byte being filled before them: 2 in a 32-bit word, 4
+  // in a 64-bit one.
+  static constexpr unsigned kGroup = (8 * kWord - 7) / kMaxWidth;
 
-  // `code` at `width` bits (up to 12) into acc and the stage.
-  void pack(Acc &acc, std::uint32_t &bits, unsigned code, unsigned width) {
+  // `code` at `width` bits (up to 12, or a group of kGroup codes) into acc
+  // and the stage.
+  void pack(Acc &acc, std::uint32_t &bits, Acc code, unsigned width) {
     acc = acc << width | code;
     bits += width;
     // The last kWord bytes up to the one being filled: its bits at the top
