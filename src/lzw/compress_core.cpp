@@ -112,7 +112,7 @@ class StreamWriter {
   static constexpr unsigned kDrain = 32;
 
  public:
-  static constexpr unsigned kMaxTake = 64;  // codes a take() may pass
+  static constexpr unsigned kMaxTake = 128;  // codes a take() may pass
 
   StreamWriter(std::uint8_t *out, std::uint32_t room) : out_(out), room_(room) {}
   StreamWriter(const StreamWriter &) = delete;
@@ -204,7 +204,7 @@ class StreamWriter {
   Acc acc_ = 0;                     // the stream's last bits, the newest lowest
   std::uint32_t bits_ = 8 * kWord;  // the stream's bits staged, from stage_ + kWord
   // kWord bytes the first words reach back into, fewer than kDrain complete
-  // bytes left from the last drain, a take of up to 64 12-bit codes, the
+  // bytes left from the last drain, a take of up to kMaxTake 12-bit codes, the
   // byte being filled and the word after it.
   std::uint8_t stage_[kWord + kDrain + kMaxTake * 12 / 8 + 1 + kWord];
   std::uint16_t codes_[kMaxTake];
@@ -213,8 +213,6 @@ class StreamWriter {
 // The codes as a list, straight where the search writes them.
 class CodeList {
  public:
-  static constexpr unsigned kMaxTake = ~0u;
-
   explicit CodeList(std::uint16_t *at) : at_(at) {}
   std::uint16_t *codes() { return at_; }
   void take(std::uint16_t *end, unsigned /*width*/) { at_ = end; }
@@ -352,8 +350,10 @@ class Matcher {
  private:
   enum class Stop { kEnd, kBlock, kEvent, kRun };
 
-  // Blocks of input whose codes a take() passes at once.
-  static constexpr std::ptrdiff_t kBlock = Sink::kMaxTake < 64 ? Sink::kMaxTake : 64;
+  // Blocks of input whose codes a take() passes at once: the stream
+  // writer's take for both sinks (more would only make runs be looked for
+  // less often).
+  static constexpr std::ptrdiff_t kBlock = StreamWriter::kMaxTake;
 
   void search() {
     for (;;) {
