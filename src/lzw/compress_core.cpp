@@ -32,7 +32,7 @@
 #endif
 
 #include "lzw/fill_core.h"
-#include "lzw/stream.h"
+#include "lzw/stream_core.h"
 
 namespace qelvm::lzw {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "lzw/fill_core.h"
-#include "lzw/stream.h"
+#include "lzw/stream_core.h"
 #include "util/byteorder_core.h"
 
 namespace qelvm::lzw {

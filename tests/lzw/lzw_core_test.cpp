@@ -2,7 +2,7 @@
 // generations, the decoder's bounds, and round trips.
 #include <gtest/gtest.h>
 
-#include "lzw/stream.h"
+#include "lzw/stream_core.h"
 #include "lzw_test_util.h"
 #include "reference_compressor.h"
 
