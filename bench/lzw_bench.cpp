@@ -16,17 +16,20 @@
 //   2. libtiff through an in-memory TIFF
 //   3. The pass of the host program under Wine
 //   4. Rounds, table and main
-#include <sys/wait.h>
-#include <tiffio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <tiffio.h>
 
 #include "lzw/compress_core.h"
 #include "lzw/expand_core.h"
@@ -79,7 +82,7 @@ struct Ours {
                 static_cast<std::uint32_t>(chunk.size()), &length, &swapped);
       const VMError status = expandChunk(deDict.data(), chunk.data(), length, swapped,
                                          length + 1, plain.data(), kStrip);
-      if (check && (status != 0 || plain != strips[i])) return -1;
+      if (check && (status != VME_OK || plain != strips[i])) return -1;
     }
     return now() - t0;
   }

@@ -6,9 +6,10 @@
 //
 //   1. State record
 //   2. LzwCmOpen, LzwCmStrip, LzwCmClose
-#include <windows.h>
-
+#include <cstdint>
 #include <cstdlib>
+
+#include <windows.h>
 
 #include "lzw/compress_core.h"
 #include "qelvm32.h"
@@ -68,7 +69,7 @@ extern "C" VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength,
   }
   *state = s;
   *outputBlock = s->output;
-  return 0;
+  return VME_OK;
 }
 
 /* ===== LzwCmStrip (QELVM32.@36) ===== */
@@ -89,7 +90,7 @@ extern "C" VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const 
     status = compressStrip(dict, static_cast<const std::uint8_t *>(data), length, out,
                            state->capacity + 2u, &streamLength);
     GlobalUnlock(state->output);
-    if (status == 0) *compressedLength = streamLength;
+    if (status == VME_OK) *compressedLength = streamLength;
   }
   GlobalUnlock(state->dictionary);
   return status;
@@ -100,5 +101,5 @@ extern "C" VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const 
 // record.  Always 0.
 extern "C" VMError QELVMAPI LzwCmClose(LzwCmState *state) {
   if (state) freeState(state);
-  return 0;
+  return VME_OK;
 }

@@ -17,9 +17,9 @@
 //
 // A null out-parameter is the null record of the file manager's policy:
 // VME_NOSPEC, with nothing allocated.
-#include <windows.h>
-
 #include <cstdint>
+
+#include <windows.h>
 
 #include "lzw/expand_core.h"
 #include "qelvm32.h"
@@ -52,7 +52,7 @@ extern "C" VMError QELVMAPI LzwDeOpen(VMDWord n, VMHandle *dictionary, VMHandle 
   GlobalUnlock(dict);
   *dictionary = dict;
   *codes = code;
-  return 0;
+  return VME_OK;
 }
 
 namespace {
@@ -76,7 +76,7 @@ VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
   } else {
     std::uint32_t count = 0;
     status = readCodes(bytes, length, swapped, codeWords, codeRoom, &count);
-    if (status == 0) status = dict ? VME_LZWDATA : VME_NOLOCK;
+    if (status == VME_OK) status = dict ? VME_LZWDATA : VME_NOLOCK;
   }
   if (dict) GlobalUnlock(dictionary);
   return status;
@@ -111,5 +111,5 @@ extern "C" VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHan
 extern "C" VMError QELVMAPI LzwDeClose(VMHandle dictionary, VMHandle codes) {
   if (dictionary) GlobalFree(dictionary);
   if (codes) GlobalFree(codes);
-  return 0;
+  return VME_OK;
 }

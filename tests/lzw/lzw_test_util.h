@@ -34,7 +34,7 @@ inline Compressed compress(const Bytes &strip) {
   r.stream.assign(e + 2, 0xa5);
   std::fill(dict.begin(), dict.end(), 0xa5a5a5a5);
   r.status = compressStrip(dict.data(), strip.data(), n, r.stream.data(), e + 2, &r.length);
-  if (r.status == 0) r.stream.resize(r.length + (r.length & 1));
+  if (r.status == VME_OK) r.stream.resize(r.length + (r.length & 1));
   return r;
 }
 
@@ -58,7 +58,7 @@ inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t
   std::uint32_t length = 0, swapped = 0;
   r.status = swapChunk(r.block.data(), chunkBytes, static_cast<std::uint32_t>(r.block.size()),
                        &length, &swapped);
-  if (r.status == 0)
+  if (r.status == VME_OK)
     r.status = expandChunk(dict.data(), r.block.data(), length, swapped, codeRoom, r.out.data(),
                            capacity);
   return r;
