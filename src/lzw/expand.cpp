@@ -1,5 +1,6 @@
 // LZW decompressor exports: the dictionary and code blocks the host holds,
-// and the locks around the core (expand_core.h).
+// and the locks around the core (expand_core.h); each export's contract is
+// in qelvm32.h.
 //
 // Every block is locked first, which tells a live block from a dead handle
 // (VME_NOLOCK), and only then measured with GlobalSize, so that a chunk,
@@ -14,9 +15,6 @@
 // codes) still win over a dictionary that cannot be used, as when the codes
 // were read before the dictionary was taken: such a chunk is read through
 // to find them.
-//
-// A null out-parameter is the null record of the file manager's policy:
-// VME_NOSPEC, with nothing allocated.
 #include <cstdint>
 
 #include <windows.h>
@@ -27,10 +25,8 @@
 using namespace qelvm::lzw;
 
 /* ===== LzwDeOpen (QELVM32.@38) ===== */
-// The dictionary (16384 bytes) and a code block of 2n + 2 bytes.
-// VME_NOSPEC if an out-parameter is null, VME_NOMEM if a block cannot be
-// had, VME_NOLOCK if the dictionary cannot be locked to be set; on failure
-// nothing stays allocated and the out-parameters are untouched.
+// 2n + 2 in 64 bits: in 32 it would wrap to a block too small for n.  A
+// size above SIZE_MAX is VME_NOMEM without asking for it.
 extern "C" VMError QELVMAPI LzwDeOpen(VMDWord n, VMHandle *dictionary, VMHandle *codes) {
   if (!dictionary || !codes) return VME_NOSPEC;
   const std::uint64_t codeBytes = 2 * std::uint64_t{n} + 2;
@@ -85,9 +81,9 @@ VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
 }  // namespace
 
 /* ===== LzwDeChunk (QELVM32.@39) ===== */
-// Expands the chunk at the start of `chunk` into `output`; the chunk block
-// is left byte-swapped in pairs.  0, VME_NOLOCK, VME_LZWDATA (malformed, or
-// more than min(capacity, the output block's size) bytes), VME_LZWHEADER.
+// Locks the output, the chunk and the code block in turn (the dictionary in
+// expandLocked), each unlocked again on every path; capacity is cut to the
+// output block's size before anything is written.
 extern "C" VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHandle codes,
                                        VMHandle dictionary, VMDWord capacity, VMHandle output) {
   auto *out = static_cast<std::uint8_t *>(GlobalLock(output));
@@ -107,7 +103,6 @@ extern "C" VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHan
 }
 
 /* ===== LzwDeClose (QELVM32.@40) ===== */
-// Frees both blocks.  Always 0.
 extern "C" VMError QELVMAPI LzwDeClose(VMHandle dictionary, VMHandle codes) {
   if (dictionary) GlobalFree(dictionary);
   if (codes) GlobalFree(codes);
