@@ -71,7 +71,8 @@ int main(int argc, char **argv) {
           const Bytes &st = streams[k][i];
           std::memcpy(GlobalLock(chunk), st.data(), st.size());
           GlobalUnlock(chunk);
-          same &= LzwDeChunk(chunk, static_cast<VMDWord>(st.size()), codes, dict, kStrip, out) == VME_OK;
+          same &= LzwDeChunk(chunk, static_cast<VMDWord>(st.size()), codes, dict, kStrip, out) ==
+                  VME_OK;
         }
       }
       seconds = qelvm::bench::now() - t0;

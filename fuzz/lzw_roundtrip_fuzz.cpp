@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<std::uint8_t> out(n);
   std::uint32_t bytes = 0, swapped = 0;
   if (swapChunk(chunk.data(), length, length, &bytes, &swapped) != VME_OK ||
-      expandChunk(deDict.data(), chunk.data(), bytes, swapped, length + 1, out.data(), n) != VME_OK ||
+      expandChunk(deDict.data(), chunk.data(), bytes, swapped, length + 1, out.data(), n) !=
+          VME_OK ||
       (n && std::memcmp(out.data(), data, n) != 0))
     std::abort();
 

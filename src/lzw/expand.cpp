@@ -53,16 +53,18 @@ extern "C" VMError QELVMAPI LzwDeOpen(VMDWord n, VMHandle *dictionary, VMHandle 
 
 namespace {
 
-std::uint32_t bound32(SIZE_T n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n); }
+std::uint32_t bound32(SIZE_T n) {
+  return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n);
+}
 
 // With the output, chunk and code blocks locked: the swap, then the
 // dictionary and the expansion.
 VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
-                     std::uint16_t *codeWords, HGLOBAL codes, HGLOBAL dictionary,
-                     std::uint8_t *out, std::uint32_t capacity) {
+                     std::uint16_t *codeWords, HGLOBAL codes, HGLOBAL dictionary, std::uint8_t *out,
+                     std::uint32_t capacity) {
   std::uint32_t length = 0, swapped = 0;
-  if (const VMError status = swapChunk(bytes, chunkBytes, bound32(GlobalSize(chunk)), &length,
-                                       &swapped))
+  if (const VMError status =
+          swapChunk(bytes, chunkBytes, bound32(GlobalSize(chunk)), &length, &swapped))
     return status;
   const std::uint32_t codeRoom = bound32(GlobalSize(codes) / 2);
   auto *dict = static_cast<DeEntry *>(GlobalLock(dictionary));

@@ -24,7 +24,10 @@ struct StreamCase {
 const StreamCase kStreams[] = {
     {"empty", {}, {256, 257}, {0x80, 0x40, 0x40}},
     {"abc", {0x61, 0x62, 0x63}, {256, 97, 98, 99, 257}, {0x80, 0x18, 0x4C, 0x46, 0x38, 0x08}},
-    {"aaaa", {0x61, 0x61, 0x61, 0x61}, {256, 97, 258, 97, 257}, {0x80, 0x18, 0x60, 0x46, 0x18, 0x08}},
+    {"aaaa",
+     {0x61, 0x61, 0x61, 0x61},
+     {256, 97, 258, 97, 257},
+     {0x80, 0x18, 0x60, 0x46, 0x18, 0x08}},
     {"abababab",
      {0x61, 0x62, 0x61, 0x62, 0x61, 0x62, 0x61, 0x62},
      {256, 97, 98, 258, 260, 98, 257},
@@ -84,7 +87,8 @@ TEST(LzwStream, WidthsChangeAtThe255th767thAnd1791stCodeWhateverTheValues) {
   Bytes packed(8000, 0xa5);
   std::uint32_t length = 0;
   ASSERT_EQ(qelvm::lzw::packCodes(codes.data(), static_cast<std::uint32_t>(codes.size()),
-                                  packed.data(), 8000, &length), VME_OK);
+                                  packed.data(), 8000, &length),
+            VME_OK);
   const Bytes expected = writeStream(codes);
   ASSERT_EQ(length, expected.size());
   packed.resize(length);
@@ -98,7 +102,8 @@ TEST(LzwStream, WidthsChangeAtThe255th767thAnd1791stCodeWhateverTheValues) {
   Bytes chunk = expected;
   chunk.push_back(0);
   ASSERT_EQ(qelvm::lzw::unpackCodes(chunk.data(), length, static_cast<std::uint32_t>(chunk.size()),
-                                    back.data(), static_cast<std::uint32_t>(back.size()), &count), VME_OK);
+                                    back.data(), static_cast<std::uint32_t>(back.size()), &count),
+            VME_OK);
   back.resize(count);
   EXPECT_EQ(back, codes);
 }
@@ -135,9 +140,12 @@ TEST(LzwStream, ANewGenerationStartsRightAfterEntry4093) {
 // Size estimate
 
 TEST(LzwEstimate, ExamplesAndTheLimit) {
-  const struct { std::uint32_t n; std::uint64_t e; } cases[] = {
-      {0, 2},          {1, 5},          {3, 7},         {254, 289},
-      {3838, 5409},    {23309, 32766},  {23310, 32768}, {0xFFFFFFFFu, 6051058310ull},
+  const struct {
+    std::uint32_t n;
+    std::uint64_t e;
+  } cases[] = {
+      {0, 2},       {1, 5},         {3, 7},         {254, 289},
+      {3838, 5409}, {23309, 32766}, {23310, 32768}, {0xFFFFFFFFu, 6051058310ull},
   };
   for (const auto &c : cases) EXPECT_EQ(estimate(c.n), c.e) << c.n;
   std::uint64_t last = 0;
@@ -203,8 +211,7 @@ TEST(LzwExpand, MalformedChunksTable) {
       {"code above next", writeStream(withEnd({256, 97, 259})), VME_LZWDATA, 1},
       {"first code names no entry", writeStream(withEnd({256, 300, 97})), VME_LZWDATA, 1},
       // 4862 codes are the most a generation may hold (as in libtiff).
-      {"generation of 4863 codes", writeStream(withEnd(generation(4863, 65))), VME_LZWDATA,
-       4862},
+      {"generation of 4863 codes", writeStream(withEnd(generation(4863, 65))), VME_LZWDATA, 4862},
   };
   for (const auto &c : cases) {
     Expanded r = expand(c.chunk, 40000);
@@ -372,8 +379,8 @@ TEST(LzwExpand, AFailureKeepsExactlyTheWholeStringsBeforeIt) {
 
 TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
   Bytes abc{0x80, 0x18, 0x4C, 0x46, 0x38, 0x08};
-  EXPECT_EQ(expand(abc, 3, 6, 5).status, VME_OK);             // 5 codes fit exactly
-  EXPECT_EQ(expand(abc, 3, 6, 4).status, VME_LZWDATA);   // one too many
+  EXPECT_EQ(expand(abc, 3, 6, 5).status, VME_OK);       // 5 codes fit exactly
+  EXPECT_EQ(expand(abc, 3, 6, 4).status, VME_LZWDATA);  // one too many
   // chunkBytes beyond the block: refused before anything is swapped.
   Expanded beyond = expand(abc, 3, 7);
   EXPECT_EQ(beyond.status, VME_LZWDATA);
@@ -386,14 +393,19 @@ TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
 // Round trips
 
 TEST(LzwRoundTrip, EveryKindOfStripAtTheMaximumAndOddSizes) {
-  const struct { const char *name; Bytes data; } kinds[] = {
-      {"text", textBytes(23309)},   {"gray", grayBytes(23309)},
-      {"random", randomBytes(23309, 9)}, {"zeros", Bytes(23309, 0)},
+  const struct {
+    const char *name;
+    Bytes data;
+  } kinds[] = {
+      {"text", textBytes(23309)},
+      {"gray", grayBytes(23309)},
+      {"random", randomBytes(23309, 9)},
+      {"zeros", Bytes(23309, 0)},
   };
   for (const auto &k : kinds) {
-    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{255}, std::size_t{3837},
-                          std::size_t{3838}, std::size_t{4097}, std::size_t{12345},
-                          std::size_t{23309}}) {
+    for (std::size_t n :
+         {std::size_t{1}, std::size_t{2}, std::size_t{255}, std::size_t{3837}, std::size_t{3838},
+          std::size_t{4097}, std::size_t{12345}, std::size_t{23309}}) {
       Bytes strip(k.data.begin(), k.data.begin() + n);
       Compressed c = compress(strip);
       ASSERT_EQ(c.status, VME_OK) << k.name << n;
@@ -412,8 +424,8 @@ TEST(LzwCompress, StreamsMatchTheSiblingTreeReferenceByteForByte) {
                            Bytes(30000, 7)};
   std::uint32_t strips = 0;
   for (const Bytes &sample : samples) {
-    for (std::size_t n : {0, 1, 2, 3, 254, 255, 766, 767, 1790, 1791, 3836, 3837, 3838, 3839,
-                          7675, 7676, 12000, 23308, 23309}) {
+    for (std::size_t n : {0, 1, 2, 3, 254, 255, 766, 767, 1790, 1791, 3836, 3837, 3838, 3839, 7675,
+                          7676, 12000, 23308, 23309}) {
       for (std::size_t at = 0; at + n <= sample.size() && at < 30000; at += 4999) {
         const Bytes strip(sample.begin() + static_cast<std::ptrdiff_t>(at),
                           sample.begin() + static_cast<std::ptrdiff_t>(at + n));
@@ -470,7 +482,8 @@ TEST(LzwCompress, SameStripSameStreamWhateverCameBetween) {
     Bytes out(e + 2, 0xa5);
     std::uint32_t count = 0, length = 0;
     EXPECT_EQ(makeCodes(dict.data(), strip.data(), static_cast<std::uint32_t>(strip.size()),
-                        codes.data(), e, &count), VME_OK);
+                        codes.data(), e, &count),
+              VME_OK);
     EXPECT_EQ(packCodes(codes.data(), count, out.data(), e + 2, &length), VME_OK);
     out.resize(length);
     return out;

@@ -53,7 +53,7 @@ TEST(LzwCmOpen, AcceptsTheLargestStripAndRefusesOneMoreTouchingNothing) {
   EXPECT_EQ(out, reinterpret_cast<VMHandle>(0x5678));
 
   ASSERT_EQ(LzwCmOpen(&state, 23309, &out), VME_OK);
-  EXPECT_EQ(GlobalSize(out), 32766u + 2);   // E(23309) + 2
+  EXPECT_EQ(GlobalSize(out), 32766u + 2);  // E(23309) + 2
   EXPECT_EQ(GlobalLock(out) != nullptr, true);
   GlobalUnlock(out);
   EXPECT_EQ(GlobalFlags(out) & GMEM_LOCKCOUNT, 0u);  // unlocked between calls
@@ -64,15 +64,20 @@ TEST(LzwCmStrip, WritesTheStreamIntoTheOutputBlock) {
   LzwCmState *state = nullptr;
   VMHandle out = nullptr;
   ASSERT_EQ(LzwCmOpen(&state, 100, &out), VME_OK);
-  const struct { Bytes strip, stream; VMDWord length; } cases[] = {
+  const struct {
+    Bytes strip, stream;
+    VMDWord length;
+  } cases[] = {
       {{}, {0x80, 0x40, 0x40, 0x00}, 3},  // odd: a 0 byte follows
       {{0x61, 0x62, 0x63}, {0x80, 0x18, 0x4C, 0x46, 0x38, 0x08}, 6},
       {{0x61, 0x62, 0x61, 0x62, 0x61, 0x62, 0x61, 0x62},
-       {0x80, 0x18, 0x4C, 0x50, 0x28, 0x21, 0x8A, 0x02}, 8},
+       {0x80, 0x18, 0x4C, 0x50, 0x28, 0x21, 0x8A, 0x02},
+       8},
   };
   for (const auto &c : cases) {
     VMDWord length = 0xa5a5a5a5;
-    ASSERT_EQ(LzwCmStrip(state, static_cast<VMDWord>(c.strip.size()), c.strip.data(), &length), VME_OK);
+    ASSERT_EQ(LzwCmStrip(state, static_cast<VMDWord>(c.strip.size()), c.strip.data(), &length),
+              VME_OK);
     EXPECT_EQ(length, c.length);
     EXPECT_EQ(readBlock(out, c.stream.size()), c.stream);
   }
@@ -157,8 +162,14 @@ TEST(LzwDeChunk, CapacityExactOneShortAndAnOutputBlockSmallerThanCapacity) {
   LzwCmClose(state);
 
   Decoder d(length);
-  const struct { VMDWord capacity; std::size_t outSize; VMError status; } cases[] = {
-      {5000, 5000, VME_OK}, {4999, 5000, VME_LZWDATA}, {5000, 4000, VME_LZWDATA},
+  const struct {
+    VMDWord capacity;
+    std::size_t outSize;
+    VMError status;
+  } cases[] = {
+      {5000, 5000, VME_OK},
+      {4999, 5000, VME_LZWDATA},
+      {5000, 4000, VME_LZWDATA},
       {0xFFFFFFFFu, 5000, VME_OK},
   };
   for (const auto &c : cases) {
@@ -188,7 +199,9 @@ TEST(LzwCodec, StripsOfEveryKindRoundTripThroughTheExports) {
       // from a file would have it.
       Block chunk(readBlock(cmOut, length));
       Block out({}, n);
-      ASSERT_EQ(LzwDeChunk(chunk.h, length, d.codes, d.dict, static_cast<VMDWord>(n), out.h), VME_OK) << n;
+      ASSERT_EQ(LzwDeChunk(chunk.h, length, d.codes, d.dict, static_cast<VMDWord>(n), out.h),
+                VME_OK)
+          << n;
       EXPECT_EQ(out.read(n), strip) << n;
     }
   }

@@ -16,7 +16,7 @@ namespace lzwtest {
 struct Compressed {
   VMError status = 0xFFFF;
   Codes codes;
-  Bytes stream;      // the stream plus the 0 byte after an odd one
+  Bytes stream;  // the stream plus the 0 byte after an odd one
   std::uint32_t length = 0;
 };
 
@@ -42,8 +42,8 @@ inline Compressed compress(const Bytes &strip) {
 // block of exactly chunk.size() bytes unless room says more.
 struct Expanded {
   VMError status = 0xFFFF;
-  Bytes out;     // capacity bytes, 0xa5 where nothing was written
-  Bytes block;   // the chunk block afterwards
+  Bytes out;    // capacity bytes, 0xa5 where nothing was written
+  Bytes block;  // the chunk block afterwards
 };
 
 inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t chunkBytes,
@@ -59,8 +59,8 @@ inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t
   r.status = swapChunk(r.block.data(), chunkBytes, static_cast<std::uint32_t>(r.block.size()),
                        &length, &swapped);
   if (r.status == VME_OK)
-    r.status = expandChunk(dict.data(), r.block.data(), length, swapped, codeRoom, r.out.data(),
-                           capacity);
+    r.status =
+        expandChunk(dict.data(), r.block.data(), length, swapped, codeRoom, r.out.data(), capacity);
   return r;
 }
 

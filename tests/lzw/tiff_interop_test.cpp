@@ -87,12 +87,13 @@ TEST(TiffInterop, LibtiffStripsExpandWithOurDecompressor) {
   for (const Source &src : realFiles()) {
     ASSERT_GT(src.data.size(), 23309u) << src.name;
     for (std::uint32_t n : kStripSizes) {
-      const std::uint32_t rows =
-          std::min<std::uint32_t>(static_cast<std::uint32_t>(src.data.size() / n), kMaxStripsPerSize);
+      const std::uint32_t rows = std::min<std::uint32_t>(
+          static_cast<std::uint32_t>(src.data.size() / n), kMaxStripsPerSize);
       const std::string path = scratch.file("libtiff.tif");
       TIFF *out = openStrips(path, n, rows);
       for (std::uint32_t s = 0; s < rows; ++s)
-        ASSERT_GE(TIFFWriteEncodedStrip(out, s, const_cast<std::uint8_t *>(&src.data[s * n]), n), 0);
+        ASSERT_GE(TIFFWriteEncodedStrip(out, s, const_cast<std::uint8_t *>(&src.data[s * n]), n),
+                  0);
       TIFFClose(out);
 
       TIFF *in = TIFFOpen(path.c_str(), "r");
@@ -117,8 +118,8 @@ TEST(TiffInterop, OurStreamsDecodeWithLibtiff) {
   Scratch scratch;
   for (const Source &src : realFiles()) {
     for (std::uint32_t n : kStripSizes) {
-      const std::uint32_t rows =
-          std::min<std::uint32_t>(static_cast<std::uint32_t>(src.data.size() / n), kMaxStripsPerSize);
+      const std::uint32_t rows = std::min<std::uint32_t>(
+          static_cast<std::uint32_t>(src.data.size() / n), kMaxStripsPerSize);
       const std::string path = scratch.file("ours.tif");
       TIFF *out = openStrips(path, n, rows);
       for (std::uint32_t s = 0; s < rows; ++s) {
