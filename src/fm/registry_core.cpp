@@ -8,7 +8,7 @@
 //   2. The dispatcher and the direct lookup
 //   3. Lending buffering records
 //   4. Installing and uninstalling (FMInstall, FMUninstall)
-//   5. Specifications of installed file systems (FMCreateSpec)
+//   5. FileSpecs of installed file systems (FMCreateSpec)
 #include "fm/registry_core.h"
 
 #include <cstring>
@@ -285,7 +285,7 @@ void fmUninstall(VMShort fsId) {
   }
 }
 
-// ---- 5. Specifications of installed file systems ------------------------------
+// ---- 5. FileSpecs of installed file systems -----------------------------------
 
 VMError fmCreateSpec(FileSpec *spec, VMShort fsId, VMDWord tag, const char *name,
                      const void *slots) {

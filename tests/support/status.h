@@ -8,6 +8,9 @@
 //                                  known exactly
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
@@ -28,14 +31,22 @@ inline bool isStatusWord(VMError s) {
   return false;
 }
 
+// "0x4014": each << of an AssertionResult formats into a stream of its own,
+// so a std::hex there would not reach the value after it.
+inline std::string hexWord(VMError s) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(s));
+  return text;
+}
+
 inline ::testing::AssertionResult statusIs(const char *callText, const char *expectedText,
                                            VMError actual, VMError expected) {
   if (!isStatusWord(actual))
-    return ::testing::AssertionFailure() << callText << " gave 0x" << std::hex << actual
-                                         << ", which is no status word of the library";
+    return ::testing::AssertionFailure()
+           << callText << " gave " << hexWord(actual) << ", which is no status word of the library";
   if (actual != expected)
-    return ::testing::AssertionFailure() << callText << " gave 0x" << std::hex << actual << ", "
-                                         << expectedText << " is 0x" << expected;
+    return ::testing::AssertionFailure() << callText << " gave " << hexWord(actual) << ", "
+                                         << expectedText << " is " << hexWord(expected);
   return ::testing::AssertionSuccess();
 }
 
