@@ -16,17 +16,20 @@
 //   2. libtiff through an in-memory TIFF
 //   3. The pass of the host program under Wine
 //   4. Rounds, table and main
-#include <sys/wait.h>
-#include <tiffio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <tiffio.h>
 
 #include "lzw/compress_core.h"
 #include "lzw/expand_core.h"
@@ -39,8 +42,7 @@ using qelvmbench::Bytes;
 using qelvmbench::kStrip;
 
 double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // ---------------------------------------------------------------------------
@@ -77,9 +79,9 @@ struct Ours {
       std::uint32_t length = 0, swapped = 0;
       swapChunk(chunk.data(), static_cast<std::uint32_t>(st.size()),
                 static_cast<std::uint32_t>(chunk.size()), &length, &swapped);
-      const VMError status = expandChunk(deDict.data(), chunk.data(), length, swapped,
-                                         length + 1, plain.data(), kStrip);
-      if (check && (status != 0 || plain != strips[i])) return -1;
+      const VMError status = expandChunk(deDict.data(), chunk.data(), length, swapped, length + 1,
+                                         plain.data(), kStrip);
+      if (check && (status != VME_OK || plain != strips[i])) return -1;
     }
     return now() - t0;
   }
@@ -103,7 +105,8 @@ tmsize_t memRead(thandle_t h, void *buf, tmsize_t n) {
 }
 tmsize_t memWrite(thandle_t h, void *buf, tmsize_t n) {
   auto *f = static_cast<MemFile *>(h);
-  if (f->pos + static_cast<toff_t>(n) > f->data.size()) f->data.resize(f->pos + static_cast<toff_t>(n));
+  if (f->pos + static_cast<toff_t>(n) > f->data.size())
+    f->data.resize(f->pos + static_cast<toff_t>(n));
   std::memcpy(f->data.data() + f->pos, buf, static_cast<std::size_t>(n));
   f->pos += static_cast<toff_t>(n);
   return n;
@@ -164,7 +167,8 @@ struct Libtiff {
   double expand(const std::vector<Bytes> &strips, bool check) {
     const double t0 = now();
     for (std::size_t i = 0; i < strips.size(); ++i) {
-      const tmsize_t got = TIFFReadEncodedStrip(reader, static_cast<std::uint32_t>(i), plain.data(), kStrip);
+      const tmsize_t got =
+          TIFFReadEncodedStrip(reader, static_cast<std::uint32_t>(i), plain.data(), kStrip);
       if (check && (got != static_cast<tmsize_t>(kStrip) || plain != strips[i])) return -1;
     }
     return now() - t0;
@@ -228,7 +232,8 @@ double median(std::vector<double> v) {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: lzw_bench DATA_DIR [--rounds N] [--wine COMMAND] [--label TEXT]\n");
+    std::fprintf(stderr,
+                 "usage: lzw_bench DATA_DIR [--rounds N] [--wine COMMAND] [--label TEXT]\n");
     return 2;
   }
   int rounds = 9;

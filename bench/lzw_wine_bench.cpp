@@ -7,12 +7,13 @@
 // back exactly.  "q" ends.
 //
 //   lzw_wine_bench.exe DATA_DIR
-#include <windows.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "qelvm32.h"
 #include "strips.h"
@@ -35,7 +36,8 @@ int main(int argc, char **argv) {
   const auto kinds = qelvmbench::kinds(argv[1]);
   LzwCmState *cm = nullptr;
   VMHandle cmOut = nullptr, dict = nullptr, codes = nullptr;
-  if (LzwCmOpen(&cm, kStrip, &cmOut) || LzwDeOpen(32767, &dict, &codes)) return 1;
+  if (LzwCmOpen(&cm, kStrip, &cmOut) != VME_OK || LzwDeOpen(32767, &dict, &codes) != VME_OK)
+    return 1;
   HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, 32768);
   HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE, kStrip);
 
@@ -51,7 +53,7 @@ int main(int argc, char **argv) {
       if (streams[k].empty()) {
         for (const Bytes &s : strips) {
           VMDWord length = 0;
-          if (LzwCmStrip(cm, kStrip, s.data(), &length)) return 1;
+          if (LzwCmStrip(cm, kStrip, s.data(), &length) != VME_OK) return 1;
           const auto *p = static_cast<const std::uint8_t *>(GlobalLock(cmOut));
           streams[k].emplace_back(p, p + length);
           GlobalUnlock(cmOut);
@@ -62,14 +64,15 @@ int main(int argc, char **argv) {
       if (what == 'c') {
         for (const Bytes &s : strips) {
           VMDWord length = 0;
-          same &= LzwCmStrip(cm, kStrip, s.data(), &length) == 0;
+          same &= LzwCmStrip(cm, kStrip, s.data(), &length) == VME_OK;
         }
       } else {
         for (std::size_t i = 0; i < strips.size(); ++i) {
           const Bytes &st = streams[k][i];
           std::memcpy(GlobalLock(chunk), st.data(), st.size());
           GlobalUnlock(chunk);
-          same &= LzwDeChunk(chunk, static_cast<VMDWord>(st.size()), codes, dict, kStrip, out) == 0;
+          same &= LzwDeChunk(chunk, static_cast<VMDWord>(st.size()), codes, dict, kStrip, out) ==
+                  VME_OK;
         }
       }
       seconds = qelvm::bench::now() - t0;

@@ -42,18 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // accepts expands or fails with VME_LZWDATA.
   std::vector<std::uint8_t> copy = chunk;
   std::uint32_t n = 0, swapped = 0;
-  VMError status = swapChunk(chunk.data(), chunkBytes, static_cast<std::uint32_t>(chunk.size()),
-                             &n, &swapped);
-  if (status == 0)
+  VMError status =
+      swapChunk(chunk.data(), chunkBytes, static_cast<std::uint32_t>(chunk.size()), &n, &swapped);
+  if (status == VME_OK)
     status = expandChunk(dict.data(), chunk.data(), n, swapped, room, out.data(), capacity);
   std::vector<std::uint16_t> codes(room);
   std::uint32_t count = 0;
-  const VMError listed = unpackCodes(copy.data(), chunkBytes,
-                                     static_cast<std::uint32_t>(copy.size()), codes.data(), room,
-                                     &count);
+  const VMError listed = unpackCodes(
+      copy.data(), chunkBytes, static_cast<std::uint32_t>(copy.size()), codes.data(), room, &count);
   if (copy != chunk) std::abort();  // both left the block swapped alike
-  if (listed != 0 && status != listed) std::abort();
-  if (listed == 0 && (count == 0 || count > room || codes[count - 1] != 257)) std::abort();
-  if (status != 0 && status != VME_LZWDATA && status != VME_LZWHEADER) std::abort();
+  if (listed != VME_OK && status != listed) std::abort();
+  if (listed == VME_OK && (count == 0 || count > room || codes[count - 1] != 257)) std::abort();
+  if (status != VME_OK && status != VME_LZWDATA && status != VME_LZWHEADER) std::abort();
   return 0;
 }

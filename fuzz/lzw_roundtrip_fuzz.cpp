@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   static std::vector<DictSlot> cmDict(kDictSlots);
   std::vector<std::uint8_t> stream(e + 2);
   std::uint32_t length = 0;
-  if (compressStrip(cmDict.data(), data, n, stream.data(), e + 2, &length) != 0) std::abort();
+  if (compressStrip(cmDict.data(), data, n, stream.data(), e + 2, &length) != VME_OK) std::abort();
   if (length > estimate(n) + 2 || (length & 1 && stream[length] != 0)) std::abort();
 
   // The same stream from the list of codes.
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::uint32_t count = 0;
   std::vector<std::uint8_t> packed(e + 2);
   std::uint32_t packedLength = 0;
-  if (makeCodes(cmDict.data(), data, n, codes.data(), e, &count) != 0 ||
-      packCodes(codes.data(), count, packed.data(), e + 2, &packedLength) != 0 ||
+  if (makeCodes(cmDict.data(), data, n, codes.data(), e, &count) != VME_OK ||
+      packCodes(codes.data(), count, packed.data(), e + 2, &packedLength) != VME_OK ||
       packedLength != length || std::memcmp(packed.data(), stream.data(), length + (length & 1)))
     std::abort();
 
@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   initDictionary(deDict.data());
   std::vector<std::uint8_t> out(n);
   std::uint32_t bytes = 0, swapped = 0;
-  if (swapChunk(chunk.data(), length, length, &bytes, &swapped) != 0 ||
-      expandChunk(deDict.data(), chunk.data(), bytes, swapped, length + 1, out.data(), n) != 0 ||
+  if (swapChunk(chunk.data(), length, length, &bytes, &swapped) != VME_OK ||
+      expandChunk(deDict.data(), chunk.data(), bytes, swapped, length + 1, out.data(), n) !=
+          VME_OK ||
       (n && std::memcmp(out.data(), data, n) != 0))
     std::abort();
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint32_t shortRoom = n - 1 - (n > 1 ? data[0] % (n < 64 ? n : 64) : 0);
     std::memcpy(chunk.data(), stream.data(), length);
     std::vector<std::uint8_t> cut(shortRoom, 0xa5);
-    if (swapChunk(chunk.data(), length, length, &bytes, &swapped) != 0 ||
+    if (swapChunk(chunk.data(), length, length, &bytes, &swapped) != VME_OK ||
         expandChunk(deDict.data(), chunk.data(), bytes, swapped, length + 1, cut.data(),
                     shortRoom) != VME_LZWDATA)
       std::abort();

@@ -2,40 +2,17 @@
 # The C and C++ sources that follow .clang-format keep following it.
 #   sh scripts/format.sh         checks; exits 1 and names each file that differs
 #   sh scripts/format.sh --fix   formats those files in place
-# FORMATTED lists the folders (and single files) whose every C/C++ file is
-# formatted; it grows until it is the whole tree (CONTRIBUTING.md says what
-# is left).  The public header keeps its hand-aligned tables and is not in it.
+# FORMATTED lists the folders whose every C/C++ file is formatted: all of
+# them but include/, whose public header keeps its hand-aligned tables.
 set -eu
 cd "$(dirname "$0")/.."
 
 FORMATTED="
-src/frame
-src/util
-src/lang
-src/fs
-src/fm
-src/lzw/compress_core.cpp
-src/lzw/expand_core.cpp
-src/lzw/fill_core.h
-tests/fm
-tests/reliability
-tests/frame
-tests/util
-tests/lang
-tests/fs
-tests/tool
-tests/package
-tests/kit
-tests/support
-tools/qelvm
-tools/xp
-bench/fm_buffer_bench.cpp
-bench/fm_copy_bench.cpp
-bench/timing_win.h
-fuzz/format_fuzz.cpp
-fuzz/langname_fuzz.cpp
-fuzz/pathcore_fuzz.cpp
-fuzz/regscript_fuzz.cpp
+src
+tests
+tools
+fuzz
+bench
 docs/examples
 "
 

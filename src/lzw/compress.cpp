@@ -1,14 +1,13 @@
 // LZW compressor exports: the state record, its three movable blocks and the
-// locks around the core (compress_core.h).
-//
-// A null state or out-parameter is the null record of the file manager's
-// policy: VME_NOSPEC, checked before anything is allocated or written.
+// locks around the core (compress_core.h); each export's contract is in
+// qelvm32.h.
 //
 //   1. State record
 //   2. LzwCmOpen, LzwCmStrip, LzwCmClose
-#include <windows.h>
-
+#include <cstdint>
 #include <cstdlib>
+
+#include <windows.h>
 
 #include "lzw/compress_core.h"
 #include "qelvm32.h"
@@ -41,12 +40,12 @@ void freeState(LzwCmState *state) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// 2. Exports
+// 2. LzwCmOpen, LzwCmStrip, LzwCmClose
 
 /* ===== LzwCmOpen (QELVM32.@35) ===== */
-// VME_NOSPEC (null state or outputBlock), VME_NOMEM (record or block),
-// VME_LZWLIMIT (maxLength above 23309); on any failure nothing stays
-// allocated and the out-parameters are untouched.
+// kMaxEstimate keeps the capacity within a VMWord.  Each block is asked for
+// only once the one before it was had, so that freeState() undoes whatever
+// part of the state a failure leaves.
 extern "C" VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength,
                                       VMHandle *outputBlock) {
   if (!state || !outputBlock) return VME_NOSPEC;
@@ -68,14 +67,14 @@ extern "C" VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength,
   }
   *state = s;
   *outputBlock = s->output;
-  return 0;
+  return VME_OK;
 }
 
 /* ===== LzwCmStrip (QELVM32.@36) ===== */
-// VME_NOSPEC for a null state or compressedLength, or null data with a
-// length; VME_LZWLIMIT for a strip longer than the state's maximum (nothing
-// written) or a limit of the core; VME_NOLOCK if a block cannot be locked.
-// compressedLength is written only on success.
+// The core packs the codes into the output block as it finds them, so the
+// codes block is not locked.  The block's capacity + 2 bytes hold the
+// stream of any strip within maxLength: the core's own VME_LZWLIMIT does
+// not come from here.
 extern "C" VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const void *data,
                                        VMDWord *compressedLength) {
   if (!state || !compressedLength || (!data && length != 0)) return VME_NOSPEC;
@@ -89,16 +88,14 @@ extern "C" VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const 
     status = compressStrip(dict, static_cast<const std::uint8_t *>(data), length, out,
                            state->capacity + 2u, &streamLength);
     GlobalUnlock(state->output);
-    if (status == 0) *compressedLength = streamLength;
+    if (status == VME_OK) *compressedLength = streamLength;
   }
   GlobalUnlock(state->dictionary);
   return status;
 }
 
 /* ===== LzwCmClose (QELVM32.@37) ===== */
-// Frees the three blocks (the output block's handle dies with them) and the
-// record.  Always 0.
 extern "C" VMError QELVMAPI LzwCmClose(LzwCmState *state) {
   if (state) freeState(state);
-  return 0;
+  return VME_OK;
 }

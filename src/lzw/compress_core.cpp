@@ -32,7 +32,7 @@
 #endif
 
 #include "lzw/fill_core.h"
-#include "lzw/stream.h"
+#include "lzw/stream_core.h"
 
 namespace qelvm::lzw {
 
@@ -588,7 +588,7 @@ VMError compressStrip(DictSlot *dict, const std::uint8_t *data, std::uint32_t le
                       std::uint8_t *out, std::uint32_t outRoom, std::uint32_t *streamLength) {
   StreamWriter writer(out, outRoom);
   Matcher(dict, data, length, writer).run();
-  return writer.finish(streamLength) ? 0 : VME_LZWLIMIT;
+  return writer.finish(streamLength) ? VME_OK : VME_LZWLIMIT;
 }
 
 VMError makeCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length,
@@ -597,7 +597,7 @@ VMError makeCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length
   CodeList list(codes);
   Matcher(dict, data, length, list).run();
   *count = static_cast<std::uint32_t>(list.codes() - codes);
-  return 0;
+  return VME_OK;
 }
 
 VMError packCodes(const std::uint16_t *codes, std::uint32_t count, std::uint8_t *out,
@@ -617,7 +617,7 @@ VMError packCodes(const std::uint16_t *codes, std::uint32_t count, std::uint8_t 
     if (width.width > kMaxWidth) return VME_LZWLIMIT;
     writer.put(kEndCode, width.width);
   }
-  return writer.finish(streamLength) ? 0 : VME_LZWLIMIT;
+  return writer.finish(streamLength) ? VME_OK : VME_LZWLIMIT;
 }
 
 }  // namespace qelvm::lzw

@@ -51,9 +51,9 @@ VMError makeCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length
 
 // Packs codes[0 .. count), up to the end code (written in any case), into
 // out at the widths of the format; a stream of odd length is followed by a
-// 0 byte.  VME_LZWLIMIT if a code would need
-// more than 12 bits, the bytes do not fit in outRoom or the stream would
-// pass 65535 bytes; out is then undefined.
+// 0 byte.  VME_LZWLIMIT if a code would need more than 12 bits, the bytes do
+// not fit in outRoom or the stream would pass 65535 bytes; out is then
+// undefined.
 VMError packCodes(const std::uint16_t *codes, std::uint32_t count, std::uint8_t *out,
                   std::uint32_t outRoom, std::uint32_t *streamLength);
 

@@ -1,5 +1,6 @@
 // LZW decompressor exports: the dictionary and code blocks the host holds,
-// and the locks around the core (expand_core.h).
+// and the locks around the core (expand_core.h); each export's contract is
+// in qelvm32.h.
 //
 // Every block is locked first, which tells a live block from a dead handle
 // (VME_NOLOCK), and only then measured with GlobalSize, so that a chunk,
@@ -14,12 +15,9 @@
 // codes) still win over a dictionary that cannot be used, as when the codes
 // were read before the dictionary was taken: such a chunk is read through
 // to find them.
-//
-// A null out-parameter is the null record of the file manager's policy:
-// VME_NOSPEC, with nothing allocated.
-#include <windows.h>
-
 #include <cstdint>
+
+#include <windows.h>
 
 #include "lzw/expand_core.h"
 #include "qelvm32.h"
@@ -27,10 +25,8 @@
 using namespace qelvm::lzw;
 
 /* ===== LzwDeOpen (QELVM32.@38) ===== */
-// The dictionary (16384 bytes) and a code block of 2n + 2 bytes.
-// VME_NOSPEC if an out-parameter is null, VME_NOMEM if a block cannot be
-// had, VME_NOLOCK if the dictionary cannot be locked to be set; on failure
-// nothing stays allocated and the out-parameters are untouched.
+// 2n + 2 in 64 bits: in 32 it would wrap to a block too small for n.  A
+// size above SIZE_MAX is VME_NOMEM without asking for it.
 extern "C" VMError QELVMAPI LzwDeOpen(VMDWord n, VMHandle *dictionary, VMHandle *codes) {
   if (!dictionary || !codes) return VME_NOSPEC;
   const std::uint64_t codeBytes = 2 * std::uint64_t{n} + 2;
@@ -52,21 +48,23 @@ extern "C" VMError QELVMAPI LzwDeOpen(VMDWord n, VMHandle *dictionary, VMHandle 
   GlobalUnlock(dict);
   *dictionary = dict;
   *codes = code;
-  return 0;
+  return VME_OK;
 }
 
 namespace {
 
-std::uint32_t bound32(SIZE_T n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n); }
+std::uint32_t bound32(SIZE_T n) {
+  return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n);
+}
 
 // With the output, chunk and code blocks locked: the swap, then the
 // dictionary and the expansion.
 VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
-                     std::uint16_t *codeWords, HGLOBAL codes, HGLOBAL dictionary,
-                     std::uint8_t *out, std::uint32_t capacity) {
+                     std::uint16_t *codeWords, HGLOBAL codes, HGLOBAL dictionary, std::uint8_t *out,
+                     std::uint32_t capacity) {
   std::uint32_t length = 0, swapped = 0;
-  if (const VMError status = swapChunk(bytes, chunkBytes, bound32(GlobalSize(chunk)), &length,
-                                       &swapped))
+  if (const VMError status =
+          swapChunk(bytes, chunkBytes, bound32(GlobalSize(chunk)), &length, &swapped))
     return status;
   const std::uint32_t codeRoom = bound32(GlobalSize(codes) / 2);
   auto *dict = static_cast<DeEntry *>(GlobalLock(dictionary));
@@ -76,7 +74,7 @@ VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
   } else {
     std::uint32_t count = 0;
     status = readCodes(bytes, length, swapped, codeWords, codeRoom, &count);
-    if (status == 0) status = dict ? VME_LZWDATA : VME_NOLOCK;
+    if (status == VME_OK) status = dict ? VME_LZWDATA : VME_NOLOCK;
   }
   if (dict) GlobalUnlock(dictionary);
   return status;
@@ -85,9 +83,9 @@ VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
 }  // namespace
 
 /* ===== LzwDeChunk (QELVM32.@39) ===== */
-// Expands the chunk at the start of `chunk` into `output`; the chunk block
-// is left byte-swapped in pairs.  0, VME_NOLOCK, VME_LZWDATA (malformed, or
-// more than min(capacity, the output block's size) bytes), VME_LZWHEADER.
+// Locks the output, the chunk and the code block in turn (the dictionary in
+// expandLocked), each unlocked again on every path; capacity is cut to the
+// output block's size before anything is written.
 extern "C" VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHandle codes,
                                        VMHandle dictionary, VMDWord capacity, VMHandle output) {
   auto *out = static_cast<std::uint8_t *>(GlobalLock(output));
@@ -107,9 +105,8 @@ extern "C" VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHan
 }
 
 /* ===== LzwDeClose (QELVM32.@40) ===== */
-// Frees both blocks.  Always 0.
 extern "C" VMError QELVMAPI LzwDeClose(VMHandle dictionary, VMHandle codes) {
   if (dictionary) GlobalFree(dictionary);
   if (codes) GlobalFree(codes);
-  return 0;
+  return VME_OK;
 }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "lzw/fill_core.h"
-#include "lzw/stream.h"
+#include "lzw/stream_core.h"
 #include "util/byteorder_core.h"
 
 namespace qelvm::lzw {
@@ -33,7 +33,7 @@ VMError swapChunk(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t b
   swapBytes16(chunk, chunk, pairs);
   *length = n;
   *swapped = pairs;
-  return 0;
+  return VME_OK;
 }
 
 namespace {
@@ -621,7 +621,7 @@ class Expander {
     return false;
   }
   bool done(VMError &status) {
-    status = 0;
+    status = VME_OK;
     return false;
   }
 
@@ -677,7 +677,7 @@ VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t
     }
   }
   *count = n;
-  return 0;
+  return VME_OK;
 }
 
 VMError unpackCodes(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,

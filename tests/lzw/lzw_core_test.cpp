@@ -2,7 +2,7 @@
 // generations, the decoder's bounds, and round trips.
 #include <gtest/gtest.h>
 
-#include "lzw/stream.h"
+#include "lzw/stream_core.h"
 #include "lzw_test_util.h"
 #include "reference_compressor.h"
 
@@ -24,7 +24,10 @@ struct StreamCase {
 const StreamCase kStreams[] = {
     {"empty", {}, {256, 257}, {0x80, 0x40, 0x40}},
     {"abc", {0x61, 0x62, 0x63}, {256, 97, 98, 99, 257}, {0x80, 0x18, 0x4C, 0x46, 0x38, 0x08}},
-    {"aaaa", {0x61, 0x61, 0x61, 0x61}, {256, 97, 258, 97, 257}, {0x80, 0x18, 0x60, 0x46, 0x18, 0x08}},
+    {"aaaa",
+     {0x61, 0x61, 0x61, 0x61},
+     {256, 97, 258, 97, 257},
+     {0x80, 0x18, 0x60, 0x46, 0x18, 0x08}},
     {"abababab",
      {0x61, 0x62, 0x61, 0x62, 0x61, 0x62, 0x61, 0x62},
      {256, 97, 98, 258, 260, 98, 257},
@@ -34,7 +37,7 @@ const StreamCase kStreams[] = {
 TEST(LzwStream, CompressorWritesTheCodesAndBytesOfTheExamples) {
   for (const StreamCase &c : kStreams) {
     Compressed r = compress(c.strip);
-    ASSERT_EQ(r.status, 0) << c.name;
+    ASSERT_EQ(r.status, VME_OK) << c.name;
     EXPECT_EQ(r.codes, c.codes) << c.name;
     EXPECT_EQ(r.length, c.stream.size()) << c.name;
     Bytes expected = c.stream;
@@ -48,23 +51,23 @@ TEST(LzwStream, DecompressorExpandsTheExamples) {
   for (const StreamCase &c : kStreams) {
     const std::uint32_t cap = static_cast<std::uint32_t>(c.strip.size());
     Expanded r = expand(c.stream, cap);
-    ASSERT_EQ(r.status, 0) << c.name;
+    ASSERT_EQ(r.status, VME_OK) << c.name;
     EXPECT_EQ(r.out, c.strip) << c.name;
   }
 }
 
 TEST(LzwStream, ChunkBlockIsLeftSwappedInPairsOddLengthIncludingTheByteAfter) {
   Expanded even = expand({0x80, 0x18, 0x4C, 0x46, 0x38, 0x08}, 3);
-  ASSERT_EQ(even.status, 0);
+  ASSERT_EQ(even.status, VME_OK);
   EXPECT_EQ(even.block, (Bytes{0x18, 0x80, 0x46, 0x4C, 0x08, 0x38}));
 
   Expanded odd = expand({0x80, 0x40, 0x40, 0x77}, 0, 3);  // block holds a byte after
-  ASSERT_EQ(odd.status, 0);
+  ASSERT_EQ(odd.status, VME_OK);
   EXPECT_EQ(odd.block, (Bytes{0x40, 0x80, 0x77, 0x40}));
 
   // An odd chunk that ends its block: the last byte has no partner and stays.
   Expanded tight = expand({0x80, 0x40, 0x40}, 0);
-  ASSERT_EQ(tight.status, 0);
+  ASSERT_EQ(tight.status, VME_OK);
   EXPECT_EQ(tight.block, (Bytes{0x40, 0x80, 0x40}));
 }
 
@@ -84,7 +87,8 @@ TEST(LzwStream, WidthsChangeAtThe255th767thAnd1791stCodeWhateverTheValues) {
   Bytes packed(8000, 0xa5);
   std::uint32_t length = 0;
   ASSERT_EQ(qelvm::lzw::packCodes(codes.data(), static_cast<std::uint32_t>(codes.size()),
-                                  packed.data(), 8000, &length), 0);
+                                  packed.data(), 8000, &length),
+            VME_OK);
   const Bytes expected = writeStream(codes);
   ASSERT_EQ(length, expected.size());
   packed.resize(length);
@@ -98,7 +102,8 @@ TEST(LzwStream, WidthsChangeAtThe255th767thAnd1791stCodeWhateverTheValues) {
   Bytes chunk = expected;
   chunk.push_back(0);
   ASSERT_EQ(qelvm::lzw::unpackCodes(chunk.data(), length, static_cast<std::uint32_t>(chunk.size()),
-                                    back.data(), static_cast<std::uint32_t>(back.size()), &count), 0);
+                                    back.data(), static_cast<std::uint32_t>(back.size()), &count),
+            VME_OK);
   back.resize(count);
   EXPECT_EQ(back, codes);
 }
@@ -106,7 +111,7 @@ TEST(LzwStream, WidthsChangeAtThe255th767thAnd1791stCodeWhateverTheValues) {
 TEST(LzwStream, ANewGenerationStartsRightAfterEntry4093) {
   const Bytes strip = randomBytes(20000, 1);
   Compressed r = compress(strip);
-  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.status, VME_OK);
   // Codes 1 .. 3836 of the generation define 258 .. 4093; the 3837th is the
   // byte that was not matched, the 3838th the clear code.
   ASSERT_GT(r.codes.size(), 3840u);
@@ -121,7 +126,7 @@ TEST(LzwStream, ANewGenerationStartsRightAfterEntry4093) {
   Bytes headStream = writeStream(head);
   headStream.push_back(0);
   Expanded prefix = expand(headStream, 20000, static_cast<std::uint32_t>(headStream.size() - 1));
-  ASSERT_EQ(prefix.status, 0);
+  ASSERT_EQ(prefix.status, VME_OK);
   std::size_t used = 0;
   while (used < prefix.out.size() && prefix.out[used] == strip[used]) ++used;
   EXPECT_EQ(r.codes[3837], strip[used]);
@@ -135,9 +140,12 @@ TEST(LzwStream, ANewGenerationStartsRightAfterEntry4093) {
 // Size estimate
 
 TEST(LzwEstimate, ExamplesAndTheLimit) {
-  const struct { std::uint32_t n; std::uint64_t e; } cases[] = {
-      {0, 2},          {1, 5},          {3, 7},         {254, 289},
-      {3838, 5409},    {23309, 32766},  {23310, 32768}, {0xFFFFFFFFu, 6051058310ull},
+  const struct {
+    std::uint32_t n;
+    std::uint64_t e;
+  } cases[] = {
+      {0, 2},       {1, 5},         {3, 7},         {254, 289},
+      {3838, 5409}, {23309, 32766}, {23310, 32768}, {0xFFFFFFFFu, 6051058310ull},
   };
   for (const auto &c : cases) EXPECT_EQ(estimate(c.n), c.e) << c.n;
   std::uint64_t last = 0;
@@ -203,8 +211,7 @@ TEST(LzwExpand, MalformedChunksTable) {
       {"code above next", writeStream(withEnd({256, 97, 259})), VME_LZWDATA, 1},
       {"first code names no entry", writeStream(withEnd({256, 300, 97})), VME_LZWDATA, 1},
       // 4862 codes are the most a generation may hold (as in libtiff).
-      {"generation of 4863 codes", writeStream(withEnd(generation(4863, 65))), VME_LZWDATA,
-       4862},
+      {"generation of 4863 codes", writeStream(withEnd(generation(4863, 65))), VME_LZWDATA, 4862},
   };
   for (const auto &c : cases) {
     Expanded r = expand(c.chunk, 40000);
@@ -235,7 +242,7 @@ TEST(LzwExpand, AcceptedOddities) {
   };
   for (const auto &c : cases) {
     Expanded r = expand(writeStream(c.codes), static_cast<std::uint32_t>(c.out.size()));
-    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.status, VME_OK) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
   }
 }
@@ -257,7 +264,7 @@ TEST(LzwExpand, GenerationsGoOnAt12BitsAsOtherEncodersWriteThem) {
     }
     for (std::uint16_t v : {256, 66, 258, 67, 257}) codes.push_back(v);  // 9 bits again
     Expanded r = expand(writeStream(codes), static_cast<std::uint32_t>(bytes + 4));
-    ASSERT_EQ(r.status, 0) << k;
+    ASSERT_EQ(r.status, VME_OK) << k;
     Bytes expected(bytes, 65);
     for (std::uint8_t v : {66, 66, 66, 67}) expected.push_back(v);
     EXPECT_EQ(r.out, expected) << k;
@@ -267,9 +274,9 @@ TEST(LzwExpand, GenerationsGoOnAt12BitsAsOtherEncodersWriteThem) {
 TEST(LzwExpand, CapacityExactSucceedsOneShortFails) {
   const Bytes strip = textBytes(5000);
   Compressed c = compress(strip);
-  ASSERT_EQ(c.status, 0);
+  ASSERT_EQ(c.status, VME_OK);
   Expanded exact = expand(c.stream, 5000, c.length);
-  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.status, VME_OK);
   EXPECT_EQ(exact.out, strip);
   Expanded shortBy1 = expand(c.stream, 4999, c.length);
   EXPECT_EQ(shortBy1.status, VME_LZWDATA);
@@ -289,15 +296,15 @@ TEST(LzwExpand, WritesNothingPastTheExpandedBytesWhateverTheRoom) {
   const Bytes kinds[] = {textBytes(23309), randomBytes(9000, 3), Bytes(23309, 0)};
   for (const Bytes &strip : kinds) {
     Compressed c = compress(strip);
-    ASSERT_EQ(c.status, 0);
+    ASSERT_EQ(c.status, VME_OK);
     Expanded e = expand(c.stream, static_cast<std::uint32_t>(strip.size()) + 64, c.length);
-    ASSERT_EQ(e.status, 0);
+    ASSERT_EQ(e.status, VME_OK);
     EXPECT_TRUE(std::equal(strip.begin(), strip.end(), e.out.begin()));
     EXPECT_EQ(Bytes(e.out.begin() + static_cast<std::ptrdiff_t>(strip.size()), e.out.end()),
               Bytes(64, 0xa5));
   }
   Expanded e = expand(writeStream(tail), 2000);
-  ASSERT_EQ(e.status, 0);
+  ASSERT_EQ(e.status, VME_OK);
   const std::size_t n = 41 * 42 / 2 + 1;  // strings of 1 .. 41 bytes, then one byte
   for (std::size_t i = 0; i < e.out.size(); ++i)
     ASSERT_EQ(e.out[i], i < n - 1 ? 120 : i == n - 1 ? 65 : 0xa5) << i;
@@ -328,7 +335,7 @@ TEST(LzwExpand, AFailureKeepsExactlyTheWholeStringsBeforeIt) {
                          runAfter(6000, 9000, 0), Bytes(23309, 0)};
   for (const Bytes &strip : kinds) {
     Compressed c = compress(strip);
-    ASSERT_EQ(c.status, 0);
+    ASSERT_EQ(c.status, VME_OK);
     // The bytes made once codes[0 .. i] are expanded, from the lengths of
     // their strings: a literal is one byte, an entry its prefix's string
     // and one byte more.
@@ -372,34 +379,39 @@ TEST(LzwExpand, AFailureKeepsExactlyTheWholeStringsBeforeIt) {
 
 TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
   Bytes abc{0x80, 0x18, 0x4C, 0x46, 0x38, 0x08};
-  EXPECT_EQ(expand(abc, 3, 6, 5).status, 0);             // 5 codes fit exactly
-  EXPECT_EQ(expand(abc, 3, 6, 4).status, VME_LZWDATA);   // one too many
+  EXPECT_EQ(expand(abc, 3, 6, 5).status, VME_OK);       // 5 codes fit exactly
+  EXPECT_EQ(expand(abc, 3, 6, 4).status, VME_LZWDATA);  // one too many
   // chunkBytes beyond the block: refused before anything is swapped.
   Expanded beyond = expand(abc, 3, 7);
   EXPECT_EQ(beyond.status, VME_LZWDATA);
   EXPECT_EQ(beyond.block, abc);
   // Only the low 16 bits of chunkBytes count.
-  EXPECT_EQ(expand(abc, 3, 0x10006).status, 0);
+  EXPECT_EQ(expand(abc, 3, 0x10006).status, VME_OK);
 }
 
 // ---------------------------------------------------------------------------
 // Round trips
 
 TEST(LzwRoundTrip, EveryKindOfStripAtTheMaximumAndOddSizes) {
-  const struct { const char *name; Bytes data; } kinds[] = {
-      {"text", textBytes(23309)},   {"gray", grayBytes(23309)},
-      {"random", randomBytes(23309, 9)}, {"zeros", Bytes(23309, 0)},
+  const struct {
+    const char *name;
+    Bytes data;
+  } kinds[] = {
+      {"text", textBytes(23309)},
+      {"gray", grayBytes(23309)},
+      {"random", randomBytes(23309, 9)},
+      {"zeros", Bytes(23309, 0)},
   };
   for (const auto &k : kinds) {
-    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{255}, std::size_t{3837},
-                          std::size_t{3838}, std::size_t{4097}, std::size_t{12345},
-                          std::size_t{23309}}) {
+    for (std::size_t n :
+         {std::size_t{1}, std::size_t{2}, std::size_t{255}, std::size_t{3837}, std::size_t{3838},
+          std::size_t{4097}, std::size_t{12345}, std::size_t{23309}}) {
       Bytes strip(k.data.begin(), k.data.begin() + n);
       Compressed c = compress(strip);
-      ASSERT_EQ(c.status, 0) << k.name << n;
+      ASSERT_EQ(c.status, VME_OK) << k.name << n;
       ASSERT_LE(c.length, estimate(static_cast<std::uint32_t>(n)) + 2) << k.name << n;
       Expanded e = expand(c.stream, static_cast<std::uint32_t>(n), c.length);
-      ASSERT_EQ(e.status, 0) << k.name << n;
+      ASSERT_EQ(e.status, VME_OK) << k.name << n;
       ASSERT_EQ(e.out, strip) << k.name << n;
     }
   }
@@ -412,13 +424,13 @@ TEST(LzwCompress, StreamsMatchTheSiblingTreeReferenceByteForByte) {
                            Bytes(30000, 7)};
   std::uint32_t strips = 0;
   for (const Bytes &sample : samples) {
-    for (std::size_t n : {0, 1, 2, 3, 254, 255, 766, 767, 1790, 1791, 3836, 3837, 3838, 3839,
-                          7675, 7676, 12000, 23308, 23309}) {
+    for (std::size_t n : {0, 1, 2, 3, 254, 255, 766, 767, 1790, 1791, 3836, 3837, 3838, 3839, 7675,
+                          7676, 12000, 23308, 23309}) {
       for (std::size_t at = 0; at + n <= sample.size() && at < 30000; at += 4999) {
         const Bytes strip(sample.begin() + static_cast<std::ptrdiff_t>(at),
                           sample.begin() + static_cast<std::ptrdiff_t>(at + n));
         Compressed c = compress(strip);
-        ASSERT_EQ(c.status, 0) << n << " at " << at;
+        ASSERT_EQ(c.status, VME_OK) << n << " at " << at;
         ASSERT_EQ(c.codes, referenceCodes(strip)) << n << " at " << at;
         ASSERT_EQ(c.stream, referenceStream(strip)) << n << " at " << at;
         ++strips;
@@ -452,11 +464,11 @@ TEST(LzwCompress, RunsMatchTheReferenceWhereverTheyFall) {
       strips.push_back(Bytes(n, 0xff));
   for (const Bytes &strip : strips) {
     Compressed c = compress(strip);
-    ASSERT_EQ(c.status, 0) << strip.size();
+    ASSERT_EQ(c.status, VME_OK) << strip.size();
     ASSERT_EQ(c.codes, referenceCodes(strip)) << strip.size();
     ASSERT_EQ(c.stream, referenceStream(strip)) << strip.size();
     Expanded e = expand(c.stream, static_cast<std::uint32_t>(strip.size()), c.length);
-    ASSERT_EQ(e.status, 0) << strip.size();
+    ASSERT_EQ(e.status, VME_OK) << strip.size();
     ASSERT_EQ(e.out, strip) << strip.size();
   }
 }
@@ -470,8 +482,9 @@ TEST(LzwCompress, SameStripSameStreamWhateverCameBetween) {
     Bytes out(e + 2, 0xa5);
     std::uint32_t count = 0, length = 0;
     EXPECT_EQ(makeCodes(dict.data(), strip.data(), static_cast<std::uint32_t>(strip.size()),
-                        codes.data(), e, &count), 0);
-    EXPECT_EQ(packCodes(codes.data(), count, out.data(), e + 2, &length), 0);
+                        codes.data(), e, &count),
+              VME_OK);
+    EXPECT_EQ(packCodes(codes.data(), count, out.data(), e + 2, &length), VME_OK);
     out.resize(length);
     return out;
   };

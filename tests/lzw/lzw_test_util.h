@@ -16,7 +16,7 @@ namespace lzwtest {
 struct Compressed {
   VMError status = 0xFFFF;
   Codes codes;
-  Bytes stream;      // the stream plus the 0 byte after an odd one
+  Bytes stream;  // the stream plus the 0 byte after an odd one
   std::uint32_t length = 0;
 };
 
@@ -34,7 +34,7 @@ inline Compressed compress(const Bytes &strip) {
   r.stream.assign(e + 2, 0xa5);
   std::fill(dict.begin(), dict.end(), 0xa5a5a5a5);
   r.status = compressStrip(dict.data(), strip.data(), n, r.stream.data(), e + 2, &r.length);
-  if (r.status == 0) r.stream.resize(r.length + (r.length & 1));
+  if (r.status == VME_OK) r.stream.resize(r.length + (r.length & 1));
   return r;
 }
 
@@ -42,8 +42,8 @@ inline Compressed compress(const Bytes &strip) {
 // block of exactly chunk.size() bytes unless room says more.
 struct Expanded {
   VMError status = 0xFFFF;
-  Bytes out;     // capacity bytes, 0xa5 where nothing was written
-  Bytes block;   // the chunk block afterwards
+  Bytes out;    // capacity bytes, 0xa5 where nothing was written
+  Bytes block;  // the chunk block afterwards
 };
 
 inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t chunkBytes,
@@ -58,9 +58,9 @@ inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t
   std::uint32_t length = 0, swapped = 0;
   r.status = swapChunk(r.block.data(), chunkBytes, static_cast<std::uint32_t>(r.block.size()),
                        &length, &swapped);
-  if (r.status == 0)
-    r.status = expandChunk(dict.data(), r.block.data(), length, swapped, codeRoom, r.out.data(),
-                           capacity);
+  if (r.status == VME_OK)
+    r.status =
+        expandChunk(dict.data(), r.block.data(), length, swapped, codeRoom, r.out.data(), capacity);
   return r;
 }
 

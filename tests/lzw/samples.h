@@ -13,9 +13,7 @@ using Codes = std::vector<std::uint16_t>;
 
 // Width of the k-th code after a clear code (k from 1), clear codes not
 // counted, straight from the format's table.
-inline unsigned widthOf(unsigned k) {
-  return k <= 254 ? 9 : k <= 766 ? 10 : k <= 1790 ? 11 : 12;
-}
+inline unsigned widthOf(unsigned k) { return k <= 254 ? 9 : k <= 766 ? 10 : k <= 1790 ? 11 : 12; }
 
 // Packs codes most significant bit first at the widths of widthOf(), last
 // byte zero-filled.  Unlike the compressor it writes any sequence, 13-bit
@@ -49,8 +47,8 @@ inline Bytes randomBytes(std::size_t n, std::uint32_t seed) {
 }
 
 inline Bytes textBytes(std::size_t n) {
-  static const char *const kWords[] = {"the ", "strip ", "is ", "compressed ", "into ",
-                                       "one ", "stream; ", "codes ", "of ", "nine\n"};
+  static const char *const kWords[] = {"the ", "strip ",   "is ",    "compressed ", "into ",
+                                       "one ", "stream; ", "codes ", "of ",         "nine\n"};
   Bytes b;
   std::uint32_t seed = 7;
   while (b.size() < n) {

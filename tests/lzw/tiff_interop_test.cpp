@@ -2,14 +2,18 @@
 // files: libtiff's encoded strips expand with our decompressor to libtiff's
 // plain bytes, and our streams written as raw strips of a TIFF decode with
 // libtiff to the original bytes.
-#include <gtest/gtest.h>
-#include <tiffio.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
 
 #include "lzw_test_util.h"
 #include "reference_compressor.h"
@@ -83,12 +87,13 @@ TEST(TiffInterop, LibtiffStripsExpandWithOurDecompressor) {
   for (const Source &src : realFiles()) {
     ASSERT_GT(src.data.size(), 23309u) << src.name;
     for (std::uint32_t n : kStripSizes) {
-      const std::uint32_t rows =
-          std::min<std::uint32_t>(static_cast<std::uint32_t>(src.data.size() / n), kMaxStripsPerSize);
+      const std::uint32_t rows = std::min<std::uint32_t>(
+          static_cast<std::uint32_t>(src.data.size() / n), kMaxStripsPerSize);
       const std::string path = scratch.file("libtiff.tif");
       TIFF *out = openStrips(path, n, rows);
       for (std::uint32_t s = 0; s < rows; ++s)
-        ASSERT_GE(TIFFWriteEncodedStrip(out, s, const_cast<std::uint8_t *>(&src.data[s * n]), n), 0);
+        ASSERT_GE(TIFFWriteEncodedStrip(out, s, const_cast<std::uint8_t *>(&src.data[s * n]), n),
+                  0);
       TIFFClose(out);
 
       TIFF *in = TIFFOpen(path.c_str(), "r");
@@ -99,7 +104,7 @@ TEST(TiffInterop, LibtiffStripsExpandWithOurDecompressor) {
                   static_cast<tmsize_t>(raw.size()));
         const std::uint32_t chunkBytes = static_cast<std::uint32_t>(raw.size());
         Expanded e = expand(raw, n, chunkBytes);
-        ASSERT_EQ(e.status, 0) << src.name << " strip " << s << " of " << n;
+        ASSERT_EQ(e.status, VME_OK) << src.name << " strip " << s << " of " << n;
         ASSERT_TRUE(std::equal(e.out.begin(), e.out.end(), src.data.begin() + s * n))
             << src.name << " strip " << s << " of " << n;
       }
@@ -113,13 +118,13 @@ TEST(TiffInterop, OurStreamsDecodeWithLibtiff) {
   Scratch scratch;
   for (const Source &src : realFiles()) {
     for (std::uint32_t n : kStripSizes) {
-      const std::uint32_t rows =
-          std::min<std::uint32_t>(static_cast<std::uint32_t>(src.data.size() / n), kMaxStripsPerSize);
+      const std::uint32_t rows = std::min<std::uint32_t>(
+          static_cast<std::uint32_t>(src.data.size() / n), kMaxStripsPerSize);
       const std::string path = scratch.file("ours.tif");
       TIFF *out = openStrips(path, n, rows);
       for (std::uint32_t s = 0; s < rows; ++s) {
         Compressed c = compress(Bytes(src.data.begin() + s * n, src.data.begin() + (s + 1) * n));
-        ASSERT_EQ(c.status, 0);
+        ASSERT_EQ(c.status, VME_OK);
         ASSERT_EQ(TIFFWriteRawStrip(out, s, c.stream.data(), c.length), c.length);
       }
       TIFFClose(out);
@@ -233,7 +238,7 @@ TEST(TiffInterop, ForeignGenerationsDecodeExactlyWhereLibtiffDecodesThem) {
         Bytes theirs;
         const bool ok = libtiffDecodes(scratch, stream, n, &theirs);
         Expanded ours = expand(stream, n);
-        EXPECT_EQ(ours.status == 0, ok) << src.name << " K=" << k << " status " << ours.status;
+        EXPECT_EQ(ours.status == VME_OK, ok) << src.name << " K=" << k << " status " << ours.status;
         // Every strip here is long enough to hold a whole generation of K.
         EXPECT_EQ(ok, k <= 4862) << src.name << " K=" << k;
         if (ok) {
@@ -265,7 +270,7 @@ TEST(TiffInterop, LongRunsOfLibtiffStripsAboveTheLargestOfOurs) {
               static_cast<tmsize_t>(raw.size()));
     TIFFClose(tif);
     Expanded e = expand(raw, n, static_cast<std::uint32_t>(raw.size()));
-    ASSERT_EQ(e.status, 0) << n;
+    ASSERT_EQ(e.status, VME_OK) << n;
     EXPECT_EQ(e.out, strip) << n;
   }
 }

@@ -18,8 +18,8 @@ namespace qelvm::lzw {
 
 constexpr std::uint16_t kClearCode = 256;
 constexpr std::uint16_t kEndCode = 257;
-constexpr std::uint16_t kFirstEntry = 258;   // first dictionary string
-constexpr std::uint16_t kLastEntry = 4093;   // last one a generation defines
+constexpr std::uint16_t kFirstEntry = 258;  // first dictionary string
+constexpr std::uint16_t kLastEntry = 4093;  // last one a generation defines
 constexpr unsigned kMinWidth = 9;
 constexpr unsigned kMaxWidth = 12;
 
