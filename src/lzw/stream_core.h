@@ -9,7 +9,9 @@
 // the values.  Counting from next = 258 and widening when next reaches the
 // limit makes every width change happen one code "early": the 255th code
 // after a clear code is the first of 10 bits, the 767th of 11, the 1791st
-// of 12, and the 3838th must be a clear or end code.
+// of 12.  Our compressor writes a clear code as the 3838th (after entry
+// 4093); other encoders go on at 12 bits a little longer, which the
+// decompressor reads (expand_core.h).
 #pragma once
 
 #include <cstdint>
