@@ -226,7 +226,6 @@ TEST(TiffInterop, ForeignGenerationsDecodeExactlyWhereLibtiffDecodesThem) {
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
   Scratch scratch;
-  const Bytes zeros(23309, 0);
   for (const Source &src : realFiles()) {
     for (unsigned k : {3836u, 3837u, 3838u, 3839u, 3840u, 4000u, 4861u, 4862u, 4863u, 4864u}) {
       for (std::size_t at : {std::size_t{0}, std::size_t{23309}}) {
