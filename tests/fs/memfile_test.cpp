@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
+#include "support/platform.h"
 #include "support/status.h"
 
 namespace {
+
+using qelvm::test::blockSizeIs;
 
 using Bytes = std::vector<VMByte>;
 
@@ -140,7 +143,7 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
     EXPECT_STATUS(FMSetEOF(&spec, c.newLength), c.status) << c.mode << " " << c.newLength;
     FMClose(&spec);
     blocks.back() = MFHandle(&spec);  // a resize may give a new handle
-    EXPECT_EQ(GlobalSize(blocks.back()), c.size);
+    EXPECT_TRUE(blockSizeIs(blocks.back(), c.size));
     const Bytes kept = contentOf(blocks.back());
     const std::size_t same = std::min<std::size_t>(c.size, 50);
     EXPECT_EQ(Bytes(kept.begin(), kept.begin() + same), Bytes(data.begin(), data.begin() + same));

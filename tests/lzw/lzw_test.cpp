@@ -9,10 +9,12 @@
 
 #include "qelvm32.h"
 #include "samples.h"
+#include "support/platform.h"
 
 namespace {
 
 using namespace lzwtest;
+using qelvm::test::blockSizeIs;
 
 // A movable block holding bytes (0xa5 beyond them), freed at scope end.
 struct Block {
@@ -53,7 +55,7 @@ TEST(LzwCmOpen, AcceptsTheLargestStripAndRefusesOneMoreTouchingNothing) {
   EXPECT_EQ(out, reinterpret_cast<VMHandle>(0x5678));
 
   ASSERT_EQ(LzwCmOpen(&state, 23309, &out), VME_OK);
-  EXPECT_EQ(GlobalSize(out), 32766u + 2);  // E(23309) + 2
+  EXPECT_TRUE(blockSizeIs(out, 32766 + 2));  // E(23309) + 2
   EXPECT_EQ(GlobalLock(out) != nullptr, true);
   GlobalUnlock(out);
   EXPECT_EQ(GlobalFlags(out) & GMEM_LOCKCOUNT, 0u);  // unlocked between calls
@@ -126,8 +128,8 @@ struct Decoder {
 TEST(LzwDeOpen, SizesItsBlocksAndRefusesAnImpossibleCodeBlock) {
   {
     Decoder d(100);
-    EXPECT_EQ(GlobalSize(d.dict), 16384u);
-    EXPECT_EQ(GlobalSize(d.codes), 202u);
+    EXPECT_TRUE(blockSizeIs(d.dict, 16384));
+    EXPECT_TRUE(blockSizeIs(d.codes, 202));
   }
   VMHandle dict = reinterpret_cast<VMHandle>(0x1234), codes = dict;
   EXPECT_EQ(LzwDeOpen(0xFFFFFFFFu, &dict, &codes), VME_NOMEM);

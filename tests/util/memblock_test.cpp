@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
+#include "support/platform.h"
 
 namespace {
+
+using qelvm::test::blockSizeIs;
 
 HGLOBAL headerOf(void *addr) {
   HGLOBAL h;
@@ -22,7 +25,7 @@ TEST(MMGlobalFixAlloc, LimitIs65531CallerBytes) {
   ASSERT_NE(p, nullptr);
   HGLOBAL h = headerOf(p);
   EXPECT_EQ(GlobalHandle(static_cast<char *>(p) - 4), h);
-  EXPECT_EQ(GlobalSize(h), 65535u);
+  EXPECT_TRUE(blockSizeIs(h, 65535));
   EXPECT_EQ(lockCount(h), 1u);
   std::memset(p, 0xa5, 65531);  // all of it is the caller's
   MMGlobalFixFree(p);
@@ -40,13 +43,13 @@ TEST(MMGlobalFixReAlloc, KeepsContentsAndStaysLocked) {
   ASSERT_NE(q, nullptr);
   HGLOBAL h = headerOf(q);
   EXPECT_EQ(GlobalHandle(q - 4), h);
-  EXPECT_EQ(GlobalSize(h), 40004u);
+  EXPECT_TRUE(blockSizeIs(h, 40004));
   EXPECT_EQ(lockCount(h), 1u);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(q[i], i);
 
   auto *r = static_cast<unsigned char *>(MMGlobalFixReAlloc(q, 3));
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(GlobalSize(headerOf(r)), 7u);
+  EXPECT_TRUE(blockSizeIs(headerOf(r), 7));
   EXPECT_EQ(r[0], 0);
   EXPECT_EQ(r[2], 2);
   MMGlobalFixFree(r);
@@ -60,7 +63,7 @@ TEST(MMGlobalFixReAlloc, TooLargeLeavesTheBlockUntouched) {
   EXPECT_EQ(MMGlobalFixReAlloc(p, 65532), nullptr);
   EXPECT_EQ(headerOf(p), h);
   EXPECT_EQ(lockCount(h), 1u);
-  EXPECT_EQ(GlobalSize(h), 12u);
+  EXPECT_TRUE(blockSizeIs(h, 12));
   EXPECT_EQ(p[7], 0x5a);
   MMGlobalFixFree(p);
 }
