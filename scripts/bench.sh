@@ -6,7 +6,8 @@
 # passes).  Both print per kind of strip the medians in MB/s, the ratios
 # and which 1.5x targets hold.  Extra arguments go to both (--rounds N).
 # Then what the progress bar of `qelvm copy` costs in a terminal (tmux)
-# against a redirected copy.
+# against a redirected copy, and FMCopy against CopyFileA (64 MiB and
+# 1 GiB files in the Wine prefix's temporary directory).
 #
 # The strips are cut from real files of the machine, gathered here into
 # build/bench-data (made once): English text (Vim's manual), 8-bit gray
@@ -34,7 +35,7 @@ for preset in bench bench32 win32; do
 done
 cmake --build --preset bench -j "$jobs" --target lzw_bench >/dev/null
 cmake --build --preset bench32 -j "$jobs" --target lzw_bench >/dev/null
-cmake --build --preset win32 -j "$jobs" --target QELVM32 lzw_wine_bench qelvm >/dev/null
+cmake --build --preset win32 -j "$jobs" --target QELVM32 lzw_wine_bench qelvm fm_copy_bench >/dev/null
 
 build/bench/bin/lzw_bench "$data" "$@" | tee build/bench-data/64.txt
 echo
@@ -45,6 +46,9 @@ build/bench32/bin/lzw_bench "$data" --label "32-bit DLL under Wine" \
 echo
 echo "== qelvm copy: the progress bar on a console"
 sh bench/console_copy_bench.sh build/win32
+echo
+echo "== FMCopy against CopyFileA"
+build/win32/wine-run.sh build/win32/bin/fm_copy_bench.exe
 sh scripts/wine-server.sh stop build/win32
 echo
 grep -h "^1.5x targets" build/bench-data/64.txt build/bench-data/32.txt
