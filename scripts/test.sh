@@ -1,6 +1,7 @@
 #!/bin/sh
-# The whole test suite: installs what is missing, builds both presets and
-# runs every test.  Exits non-zero on any failure.
+# The whole test suite: installs what is missing, checks the format, builds
+# the three presets (native, fuzz, win32) and runs every test.  Exits
+# non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
