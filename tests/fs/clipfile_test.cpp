@@ -239,7 +239,7 @@ TEST(CFInstallSFM, AFailedInstallLeavesTheIdentifierVariableAlone) {
   static const SFMProcs empty = {};
   VMShort fs = 0;
   int installed = 0;
-  while (FMInstall(&empty, &fs) == 0 && installed < 2000) ++installed;
+  while (FMInstall(&empty, &fs) == VME_OK && installed < 2000) ++installed;
   ASSERT_EQ(installed, 936);
   VMShort untouched = 0x5A5A;
   EXPECT_NE(CFInstallSFM(&untouched), VME_OK);

@@ -181,7 +181,7 @@ TEST(MemFileInstall, AFailedInstallLeavesTheSystemUninstalled) {
   // Fill the registry (936 entries) so that FMInstall refuses.
   const SFMProcs none = {};
   std::vector<VMShort> ids;
-  for (VMShort id = 0; FMInstall(&none, &id) == 0;) ids.push_back(id);
+  for (VMShort id = 0; FMInstall(&none, &id) == VME_OK;) ids.push_back(id);
   ASSERT_EQ(ids.size(), 936u);
   VMShort id = 5;
   EXPECT_STATUS(MFInstallSFM(&id), VME_NORESIZE);

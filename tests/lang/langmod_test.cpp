@@ -29,7 +29,7 @@ std::string text(VMShort code, VMWord size = 128) {
   return "(none)";
 }
 
-bool cached(const char *name) { return VMFreeDLLResHdl(name) == 0; }
+bool cached(const char *name) { return VMFreeDLLResHdl(name) == VME_OK; }
 
 TEST(VMErrorStr, AcceptsOnlyItsRangesAndCutsToSize) {
   ASSERT_STATUS(VMSetDLLLanguage(fixtureLangDir("full").c_str()), VME_OK);
