@@ -197,6 +197,14 @@ TEST_F(Transfer, FilesBeyondTheNativeLimitHaveNoLength) {
     char buffer[4];
     EXPECT_STATUS(FMSeqRead(&big, 4, buffer, nullptr), VME_FAILED);
     FMClose(&big);
+    // A cut acting on no length would shorten the file: it is refused.
+    ASSERT_STATUS(FMOpen(&big, FM_MODE_WRITE), VME_OK);
+    EXPECT_STATUS(FMSetEOF(&big, 5), VME_FAILED) << length;
+    FMClose(&big);
+    WIN32_FILE_ATTRIBUTE_DATA facts{};
+    ASSERT_TRUE(GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &facts));
+    EXPECT_EQ((static_cast<unsigned long long>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow,
+              length);
     FileSpec copy = nativeSpec(path("copy.bin"));
     EXPECT_STATUS(FMCopy(&big, &copy), VME_FAILED) << length;
     EXPECT_FALSE(exists(path("copy.bin")));
