@@ -37,10 +37,17 @@ cmake --build --preset bench -j "$jobs" --target lzw_bench >/dev/null
 cmake --build --preset bench32 -j "$jobs" --target lzw_bench >/dev/null
 cmake --build --preset win32 -j "$jobs" --target QELVM32 lzw_wine_bench qelvm fm_copy_bench >/dev/null
 
-build/bench/bin/lzw_bench "$data" "$@" | tee build/bench-data/64.txt
+# Both sides of each ratio on one processor: the 32-bit half times ours in
+# the Wine process and libtiff in the process that drives it, and on a
+# virtual machine two processors can run at different speeds for seconds at
+# a time (ratios of unpinned runs swung by a third).
+pin=""
+if command -v taskset >/dev/null 2>&1; then pin="taskset -c $(($(nproc 2>/dev/null || echo 1) - 1))"; fi
+
+$pin build/bench/bin/lzw_bench "$data" "$@" | tee build/bench-data/64.txt
 echo
 sh scripts/wine-server.sh start build/win32
-build/bench32/bin/lzw_bench "$data" --label "32-bit DLL under Wine" \
+$pin build/bench32/bin/lzw_bench "$data" --label "32-bit DLL under Wine" \
   --wine "build/win32/wine-run.sh build/win32/bin/lzw_wine_bench.exe 'Z:$PWD/$data'" "$@" |
   tee build/bench-data/32.txt
 echo
