@@ -132,13 +132,8 @@ VMError currentTime(FileSpec *, DosDateTime *stamp) {
 // ---- 3. FS_STORAGE: times and renames on disk ---------------------------------------
 
 // The compound file's own time, by its name (as a native file's without a
-// handle).  ERROR_FILE_NOT_FOUND for an empty name.
-VMError storageTime(FileSpec *spec, DosDateTime *out) {
-  if (!spec->name[0]) return os::kErrorFileNotFound;
-  FileFacts facts;
-  if (VMError status = factsByName(spec, facts)) return status;
-  return localStamp(facts.lastWrite, *out);
-}
+// handle).
+VMError storageTime(FileSpec *spec, DosDateTime *out) { return diskTime(spec, false, out); }
 
 // VME_OK when the storage service set the time, else VME_FAILED.
 VMError storageSetTime(FileSpec *spec, DosDateTime value) {

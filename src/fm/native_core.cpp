@@ -172,6 +172,13 @@ VMError acquireHandle(FileSpec *spec) {
   return status;
 }
 
+VMError diskTime(FileSpec *spec, bool byHandle, DosDateTime *out) {
+  if (!spec->name[0]) return os::kErrorFileNotFound;
+  FileFacts facts;
+  if (VMError status = byHandle ? factsOf(spec, facts) : factsByName(spec, facts)) return status;
+  return localStamp(facts.lastWrite, *out);
+}
+
 namespace {
 
 // The handle for one operation: taken back by name when none is held.
@@ -392,13 +399,8 @@ VMBool nativeSameFile(FileSpec *a, FileSpec *b) {
 
 // The file's own time (factsOf): its handle's, or a short open's; the
 // directory search only for wildcards, directories and files the short
-// open is refused for.  ERROR_FILE_NOT_FOUND for an empty name.
-VMError nativeTime(FileSpec *spec, DosDateTime *out) {
-  if (!spec->name[0]) return os::kErrorFileNotFound;
-  FileFacts facts;
-  if (VMError status = factsOf(spec, facts)) return status;
-  return localStamp(facts.lastWrite, *out);
-}
+// open is refused for.
+VMError nativeTime(FileSpec *spec, DosDateTime *out) { return diskTime(spec, true, out); }
 
 // An open native file: VME_OK or VME_FAILED.  A detached file that holds no
 // handle takes it back for the moment of the call.

@@ -41,6 +41,12 @@ VMError findByName(const FileSpec *spec, FileFacts *entry);
 VMError factsByName(const FileSpec *spec, FileFacts &facts);
 VMError factsOf(const FileSpec *spec, FileFacts &facts);
 
+// A disk file's last-write time as a local stamp, from factsOf, or from
+// factsByName where the record's handle field is not the library's (an
+// FS_STORAGE record's own fields lie there).  ERROR_FILE_NOT_FOUND for an
+// empty name.
+VMError diskTime(FileSpec *spec, bool byHandle, DosDateTime *out);
+
 // Which file a name leads to: its volume's serial number and its index on
 // that volume, through the same short open.  False when the open is
 // refused or the file system gives files no index (0).

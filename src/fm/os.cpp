@@ -122,7 +122,10 @@ VMError setEnd(FileHandle file) { return SetEndOfFile(handleOf(file)) ? VME_OK :
 VMError factsOf(FileHandle file, FileFacts *facts) {
   // Two cheap queries of the handle: the one query that also gives the
   // identity (GetFileInformationByHandle) asks the volume as well, which
-  // costs far more on some platforms (about 170 us under Wine).
+  // costs far more on some platforms (about 170 us under Wine).  The length
+  // in all 64 bits: a file of 4 GiB and more has a nonzero high word, and
+  // a low word of 0xFFFFFFFF is a length, not a failure, unless the
+  // platform says so (the cut lengths of OnWindows.AFileBeyond4GiBHasNoLength).
   DWORD high = 0;
   SetLastError(NO_ERROR);
   const DWORD low = GetFileSize(handleOf(file), &high);
@@ -230,11 +233,12 @@ bool sameName(const char *a, const char *b) {
   return std::memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
 }
 
-int compareIgnoringCase(const char *a, const char *b) { return vstrcmpi(a, b); }
-
 bool isLeadByte(unsigned char byte) { return ansiLeadByte(byte); }
 
 bool modulePath(char *out) {
+  // A path that does not fit comes back cut to the room: on XP without its
+  // terminator, later with one and ERROR_INSUFFICIENT_BUFFER; n is the room
+  // either way, so only n < kPathRoom is a whole path.
   DWORD n = GetModuleFileNameA(nullptr, out, kPathRoom);
   return n != 0 && n < kPathRoom;
 }

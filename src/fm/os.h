@@ -6,7 +6,7 @@
 // builds natively, where its tests give it a platform of their own.
 //
 // What every function here keeps to (an implementer's contract):
-//   - A function that returns VMError gives 0, or the platform's error
+//   - A function that returns VMError gives VME_OK, or the platform's error
 //     mapped to its status word at the point of failure (statusFromOsError
 //     of the platform's error number).  Errors 1 to 88 are their own status
 //     words, so the logic tells causes apart by comparing a status with the
@@ -132,7 +132,8 @@ VMError setLastWrite(FileHandle file, FileTime lastWrite);
 
 // ---- 3. Files by name ----------------------------------------------------
 
-// The attributes of a file or directory; 2 or 3 when nothing is there.
+// The attributes of a file or directory; kErrorFileNotFound or
+// kErrorPathNotFound when nothing is there.
 VMError attributesOf(const char *name, VMDWord *attributes);
 
 // Clears a file's attributes (read-only among them).
@@ -176,10 +177,6 @@ bool shortPath(const char *path, char *out);
 // ANSI code page (each character upper-cased on its own, as file systems
 // compare names), not by the locale's linguistic rules.
 bool sameName(const char *a, const char *b);
-
-// The strings equal ignoring case by the locale's rules (vstrcmpi): 0, or
-// the order.
-int compareIgnoringCase(const char *a, const char *b);
 
 // Whether a byte opens a double-byte character of the ANSI code page.
 bool isLeadByte(unsigned char byte);

@@ -17,10 +17,6 @@ namespace qelvm::fm {
 
 // ---- 1. DosDateTime conversions ---------------------------------------------
 
-VMError dosDateTimeToFileTime(DosDateTime value, os::FileTime *out) {
-  return os::dosToFileTime(value, out) ? VME_FAILED : VME_OK;
-}
-
 VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc) {
   os::FileTime local;
   if (VMError status = os::dosToFileTime(value, &local)) return status;
@@ -34,8 +30,12 @@ namespace {
 constexpr DosDateTime kEarliest = (0u << 25 | 1u << 21 | 1u << 16);
 constexpr DosDateTime kLatest = (127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u);
 
-}  // namespace
-
+// A file time in the packed form (local time for every stamp the host
+// sees; universal time for the detached mode's notes).  Times outside
+// 1980..2107, which the packed form cannot hold, are pinned to its nearest
+// end so that a stamp is always had (the write-access check and detached
+// files depend on one).  The range is checked here: not every platform's
+// conversion refuses a year past 2107 (some wrap it).
 DosDateTime packTime(os::FileTime local) {
   os::Calendar parts;
   // Only a time beyond the year 30,000 has no calendar form.
@@ -44,6 +44,8 @@ DosDateTime packTime(os::FileTime local) {
   DosDateTime stamp;
   return os::fileTimeToDos(local, &stamp) ? stamp : kEarliest;
 }
+
+}  // namespace
 
 VMError localStamp(os::FileTime utc, DosDateTime &stamp) {
   os::FileTime local;
@@ -128,8 +130,7 @@ VMError formatDateTime(const DosDateTime *value, char *out, VMLong size) {
   out[0] = 0;
   os::FileTime file;
   os::Calendar parts;
-  if (!value || dosDateTimeToFileTime(*value, &file) || !os::calendarOf(file, &parts))
-    return VME_OK;
+  if (!value || os::dosToFileTime(*value, &file) || !os::calendarOf(file, &parts)) return VME_OK;
 
   // n counts the date's terminator, so ", " goes at n - 1 and the time at
   // n + 1.

@@ -8,10 +8,6 @@
 
 namespace qelvm::fm {
 
-// DosDateTime (local time, no time-zone change here) to a file time:
-// VME_OK, or VME_FAILED when the platform rejects the value.
-VMError dosDateTimeToFileTime(DosDateTime value, os::FileTime *out);
-
 // The same value, taken as local time, as universal file time (the form
 // a file's last-write time is set in).  0, or the mapped error of the
 // conversion that failed.
@@ -33,14 +29,6 @@ VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
 // VME_CHANGED when it is, the mapped error when its time does not convert.
 DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite);
 VMError changeSince(const FileSpec *spec, os::FileTime now);
-
-// A file time in the packed form (local time for every stamp the host
-// sees; universal time for the detached mode's notes).  Times outside
-// 1980..2107, which the packed form cannot hold, are pinned to its nearest
-// end so that a stamp is always had (the write-access check and detached
-// files depend on one).  The range is checked here: not every platform's
-// conversion refuses a year past 2107 (some wrap it).
-DosDateTime packTime(os::FileTime local);
 
 // A file's last-write time (universal) as the local stamp FMTime gives:
 // VME_OK, or the mapped error of the conversion (stamp then untouched).

@@ -20,7 +20,6 @@
 #include "fm/native_core.h"
 #include "fm/open_core.h"
 #include "fm/os.h"
-#include "fm/times_core.h"
 #include "fm/transfer_core.h"
 #include "frame/status_core.h"
 #include "util/path_core.h"
