@@ -67,10 +67,11 @@ if(QELVM_WIN32)
               ${PROJECT_SOURCE_DIR}/src/frame/version.rc)
   # The entry point checks for SSE2 before anything built with it runs; it
   # belongs to the DLL alone (test programs that link the edges have their
-  # own start-up).
-  target_include_directories(QELVM32 PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  # own start-up).  It takes the definitions and warnings of every Windows
+  # source, and no SSE.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/entry.cpp PROPERTIES
-                              COMPILE_OPTIONS "-mno-sse;-mno-sse2;-mfpmath=387")
+                              COMPILE_DEFINITIONS "${QELVM_WIN32_DEFINES}"
+                              COMPILE_OPTIONS "${QELVM_WARNINGS};-mno-sse;-mno-sse2;-mfpmath=387")
   set_target_properties(QELVM32 PROPERTIES PREFIX "" OUTPUT_NAME QELVM32
                         LINK_DEPENDS ${QELVM_DEF})
   target_include_directories(QELVM32 PUBLIC ${PROJECT_SOURCE_DIR}/include)

@@ -218,13 +218,9 @@ function(qelvm_make_reference def header frame out_var fails_var)
       set(in_family TRUE)
       string(APPEND md "## ${CMAKE_MATCH_1}\n\n")
     elseif(line MATCHES "^/\\*")
-      # A comment ends the entry before it, unless it is the entry's own
-      # (no declaration yet).
-      if(code_lines)
-        qelvm_flush_entry()
-      elseif(comment_lines)
-        qelvm_flush_entry()
-      endif()
+      # A comment ends the entry before it (a comment with no declaration
+      # after it stands as text of its own).
+      qelvm_flush_entry()
       list(APPEND comment_lines "${line}")
       if(NOT line MATCHES "\\*/[ \t]*$")
         set(in_comment TRUE)

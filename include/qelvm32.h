@@ -47,11 +47,11 @@
 /* ---------------------------------------------------------------------- */
 
 /* The library's version, written here only: VMRevision(), the DLL's version
- * resource (2.7.65535.0) and the build's version are made from it. */
+ * resource (major.minor.build.0) and the build's version are made from it. */
 #define QELVM_VERSION_MAJOR 2
 #define QELVM_VERSION_MINOR 7
 #define QELVM_VERSION_BUILD 65535
-/* VMRevision(): high word major.minor (0x0207), low word build (0xFFFF). */
+/* VMRevision(): high word major and minor (a byte each), low word build. */
 #define QELVM_REVISION (QELVM_VERSION_MAJOR * 0x1000000UL + \
                         QELVM_VERSION_MINOR * 0x10000UL + QELVM_VERSION_BUILD)
 

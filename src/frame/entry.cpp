@@ -12,10 +12,6 @@
 // the processor and the system together (Windows XP and later).
 #include <windows.h>
 
-#ifndef PF_XMMI64_INSTRUCTIONS_AVAILABLE
-#define PF_XMMI64_INSTRUCTIONS_AVAILABLE 10
-#endif
-
 // mingw-w64's DLL start-up (dllcrt2.o): runs the C runtime's initialisers,
 // then DllMain.
 extern "C" BOOL WINAPI DllMainCRTStartup(HANDLE, DWORD, LPVOID);

@@ -118,8 +118,6 @@ VMError QELVMCALLBACK cfClose(FileSpec *spec) {
   return VME_OK;
 }
 
-VMError QELVMCALLBACK cfFlush(FileSpec *) { return VME_OK; }
-
 // Two clipboard files are the same file when they have the same format.
 VMBool QELVMCALLBACK cfSameFile(FileSpec *a, FileSpec *b) {
   return CF_FIELDS(a)->clipFormat == CF_FIELDS(b)->clipFormat ? 1 : 0;
@@ -127,7 +125,7 @@ VMBool QELVMCALLBACK cfSameFile(FileSpec *a, FileSpec *b) {
 
 const SFMProcs kClipProcs = {
     cfCreateSpec, cfOpenCreate, cfOpen,   cfRemove, cfClose,    mfRead,
-    mfWrite,      cfFlush,      mfSetEOF, mfGetEOF, cfSameFile,
+    mfWrite,      mfFlush,      mfSetEOF, mfGetEOF, cfSameFile,
 };
 
 // No buffering defaults: clipboard files are unbuffered unless the host

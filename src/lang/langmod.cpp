@@ -12,12 +12,15 @@
 // from such a handle as from a module loaded for execution; the texts are
 // read through loadString (resource.h), which trusts no count the module
 // states.
+#include "lang/langmod.h"
+
 #include <cstring>
+
 #include <windows.h>
 
-#include "util/path_core.h"
-#include "lang/langmod.h"
 #include "lang/resource.h"
+#include "util/path.h"
+#include "util/path_core.h"
 
 namespace qelvm::lang {
 namespace {
@@ -58,10 +61,12 @@ void releaseCache() {
   }
 }
 
-// Length of path without one trailing backslash.
+// Length of path without one trailing backslash: a whole character, by the
+// one directory rule, so that the trail byte 0x5C of a double-byte
+// character at the end stays.
 std::size_t lengthWithoutSeparator(const char *path) {
   std::size_t n = std::strlen(path);
-  return n > 0 && path[n - 1] == '\\' ? n - 1 : n;
+  return n > 0 && directoryLength(path, ansiLeadByte, Separators::kBackslash) == n ? n - 1 : n;
 }
 
 // Whether the module path `candidate` (a directory, one backslash, the

@@ -15,9 +15,10 @@
 // before the library reads by them.  String tables are therefore read
 // here (strtable_core.h) rather than by the platform's LoadStringA, which
 // follows every count in the block as it stands.
+#include "lang/resource.h"
+
 #include <windows.h>
 
-#include "lang/resource.h"
 #include "lang/shortint_core.h"
 #include "lang/strtable_core.h"
 

@@ -11,12 +11,13 @@
 // switching or releasing language modules meanwhile (VMSetDLLLanguage,
 // VMFreeDLLResHdl) cannot leave translation reading an unmapped module.
 #include <cstring>
+
 #include <windows.h>
 
-#include "util/path_core.h"
 #include "lang/langmod.h"
 #include "lang/resource.h"
 #include "lang/translate_core.h"
+#include "util/path_core.h"
 
 namespace qelvm::lang {
 namespace {
@@ -123,7 +124,7 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
     std::memcpy(path, tmpl->name, tmplLength);
     path[tmplLength] = '\0';
   }
-  std::size_t at = static_cast<std::size_t>(FMLocateName(path) - path);
+  std::size_t at = static_cast<std::size_t>(qelvm::locateName(path) - path);
   std::size_t written = placeName(path, qelvm::kPathRoom, at, name, nameLength);
   std::memcpy(spec->name, path, at + written + 1);
 
