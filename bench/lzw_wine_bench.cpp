@@ -24,11 +24,6 @@ namespace {
 using qelvmbench::Bytes;
 using qelvmbench::kStrip;
 
-struct Kind {
-  const qelvmbench::Kind *strips;
-  std::vector<Bytes> streams;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {

@@ -23,6 +23,7 @@
 //     code, so its codes are found with no lookup per byte.
 #include "lzw/compress_core.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -88,7 +89,9 @@ namespace {
 //   put(code, width)    one code (the clear, end and run codes)
 
 // The accumulator is the host's word: on 32-bit hosts a 64-bit shift costs
-// several instructions.
+// several instructions.  It goes to the stage byte-reversed, as a
+// little-endian store.
+static_assert(std::endian::native == std::endian::little);
 #if UINTPTR_MAX > 0xFFFFFFFFu
 using Acc = std::uint64_t;
 inline Acc bigEndian(Acc v) { return __builtin_bswap64(v); }
@@ -129,7 +132,7 @@ class StreamWriter {
     Acc acc = acc_;
     std::uint32_t bits = bits_;
     const std::uint16_t *code = codes_;
-    for (; end - code >= kGroup; code += kGroup) {
+    for (; end - code >= std::ptrdiff_t{kGroup}; code += kGroup) {
       Acc group = code[0];
       for (unsigned i = 1; i < kGroup; ++i) group = group << width | code[i];
       pack(acc, bits, group, kGroup * width);
@@ -361,7 +364,10 @@ class Matcher {
         case Stop::kEnd:
         case Stop::kBlock:
           sink_.put(at_.current, at_.width);
-          sink_.put(kEndCode, widthAfter(at_.next));
+          // The end code goes at the width of the code that would have
+          // made entry `next`: one bit more if that entry passed the width
+          // in force.
+          sink_.put(kEndCode, widthFor(at_.next));
           return;
         case Stop::kEvent:
           if (!nextEvent()) return;
@@ -565,12 +571,6 @@ class Matcher {
       at_.data = at + 1;
     }
     return true;
-  }
-
-  // The width of the end code after the last string: one bit more if the
-  // entry that string's code would have made passed the width in force.
-  static unsigned widthAfter(unsigned next) {
-    return next + 1 < 512 ? 9 : next + 1 < 1024 ? 10 : next + 1 < 2048 ? 11 : 12;
   }
 
   DictSlot *const dict_;

@@ -102,6 +102,11 @@ class CodeReader {
 
   const std::uint8_t *chunk() const { return chunk_; }
 
+  // Whether the stream's first 9 bits are a clear code, whatever the room.
+  bool beginsWithClear() const {
+    return totalBits_ >= kMinWidth && (byteAt(0) << 8 | byteAt(1)) >> 7 == kClearCode;
+  }
+
  private:
   std::uint32_t byteAt(std::uint32_t i) const {
     return i < swapped_ ? chunk_[i ^ 1] : i < length_ ? chunk_[i] : 0;
@@ -112,13 +117,6 @@ class CodeReader {
   std::uint32_t left_;  // codes the room still holds
   std::uint32_t pos_ = 0;
 };
-
-// The width of the code that defines entry `next`: one bit more each time
-// the entry after the next would need it (the format's early change), never
-// more than 12.
-inline unsigned widthFor(unsigned next) {
-  return next < 511 ? 9 : next < 1023 ? 10 : next < 2047 ? 11 : 12;
-}
 
 constexpr unsigned kLastNamed = 4095;                                  // the last 12-bit code
 constexpr unsigned kGenerationEnd = kFirstEntry + kMaxGeneration - 1;  // 5119
@@ -642,14 +640,21 @@ class Expander {
   std::uint32_t fillEnd_ = 0;
 };
 
+// The clear code a chunk begins with: VME_LZWHEADER for a chunk that does
+// not, else VME_LZWDATA when the code room cannot hold even that code.
+VMError readClearCode(CodeReader &in) {
+  unsigned code;
+  if (!in.beginsWithClear()) return VME_LZWHEADER;
+  return in.read(kMinWidth, code) ? VME_OK : VME_LZWDATA;
+}
+
 }  // namespace
 
 VMError expandChunk(DeEntry *dict, const std::uint8_t *chunk, std::uint32_t length,
                     std::uint32_t swapped, std::uint32_t codeRoom, std::uint8_t *out,
                     std::uint32_t capacity) {
   CodeReader in(chunk, length, swapped, codeRoom);
-  unsigned code;
-  if (!in.read(kMinWidth, code) || code != kClearCode) return VME_LZWHEADER;
+  if (VMError status = readClearCode(in)) return status;
   return Expander(dict, in, out, capacity).run();
 }
 
@@ -659,8 +664,8 @@ VMError expandChunk(DeEntry *dict, const std::uint8_t *chunk, std::uint32_t leng
 VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
                   std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
   CodeReader in(chunk, length, swapped, codeRoom);
+  if (VMError status = readClearCode(in)) return status;
   unsigned code;
-  if (!in.read(kMinWidth, code) || code != kClearCode) return VME_LZWHEADER;
   std::uint32_t n = 0;
   codes[n++] = kClearCode;
   unsigned next = 0;  // the entry the next code defines; 0 right after a clear code

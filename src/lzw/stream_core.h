@@ -25,6 +25,13 @@ constexpr std::uint16_t kLastEntry = 4093;  // last one a generation defines
 constexpr unsigned kMinWidth = 9;
 constexpr unsigned kMaxWidth = 12;
 
+// The width of the code that defines entry `next`: one bit more each time
+// the entry after the next would need it (the format's early change), never
+// more than 12.
+inline unsigned widthFor(unsigned next) {
+  return next < 511 ? 9 : next < 1023 ? 10 : next < 2047 ? 11 : 12;
+}
+
 // The width counters of the format: next counts codes from 258 after each
 // clear code; the width grows by one bit when next reaches limit.
 struct WidthCounter {

@@ -2,7 +2,6 @@
 // generations, the decoder's bounds, and round trips.
 #include <gtest/gtest.h>
 
-#include "lzw/stream_core.h"
 #include "lzw_test_util.h"
 #include "reference_compressor.h"
 
@@ -387,6 +386,25 @@ TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
   EXPECT_EQ(beyond.block, abc);
   // Only the low 16 bits of chunkBytes count.
   EXPECT_EQ(expand(abc, 3, 0x10006).status, VME_OK);
+  // A code room of none holds not even the clear code: past the room; a
+  // chunk that does not begin with one is still that first.
+  const struct {
+    Bytes chunk;
+    VMError status;
+  } empty[] = {{abc, VME_LZWDATA}, {{0x00, 0x40, 0x38, 0x08}, VME_LZWHEADER}};
+  for (const auto &c : empty) {
+    using namespace qelvm::lzw;
+    Bytes block = c.chunk;
+    const auto n = static_cast<std::uint32_t>(block.size());
+    std::uint32_t length = 0, swapped = 0;
+    ASSERT_EQ(swapChunk(block.data(), n, n, &length, &swapped), VME_OK);
+    std::vector<DeEntry> dict(kDeEntries);
+    Bytes out(3);
+    std::uint16_t codes[1];
+    std::uint32_t count = 0;
+    EXPECT_EQ(expandChunk(dict.data(), block.data(), length, swapped, 0, out.data(), 3), c.status);
+    EXPECT_EQ(readCodes(block.data(), length, swapped, codes, 0, &count), c.status);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -478,13 +496,11 @@ TEST(LzwCompress, SameStripSameStreamWhateverCameBetween) {
   std::vector<DictSlot> dict(kDictSlots);
   const std::uint32_t e = static_cast<std::uint32_t>(estimate(23309));
   auto run = [&](const Bytes &strip) {
-    Codes codes(e, 0xa5a5);
     Bytes out(e + 2, 0xa5);
-    std::uint32_t count = 0, length = 0;
-    EXPECT_EQ(makeCodes(dict.data(), strip.data(), static_cast<std::uint32_t>(strip.size()),
-                        codes.data(), e, &count),
+    std::uint32_t length = 0;
+    EXPECT_EQ(compressStrip(dict.data(), strip.data(), static_cast<std::uint32_t>(strip.size()),
+                            out.data(), e + 2, &length),
               VME_OK);
-    EXPECT_EQ(packCodes(codes.data(), count, out.data(), e + 2, &length), VME_OK);
     out.resize(length);
     return out;
   };

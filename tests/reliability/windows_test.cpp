@@ -254,6 +254,39 @@ TEST_F(OnWindows, AMemoryFileKeepsTheLengthTheLibrarySet) {
   MFUninstallSFM();
 }
 
+// The decompressor takes a block's size as a bound only: an odd chunk in
+// a block of exactly its length keeps its last byte where it is, and where
+// Windows reports the block larger, that byte is swapped with the one after
+// it (inside the block Windows gave: the played size reaches one byte past
+// a 5-byte block, within the heap's 8-byte granule).  Either way the chunk
+// expands to the same bytes.
+TEST_F(OnWindows, TheDecompressorReadsAnOddChunkAlikeInALargerBlock) {
+  LzwCmState *cm = nullptr;
+  VMHandle stream = nullptr, dict = nullptr, codes = nullptr;
+  ASSERT_STATUS(LzwCmOpen(&cm, 16, &stream), VME_OK);
+  VMDWord length = 0;
+  ASSERT_STATUS(LzwCmStrip(cm, 2, "ab", &length), VME_OK);
+  ASSERT_EQ(length, 5u);  // clear, 'a', 'b', end: 36 bits
+  ASSERT_STATUS(LzwDeOpen(16, &dict, &codes), VME_OK);
+  for (bool rounded : {false, true}) {
+    HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, length);
+    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE, 2);
+    ASSERT_TRUE(chunk && out);
+    std::memcpy(GlobalLock(chunk), GlobalLock(stream), length);
+    GlobalUnlock(stream);
+    GlobalUnlock(chunk);
+    if (rounded) rel::play(Windows::RoundedGlobalSize);
+    EXPECT_STATUS(LzwDeChunk(chunk, length, codes, dict, 2, out), VME_OK) << rounded;
+    rel::stopPlaying();
+    EXPECT_EQ(std::memcmp(GlobalLock(out), "ab", 2), 0) << rounded;
+    GlobalUnlock(out);
+    GlobalFree(out);
+    GlobalFree(chunk);
+  }
+  LzwDeClose(dict, codes);
+  LzwCmClose(cm);
+}
+
 // ---- 7. Writes beyond what was written ----------------------------------------------------
 
 // The copy reserves its destination's length instead of writing its last
