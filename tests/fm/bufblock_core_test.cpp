@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fm/bufblock_core.h"
+#include "fm/os.h"
 #include "support/status.h"
 
 namespace qelvm::fm {
@@ -17,7 +18,7 @@ namespace {
 
 // ---- A recording file system and layer memory ---------------------------
 
-constexpr VMError kAccessDenied = 5;  // ERROR_ACCESS_DENIED, a platform failure passed through
+constexpr VMError kAccessDenied = os::kErrorAccessDenied;  // a platform failure passed through
 
 struct Write {
   VMDWord pos;

@@ -16,12 +16,6 @@ namespace {
 
 constexpr VMDWord kStep = 63488;  // the copy's step: its largest buffer
 
-std::string pattern(std::size_t n) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
-  return s;
-}
-
 // The progress calls of one copy, and the call that cancels (0: none).
 std::vector<std::pair<VMDWord, VMDWord>> g_calls;
 VMDWord g_cancelAt = 0;

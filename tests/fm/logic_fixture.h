@@ -2,6 +2,7 @@
 // left held in it afterwards (handles, memory blocks).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,13 @@
 namespace qelvm::test {
 
 using namespace qelvm::fm;
+
+// n bytes that repeat only after far more than a copy's step.
+inline std::string pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
+  return s;
+}
 
 class Logic : public ::testing::Test {
  protected:

@@ -14,12 +14,6 @@
 namespace qelvm::test {
 namespace {
 
-std::string pattern(std::size_t n) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
-  return s;
-}
-
 VMDWord QELVMCALLBACK keepGoing(VMDWord, VMDWord, VMDWord) { return 1; }
 
 // Runs `scenario` for n = 1, 2, ... (each on a fresh store made by

@@ -21,12 +21,6 @@
 namespace qelvm::test {
 namespace {
 
-std::string pattern(std::size_t n, char seed = 'a') {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i % 23);
-  return s;
-}
-
 bool anyFreshName(MemStore &disk) {
   for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
     for (const std::string &name : disk.listing(dir)) {
@@ -55,7 +49,7 @@ TEST_F(Logic, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
        [](MemStore &d) { d.find("C:\\WORK\\a.txt")->attributes = os::kAttributeReadOnly; },
        kAccessDenied},
       {"source held open", true, [](MemStore &d) { d.find("C:\\WORK\\a.txt")->heldByOther = true; },
-       32},
+       kSharingViolation},
       {"read-only target", true,
        [](MemStore &d) { d.find("V:\\WORK\\b.txt")->attributes = os::kAttributeReadOnly; },
        kAccessDenied},

@@ -183,12 +183,10 @@ void MemStore::failNth(const std::string &op, long n, unsigned long error, bool 
   failError_ = error;
   failPersistent_ = persistent;
   failedOp.clear();
-  calls = 0;
   callsOf.clear();
 }
 
 unsigned long MemStore::fault(const char *op, unsigned long usual) {
-  ++calls;
   ++callsOf[op];
   if (failAt_ <= 0 || (!failOp_.empty() && failOp_ != op)) return 0;
   ++failCount_;
@@ -571,11 +569,6 @@ bool sameName(const char *a, const char *b) {
   return qelvm::test::upper(a) == qelvm::test::upper(b);
 }
 
-int compareIgnoringCase(const char *a, const char *b) {
-  const std::string x = qelvm::test::upper(a), y = qelvm::test::upper(b);
-  return x < y ? -1 : x > y ? 1 : 0;
-}
-
 bool isLeadByte(unsigned char) { return false; }
 
 bool modulePath(char *out) {
@@ -598,6 +591,9 @@ bool tempFileName(const char *dir, const char *prefix, char *made) {
   if (S().fault("tempFileName", qelvm::test::kAccessDenied)) return false;
   const std::string base = dir;
   if (!S().isDirectory(S().keyOf(base))) return false;
+  // As GetTempFileNameA: no name in a directory of more than MAX_PATH - 14
+  // characters.
+  if (base.size() > kPathRoom - 14) return false;
   std::snprintf(made, kPathRoom, "%s%s%s%X.tmp", base.c_str(),
                 base.empty() || base.back() == '\\' ? "" : "\\",
                 std::string(prefix).substr(0, 3).c_str(), S().nextName_++);
@@ -609,13 +605,15 @@ namespace {
 
 VMError underFreshName(const char *from, const char *dir, char *made, bool copy) {
   using namespace qelvm::test;
+  // As the room: a name that would not fit is refused, never cut.
+  if (std::strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) return mapped(kNameTooLong);
   for (int tries = 0; tries < 100; ++tries) {
     std::snprintf(made, kPathRoom, "%sqvm%04X.tmp", dir, S().nextName_++ & 0xFFFF);
     if (S().exists(made)) continue;
     VMError status;
     if (copy) {
       status = S().fault("copyToFreshName", kAccessDenied) ? mapped(kAccessDenied) : VME_OK;
-      if (status == 0) {
+      if (status == VME_OK) {
         if (unsigned long e = copyFile(S().keyOf(from), S().keyOf(made))) {
           S().files_.erase(S().keyOf(made));  // what a failed copy made is removed
           status = mapped(e);

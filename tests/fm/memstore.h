@@ -103,8 +103,7 @@ class MemStore {
   // for any call) with the platform's error e (0: that call's usual
   // error); `persistent` fails every such call from the nth on.
   void failNth(const std::string &op, long n, unsigned long error = 0, bool persistent = false);
-  long calls = 0;                       // fallible calls since the last failNth or reset
-  std::map<std::string, long> callsOf;  // the same, by the call's name
+  std::map<std::string, long> callsOf;  // fallible calls since the last failNth or reset, by name
   std::string failedOp;                 // the call that was failed first, "" while none
 
   bool shortWritesWhenFull = false;  // a full volume gives a short write first, as Wine does

@@ -3,6 +3,7 @@
 // and on a small file system of the test's own.
 #include <cstring>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "fm/scratch.h"
 #include "qelvm32.h"
+#include "support/platform.h"
 #include "support/status.h"
 
 namespace {
@@ -576,9 +578,12 @@ class WholeFileMemory : public Scratch {
     return spec;
   }
 
-  static std::string contentOf(FileSpec &spec) {
+  // The first `length` bytes of a memory file's block, whose size
+  // blockSizeIs `length` (on Windows the block may be larger).
+  static std::string contentOf(FileSpec &spec, SIZE_T length) {
     HGLOBAL block = (HGLOBAL)MFHandle(&spec);
-    std::string bytes(GlobalSize(block), '\0');
+    EXPECT_TRUE(qelvm::test::blockSizeIs(block, length));
+    std::string bytes(std::min<SIZE_T>(length, GlobalSize(block)), '\0');
     std::memcpy(&bytes[0], GlobalLock(block), bytes.size());
     GlobalUnlock(block);
     return bytes;
@@ -621,7 +626,7 @@ TEST_F(WholeFileMemory, CopyWritesOutDataHeldInTheWriteBuffer) {
   std::memset(&copy, 0xa5, sizeof copy);
   ASSERT_STATUS(FMCreateSpec(&copy, mf_, 0, "copy", (HGLOBAL) nullptr), VME_OK);
   ASSERT_STATUS(FMCopy(&dst, &copy), VME_OK);
-  EXPECT_EQ(contentOf(copy), pattern(100));
+  EXPECT_EQ(contentOf(copy, 100), pattern(100));
   FMDelete(&copy);
   FMDelete(&mem);
 }
@@ -636,7 +641,7 @@ TEST_F(WholeFileMemory, RenameToFortyCharactersKeeps31InBothRecords) {
   EXPECT_STREQ(from.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
   EXPECT_STREQ(to.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
   EXPECT_EQ(MFHandle(&from), block);
-  EXPECT_EQ(contentOf(from), "abc");
+  EXPECT_EQ(contentOf(from, 3), "abc");
   FMDelete(&from);
 }
 

@@ -59,8 +59,8 @@ TEST_F(VdiCheck, FilesThatCannotBeCheckedGetTheirStatus) {
     std::string file;
     VMError status;
   };
-  const Case cases[] = {{path("none.dll"), 2},
-                        {path("no\\such\\dir.dll"), 3},
+  const Case cases[] = {{path("none.dll"), ERROR_FILE_NOT_FOUND},
+                        {path("no\\such\\dir.dll"), ERROR_PATH_NOT_FOUND},
                         {path("short.dll"), VME_TRANSFER},
                         {path("text.dll"), VME_TRANSFER},
                         {path("empty.dll"), VME_TRANSFER}};

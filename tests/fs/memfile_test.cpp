@@ -26,8 +26,11 @@ Bytes pattern(std::size_t count) {
   return v;
 }
 
-Bytes contentOf(HGLOBAL block) {
-  Bytes b(GlobalSize(block));
+// The first `length` bytes of a block whose size blockSizeIs `length` (on
+// Windows the block may be larger).
+Bytes contentOf(HGLOBAL block, SIZE_T length) {
+  EXPECT_TRUE(blockSizeIs(block, length));
+  Bytes b(std::min<SIZE_T>(length, GlobalSize(block)));
   if (!b.empty()) {
     std::memcpy(b.data(), GlobalLock(block), b.size());
     GlobalUnlock(block);
@@ -81,7 +84,7 @@ TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
   // Windows may report a larger size than was asked for a block grown
   // from length 0: the file's bytes begin it, and the file keeps its
   // length when it is opened again.
-  const Bytes got = contentOf(block);
+  const Bytes got = contentOf(block, GlobalSize(block));
   ASSERT_GE(got.size(), 20u);
   EXPECT_EQ(Bytes(got.begin(), got.begin() + 20), data);
   ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), VME_OK);
@@ -98,10 +101,10 @@ TEST_F(MemFiles, ReadABlockTheHostHolds) {
     VMDWord pos;
     VMWord count;
     VMError status;
-  } cases[] = {{0, 100, 0},
-               {90, 10, 0},
+  } cases[] = {{0, 100, VME_OK},
+               {90, 10, VME_OK},
                {95, 10, VME_EOF},
-               {100, 0, 0},
+               {100, 0, VME_OK},
                {101, 0, VME_EOF},
                {0xFFFFFFF0u, 0x20, VME_TRANSFER}};  // the read core refuses a wrapping end
   for (const Case &c : cases) {
@@ -116,7 +119,7 @@ TEST_F(MemFiles, ReadABlockTheHostHolds) {
     }
   }
   FMClose(&spec);
-  EXPECT_EQ(contentOf(blocks[0]), data) << "the block survives close";
+  EXPECT_EQ(contentOf(blocks[0], data.size()), data) << "the block survives close";
 }
 
 TEST_F(MemFiles, AnEmptyBlockCannotBeOpened) {
@@ -134,8 +137,9 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
     VMError status;
     SIZE_T size;
   } cases[] = {
-      {FM_MODE_READ, 10, VME_READONLY, 50}, {7, 60, VME_READONLY, 50},  {FM_MODE_WRITE, 37, 0, 37},
-      {FM_MODE_SHAREWRITE, 64, 0, 64},      {FM_MODE_WRITE, 50, 0, 50},
+      {FM_MODE_READ, 10, VME_READONLY, 50}, {7, 60, VME_READONLY, 50},
+      {FM_MODE_WRITE, 37, VME_OK, 37},      {FM_MODE_SHAREWRITE, 64, VME_OK, 64},
+      {FM_MODE_WRITE, 50, VME_OK, 50},
   };
   for (const Case &c : cases) {
     FileSpec spec = specOver(hostBlock(data));
@@ -143,8 +147,7 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
     EXPECT_STATUS(FMSetEOF(&spec, c.newLength), c.status) << c.mode << " " << c.newLength;
     FMClose(&spec);
     blocks.back() = MFHandle(&spec);  // a resize may give a new handle
-    EXPECT_TRUE(blockSizeIs(blocks.back(), c.size));
-    const Bytes kept = contentOf(blocks.back());
+    const Bytes kept = contentOf(blocks.back(), c.size);
     const std::size_t same = std::min<std::size_t>(c.size, 50);
     EXPECT_EQ(Bytes(kept.begin(), kept.begin() + same), Bytes(data.begin(), data.begin() + same));
   }
@@ -158,7 +161,7 @@ TEST_F(MemFiles, WritesToAFileOpenForReadingFailAtOnce) {
   EXPECT_STATUS(FMWrite(&spec, 0, 4, patch), VME_READONLY);   // within the file
   EXPECT_STATUS(FMWrite(&spec, 48, 4, patch), VME_READONLY);  // growing it
   FMClose(&spec);
-  EXPECT_EQ(contentOf(blocks[0]), data);
+  EXPECT_EQ(contentOf(blocks[0], data.size()), data);
 }
 
 TEST_F(MemFiles, InstallationIsCounted) {
@@ -245,7 +248,7 @@ TEST_F(MemFiles, RoundTripOfAFewHundredKiBInSmallPieces) {
   EXPECT_EQ(back, data);
   FMClose(&spec);
   blocks.push_back(MFHandle(&spec));
-  EXPECT_EQ(contentOf(blocks.back()), data);
+  EXPECT_EQ(contentOf(blocks.back(), data.size()), data);
 }
 
 }  // namespace

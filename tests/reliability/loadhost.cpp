@@ -58,7 +58,9 @@ void runTlsCallbacks(HMODULE m, DWORD reason) {
 BOOL(WINAPI *realFeature)(DWORD) = nullptr;
 
 // A processor without SSE2 (PF_XMMI64_INSTRUCTIONS_AVAILABLE).
-BOOL WINAPI withoutSse2(DWORD feature) { return feature == 10 ? FALSE : realFeature(feature); }
+BOOL WINAPI withoutSse2(DWORD feature) {
+  return feature == PF_XMMI64_INSTRUCTIONS_AVAILABLE ? FALSE : realFeature(feature);
+}
 
 bool noSse2 = false;
 
@@ -66,7 +68,7 @@ bool noSse2 = false;
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: loadhost DLL N [IMPORTS]\n");
+    std::fprintf(stderr, "usage: loadhost DLL N [IMPORTS [nosse2]]\n");
     return 2;
   }
   long n = std::atol(argv[2]);

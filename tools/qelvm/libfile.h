@@ -61,7 +61,6 @@ class LibFile {
   FileSpec *spec() { return &spec_; }
   // The path as the user gave it, for messages.
   const std::string &path() const { return path_; }
-  bool isOpen() const { return open_; }
 
  private:
   FileSpec spec_{};
