@@ -4,11 +4,26 @@
 // there.  This import slot, found by the linker before the system's import
 // library, takes the system's function where there is one and the 32-bit
 // count elsewhere (the runtime measures short waits with it).
+#include <atomic>
+
 #include <windows.h>
 
 namespace {
 
-ULONGLONG WINAPI tickCount32() { return GetTickCount(); }
+// XP's 32-bit count wraps to 0 after 49.7 days; a wait measured across the
+// wrap would see the time go back by 2^32 ms and wait that long.  So the
+// count is extended to 64 bits: each call gives a value not below the last
+// one given, with the count as its low word (a wrap is seen as long as
+// calls come at least once in 49.7 days, as the runtime's waits do).
+ULONGLONG WINAPI tickCount32() {
+  static std::atomic<ULONGLONG> g_last{0};
+  ULONGLONG seen = g_last.load();
+  for (;;) {
+    ULONGLONG now = (seen & ~0xFFFFFFFFull) | GetTickCount();
+    if (now < seen) now += 0x100000000ull;
+    if (g_last.compare_exchange_weak(seen, now)) return now;
+  }
+}
 ULONGLONG WINAPI firstCall();
 
 }  // namespace
