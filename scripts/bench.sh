@@ -42,14 +42,14 @@ cmake --build --preset win32 -j "$jobs" --target QELVM32 lzw_wine_bench qelvm fm
 # virtual machine two processors can run at different speeds for seconds at
 # a time (ratios of unpinned runs swung by a third).
 pin=""
-if command -v taskset >/dev/null 2>&1; then pin="taskset -c $(($(nproc 2>/dev/null || echo 1) - 1))"; fi
+if command -v taskset >/dev/null 2>&1; then pin="taskset -c $((jobs - 1))"; fi
 
-$pin build/bench/bin/lzw_bench "$data" "$@" | tee build/bench-data/64.txt
+$pin build/bench/bin/lzw_bench "$data" "$@" | tee "$data/64.txt"
 echo
 sh scripts/wine-server.sh start build/win32
 $pin build/bench32/bin/lzw_bench "$data" --label "32-bit DLL under Wine" \
   --wine "build/win32/wine-run.sh build/win32/bin/lzw_wine_bench.exe 'Z:$PWD/$data'" "$@" |
-  tee build/bench-data/32.txt
+  tee "$data/32.txt"
 echo
 echo "== qelvm copy: the progress bar on a console"
 sh bench/console_copy_bench.sh build/win32
@@ -58,4 +58,4 @@ echo "== FMCopy against CopyFileA"
 build/win32/wine-run.sh build/win32/bin/fm_copy_bench.exe
 sh scripts/wine-server.sh stop build/win32
 echo
-grep -h "^1.5x targets" build/bench-data/64.txt build/bench-data/32.txt
+grep -h "^1.5x targets" "$data/64.txt" "$data/32.txt"
