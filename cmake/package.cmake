@@ -45,15 +45,14 @@ install(FILES ${QELVM_MSVC_IMPLIB} DESTINATION lib COMPONENT release)
 install(FILES ${PROJECT_SOURCE_DIR}/include/qelvm32.h DESTINATION include COMPONENT release)
 # The reference as installed: the frame docs/api.md with every export's
 # contract from the header and the ordinal table from the .def written in
-# (cmake/exports.cmake, cmake/reference.cmake).
+# (cmake/exports.py).
 set(QELVM_REFERENCE ${CMAKE_BINARY_DIR}/doc/api.md)
 add_custom_command(OUTPUT ${QELVM_REFERENCE}
-  COMMAND ${CMAKE_COMMAND} -DMODE=reference -DDEF=${QELVM_DEF}
-          -DHEADER=${PROJECT_SOURCE_DIR}/include/qelvm32.h
-          -DIN=${PROJECT_SOURCE_DIR}/docs/api.md -DOUT=${QELVM_REFERENCE}
-          -P ${PROJECT_SOURCE_DIR}/cmake/exports.cmake
+  COMMAND ${Python3_EXECUTABLE} ${QELVM_EXPORTS_SCRIPT} reference ${QELVM_DEF}
+          ${PROJECT_SOURCE_DIR}/include/qelvm32.h ${PROJECT_SOURCE_DIR}/docs/api.md
+          ${QELVM_REFERENCE}
   DEPENDS ${QELVM_DEF} ${PROJECT_SOURCE_DIR}/include/qelvm32.h ${PROJECT_SOURCE_DIR}/docs/api.md
-          ${PROJECT_SOURCE_DIR}/cmake/exports.cmake ${PROJECT_SOURCE_DIR}/cmake/reference.cmake
+          ${QELVM_EXPORTS_SCRIPT}
   VERBATIM)
 add_custom_target(QELVM32_reference ALL DEPENDS ${QELVM_REFERENCE})
 install(FILES ${QELVM_REFERENCE} ${PROJECT_SOURCE_DIR}/docs/host-guide.md

@@ -17,6 +17,11 @@
 
 set(QELVM_DLL_FLAGS -fno-exceptions -fno-rtti)
 
+# What the build makes of the export table and the header's contracts (the
+# ABI test's table, the reference doc/api.md, their agreement check).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(QELVM_EXPORTS_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/exports.py)
+
 # Every Windows program of the build, the DLL first, is compiled for the
 # oldest Windows the DLL supports, XP (_WIN32_WINNT 0x0501): nothing newer
 # is declared, so nothing newer is called by mistake.  Written here only.

@@ -303,7 +303,7 @@ typedef struct VDIDescriptor {
  * return, and where it deliberately does something other than the plain
  * reading of its name would suggest, marked **Deliberately**) is written
  * once: in the comment above its declaration.  The reference doc/api.md is
- * made from these comments (cmake/exports.cmake).  A "see X" names the
+ * made from these comments (cmake/exports.py).  A "see X" names the
  * family X below. */
 
 /* --- Memory blocks ----------------------------------------------------- */
