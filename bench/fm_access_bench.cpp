@@ -167,10 +167,12 @@ void randomReads(VMWord size) {
     return t;
   };
   const std::string n = std::to_string(size) + " B";
-  compare("random FMSeek+FMRead, 4 x 32 KiB buffers, " + n, kRandomOps, "ns",
-          [&] { return fm(kFourReadBuffers); }, "fseek+fread", crt, 1.0);
-  compare("random FMSeek+FMRead, unbuffered, " + n, kRandomOps, "ns",
-          [&] { return fm(kNoBuffers); }, "SetFilePointer+ReadFile", plain, 1.2);
+  compare(
+      "random FMSeek+FMRead, 4 x 32 KiB buffers, " + n, kRandomOps, "ns",
+      [&] { return fm(kFourReadBuffers); }, "fseek+fread", crt, 1.0);
+  compare(
+      "random FMSeek+FMRead, unbuffered, " + n, kRandomOps, "ns", [&] { return fm(kNoBuffers); },
+      "SetFilePointer+ReadFile", plain, 1.2);
 }
 
 void randomWrites(VMWord size) {
@@ -214,10 +216,12 @@ void randomWrites(VMWord size) {
     return t;
   };
   const std::string n = std::to_string(size) + " B";
-  compare("random FMSeek+FMWrite, 4 x 32 KiB buffers, " + n, kRandomOps, "ns",
-          [&] { return fm(kFourReadBuffers); }, "fseek+fwrite", crt, 1.0);
-  compare("random FMSeek+FMWrite, unbuffered, " + n, kRandomOps, "ns",
-          [&] { return fm(kNoBuffers); }, "SetFilePointer+WriteFile", plain, 1.2);
+  compare(
+      "random FMSeek+FMWrite, 4 x 32 KiB buffers, " + n, kRandomOps, "ns",
+      [&] { return fm(kFourReadBuffers); }, "fseek+fwrite", crt, 1.0);
+  compare(
+      "random FMSeek+FMWrite, unbuffered, " + n, kRandomOps, "ns", [&] { return fm(kNoBuffers); },
+      "SetFilePointer+WriteFile", plain, 1.2);
 }
 
 // ---- Sequential transfers ---------------------------------------------------------
@@ -273,14 +277,17 @@ void sequentialReads(VMWord size) {
     return t;
   };
   const std::string n = std::to_string(size) + " B";
-  compare("sequential FMSeqRead, 4 x 32 KiB buffers, " + n, records, "ns", fmSeqRead,
-          "FMRead of the same records", [&] { return fmRead(kFourReadBuffers); }, 1.2);
-  compare("sequential FMRead, 4 x 32 KiB buffers, " + n, records, "ns",
-          [&] { return fmRead(kFourReadBuffers); }, "the floor (one ReadFile)", floor, 1.25);
+  compare(
+      "sequential FMSeqRead, 4 x 32 KiB buffers, " + n, records, "ns", fmSeqRead,
+      "FMRead of the same records", [&] { return fmRead(kFourReadBuffers); }, 1.2);
+  compare(
+      "sequential FMRead, 4 x 32 KiB buffers, " + n, records, "ns",
+      [&] { return fmRead(kFourReadBuffers); }, "the floor (one ReadFile)", floor, 1.25);
   if (size == 512) {
     const FMBufReqParms small = {4096, 4096, 4, 0};
-    compare("sequential FMRead, 4 x 4 KiB buffers, " + n, records, "ns",
-            [&] { return fmRead(small); }, "fread", crt, 1.0);
+    compare(
+        "sequential FMRead, 4 x 4 KiB buffers, " + n, records, "ns", [&] { return fmRead(small); },
+        "fread", crt, 1.0);
   }
 }
 
@@ -302,9 +309,9 @@ void sequentialWrites(VMWord size) {
     FMClose(&spec);
     return t;
   };
-  compare("sequential FMSeqWrite, 32 KiB write buffer, " + std::to_string(size) + " B", records,
-          "ns", [&] { return fm(true); }, "FMWrite of the same records", [&] { return fm(false); },
-          1.2);
+  compare(
+      "sequential FMSeqWrite, 32 KiB write buffer, " + std::to_string(size) + " B", records, "ns",
+      [&] { return fm(true); }, "FMWrite of the same records", [&] { return fm(false); }, 1.2);
 }
 
 // ---- Buffer hits, seeks -----------------------------------------------------------
@@ -329,8 +336,9 @@ void bufferHits() {
     FMClose(&spec);
     return t;
   };
-  compare("a 16 B buffer hit among 3,636 read buffers", kHits, "ns", [&] { return hits(3636); },
-          "among 4 read buffers", [&] { return hits(4); }, 2.0);
+  compare(
+      "a 16 B buffer hit among 3,636 read buffers", kHits, "ns", [&] { return hits(3636); },
+      "among 4 read buffers", [&] { return hits(4); }, 2.0);
 }
 
 void seeks() {
@@ -353,8 +361,8 @@ void seeks() {
     CloseHandle(h);
     return t;
   };
-  compare("FMSeek on a file no other may write", kRandomOps, "ns", fm,
-          "SetFilePointer(FILE_BEGIN)", plain, 1.2);
+  compare("FMSeek on a file no other may write", kRandomOps, "ns", fm, "SetFilePointer(FILE_BEGIN)",
+          plain, 1.2);
 }
 
 // ---- Whole files ------------------------------------------------------------------
@@ -448,9 +456,10 @@ void memoryFiles() {
   if (VMError s = MFInstallSFM(&g_memId)) fail("MFInstallSFM", s);
   // The cost per record, the whole build of the file included.
   constexpr DWORD kSmall = 1, kLarge = 100;
-  compare("memory file: appending 64 B records up to 100 MiB", (kLarge << 20) / 64.0, "ns",
-          [&] { return memoryAppend(kLarge); }, "up to 1 MiB",
-          [&] { return memoryAppend(kSmall) * kLarge; }, 1.5);
+  compare(
+      "memory file: appending 64 B records up to 100 MiB", (kLarge << 20) / 64.0, "ns",
+      [&] { return memoryAppend(kLarge); }, "up to 1 MiB",
+      [&] { return memoryAppend(kSmall) * kLarge; }, 1.5);
 
   const std::string file = path("written.bin");
   const std::vector<VMByte> record = patternBytes(64);
@@ -467,9 +476,9 @@ void memoryFiles() {
     FMClose(&spec);
     return t;
   };
-  compare("memory file: appending 64 B records up to 16 MiB", (kAppended << 20) / 64.0, "ns",
-          [&] { return memoryAppend(kAppended); }, "native FMSeqWrite, 512 B buffer", native,
-          1.0);
+  compare(
+      "memory file: appending 64 B records up to 16 MiB", (kAppended << 20) / 64.0, "ns",
+      [&] { return memoryAppend(kAppended); }, "native FMSeqWrite, 512 B buffer", native, 1.0);
 
   // Reads of a 16 MiB memory file against a native file's buffered reads.
   constexpr DWORD kRead = 16u << 20;
@@ -503,10 +512,12 @@ void memoryFiles() {
     FMClose(&spec);
     return t;
   };
-  compare("memory file of 16 MiB: FMSeqRead of 64 B records", kRead / 64.0, "ns",
-          [&] { return memory(true); }, "native FMRead, 4 x 32 KiB buffers", nativeRead, 1.0);
-  compare("memory file of 16 MiB: FMRead of 64 B records", kRead / 64.0, "ns",
-          [&] { return memory(false); }, "native FMRead, 4 x 32 KiB buffers", nativeRead, 1.0);
+  compare(
+      "memory file of 16 MiB: FMSeqRead of 64 B records", kRead / 64.0, "ns",
+      [&] { return memory(true); }, "native FMRead, 4 x 32 KiB buffers", nativeRead, 1.0);
+  compare(
+      "memory file of 16 MiB: FMRead of 64 B records", kRead / 64.0, "ns",
+      [&] { return memory(false); }, "native FMRead, 4 x 32 KiB buffers", nativeRead, 1.0);
   GlobalFree(block);
   MFUninstallSFM();
 }
@@ -528,9 +539,10 @@ int main(int argc, char **argv) {
   writeBytes(path("random.bin"), patternBytes(kRandomFile));
   writeBytes(path("sequential.bin"), patternBytes(kSequentialFile));
 
-  std::printf("%d rounds, medians per operation (record, copy, test); ratio = median of the\n"
-              "per-round ratios ours / peer (for speeds: peer's time / ours)\n",
-              g_rounds);
+  std::printf(
+      "%d rounds, medians per operation (record, copy, test); ratio = median of the\n"
+      "per-round ratios ours / peer (for speeds: peer's time / ours)\n",
+      g_rounds);
   std::printf("%-58s %13s  %-26s %10s  %6s\n", "pattern", "ours", "peer", "peer", "ratio");
   for (VMWord size : {VMWord(16), VMWord(64), VMWord(512)}) randomReads(size);
   for (VMWord size : {VMWord(16), VMWord(64), VMWord(512)}) randomWrites(size);

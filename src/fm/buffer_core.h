@@ -81,6 +81,16 @@ bool FMBufReadCheck(FileSpec *spec, VMWord count, VMError *status);
 // up to the end delivered, curPos at the end); else the fill's status.
 VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
 
+// FMBufReadCheck and FMBufRead in one step, the read core's: true when the
+// read's result is decided here (*status: a failed write-out of pending
+// data, or FMBufRead's VME_OK or VME_EOF); false when the read core reads
+// directly.
+bool FMBufServeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMError *status);
+
+// Whether the file's block holds read buffers (a length change asks for
+// the file's end to drop them when the file shrinks).
+bool FMBufHasReadBuffers(const FileSpec *spec);
+
 // FMBufSetDfltBuffering (sets the sizes of blocks made at open; turns a
 // permission on when the defaults ask for its buffers, never off),
 // FMBufAllowBuffering and FMBufRequestBuffering, their pointers checked as

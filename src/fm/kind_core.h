@@ -59,6 +59,12 @@ struct FileKind {
   VMError (*read)(FileSpec *spec, VMDWord pos, VMDWord count, void *dst);
   VMError (*write)(FileSpec *spec, VMDWord pos, VMDWord count, const void *src);
 
+  // The buffering layer's fill: at most count bytes at pos beneath the
+  // layer, as many as the file holds there.  VME_OK with *got of them (at
+  // least 1), or the status (a fill at or past the end fails); curPos is
+  // the caller's.
+  VMError (*readUpTo)(FileSpec *spec, VMDWord pos, VMDWord count, void *dst, VMDWord *got);
+
   // Whether the copy may move several of its steps in one transfer (no
   // host sees a native file's transfers; a detached file checks its stamp
   // at every step).

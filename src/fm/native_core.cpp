@@ -44,22 +44,93 @@ os::Sharing sharingOf(const FileSpec *spec) {
   return (spec->flags & FSF_SHAREWRITE) ? os::Sharing::kReadWrite : os::Sharing::kRead;
 }
 
+// ---- What the library knows of the handles it holds ----------------------
+//
+// The library holds its files' handles, so it knows where each handle's
+// file pointer is (a transfer already there needs no seek), and, where no
+// other handle can change the file's length (othersMayWrite false: the
+// open's sharing lets no other writer in and the file is not detached),
+// the length once asked.  A note per handle, in a small table indexed by
+// the handle's value; a note another handle has taken over only costs a
+// question to the platform.  Every open of a data handle (openByName)
+// makes its note afresh, so a note never outlives its handle's value.
+
+struct HandleNote {
+  os::FileHandle handle;  // 0: free
+  VMDWord pointer;        // where the file pointer is, while pointerKnown
+  VMDWord length;         // the file's length, while lengthKnown
+  bool pointerKnown;
+  bool lengthKnown;
+};
+
+constexpr unsigned kHandleNotes = 64;
+HandleNote g_notes[kHandleNotes];
+
+// Handle values are multiples of 4 on Windows.
+HandleNote &slotOf(os::FileHandle file) { return g_notes[(file >> 2) % kHandleNotes]; }
+
+// The handle's note, or null when it has none.
+HandleNote *noteOf(os::FileHandle file) {
+  HandleNote &note = slotOf(file);
+  return note.handle == file ? &note : nullptr;
+}
+
+// The handle's note, taken over (knowing nothing) when it has none.
+HandleNote &takeNote(os::FileHandle file) {
+  HandleNote &note = slotOf(file);
+  if (note.handle != file) note = {file, 0, 0, false, false};
+  return note;
+}
+
+// The pointer is at pos.  Positions at or beyond the native limit are not
+// noted: a transfer there must meet the platform's refusal.
+void notePointer(os::FileHandle file, unsigned long long pos) {
+  HandleNote &note = takeNote(file);
+  note.pointerKnown = pos < kNativeLimit;
+  note.pointer = static_cast<VMDWord>(pos);
+}
+
+bool pointerAt(os::FileHandle file, VMDWord pos) {
+  const HandleNote *note = noteOf(file);
+  return note && note->pointerKnown && note->pointer == pos;
+}
+
+// After a transfer that failed, where the pointer went and whether the
+// file grew are unknown.
+void forgetAll(os::FileHandle file) {
+  if (HandleNote *note = noteOf(file)) note->pointerKnown = note->lengthKnown = false;
+}
+
 // The platform's open on a native FileSpec's name (a name without its
-// terminator fails as an over-long path does).
+// terminator fails as an over-long path does).  A new handle's pointer is
+// at the start; a file just created or emptied has length 0.
 VMError openByName(const FileSpec *spec, os::Access access, os::Sharing sharing,
                    os::Disposition disposition, os::FileHandle *file) {
   *file = 0;
   if (!nameTerminated(*spec)) return nameTooLong();
-  return os::openFile(spec->name, access, sharing, disposition, file);
+  const VMError status = os::openFile(spec->name, access, sharing, disposition, file);
+  if (status == VME_OK) {
+    const bool emptied = disposition == os::Disposition::kCreateAlways;
+    slotOf(*file) = {*file, 0, 0, true, emptied};
+  }
+  return status;
 }
 
 // Moves the file pointer to pos from the start: VME_OK, the mapped error
 // (also for pos at or above 2^31, which the platform's signed distance
-// cannot reach), or VME_TRANSFER when the pointer lands elsewhere.
+// cannot reach), or VME_TRANSFER when the pointer lands elsewhere.  No
+// platform call when the pointer is there already.
 VMError seekTo(os::FileHandle file, VMDWord pos) {
+  if (pointerAt(file, pos)) return VME_OK;
   VMDWord landed = 0;
-  if (VMError status = os::seek(file, pos, &landed)) return status;
-  return landed == pos ? VME_OK : VME_TRANSFER;
+  VMError status = os::seek(file, pos, &landed);
+  if (status == VME_OK) status = landed == pos ? VME_OK : VME_TRANSFER;
+  if (status == VME_OK) {
+    notePointer(file, pos);
+  } else {
+    forgetAll(file);
+  }
+  return status;
 }
 
 // The short open: attribute access only, which sharing never refuses,
@@ -288,12 +359,26 @@ VMError commitAndReopen(FileSpec *spec) {
 
 // ---- 4. Transfers, length, flush ------------------------------------------------------
 
+// One platform read of count bytes at pos (the seek folded into it unless
+// the pointer is there already): VME_OK with *got bytes (fewer at the end
+// of the file), or the status.
+VMError readAtPos(os::FileHandle file, VMDWord pos, VMDWord count, void *buffer, VMDWord *got) {
+  *got = 0;
+  const VMError status = pointerAt(file, pos) ? os::read(file, buffer, count, got)
+                                              : os::readAt(file, pos, buffer, count, got);
+  if (status == VME_OK) {
+    notePointer(file, static_cast<unsigned long long>(pos) + *got);
+  } else {
+    forgetAll(file);
+  }
+  return status;
+}
+
 VMError nativeRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
   VMError status = holdNative(spec);
   if (status) return status;
   VMDWord got = 0;
-  status = seekTo(spec->osHandle, pos);
-  if (status == VME_OK) status = os::read(spec->osHandle, buffer, count, &got);
+  status = readAtPos(spec->osHandle, pos, count, buffer, &got);
   if (status == VME_OK) {
     // Short reads keep what they delivered and report it; a read of
     // nothing (also of 0 bytes) is a failure and leaves curPos.
@@ -304,28 +389,54 @@ VMError nativeRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
   return status;
 }
 
+// The buffering layer's fill: as many bytes as the file holds at pos, up
+// to count, in one platform read (no length asked: a read at the end
+// delivers what is there).
+VMError nativeReadUpTo(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer, VMDWord *got) {
+  *got = 0;
+  VMError status = holdNative(spec);
+  if (status) return status;
+  status = readAtPos(spec->osHandle, pos, count, buffer, got);
+  if (status == VME_OK && *got == 0) status = VME_TRANSFER;  // at or past the end
+  endNative(spec);
+  return status;
+}
+
 VMError nativeWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
   VMError status = holdNative(spec);
   if (status) return status;
-  status = seekTo(spec->osHandle, pos);
+  const os::FileHandle file = spec->osHandle;
+  // A write that the platform reports done but short (some pass a short
+  // write of the file system underneath through, e.g. as a disk fills)
+  // is continued: only a failure or a write of nothing ends it, so a full
+  // disk reports VME_DISKFULL instead of a short transfer.  Each round moves at
+  // least one byte.  The first round positions (unless the pointer is
+  // there already), the others go on from where it left the pointer.
+  // A write of nothing only positions (the file does not grow).
+  const char *bytes = static_cast<const char *>(buffer);
+  VMDWord total = 0;
+  bool positioned = pointerAt(file, pos);
+  if (count == 0) status = seekTo(file, pos);
+  while (status == VME_OK && total < count) {
+    VMDWord put = 0;
+    status = positioned ? os::write(file, bytes + total, count - total, &put)
+                        : os::writeAt(file, pos, bytes, count, &put);
+    positioned = true;
+    if (status || put == 0) break;  // a full disk gives VME_DISKFULL
+    total += put;
+  }
   if (status == VME_OK) {
-    // A write that the platform reports done but short (some pass a short
-    // write of the file system underneath through, e.g. as a disk fills)
-    // is continued: only a failure or a write of nothing ends it, so a full
-    // disk reports VME_DISKFULL instead of a short transfer.  Each round moves at
-    // least one byte.
-    const char *bytes = static_cast<const char *>(buffer);
-    VMDWord total = 0;
-    while (total < count) {
-      VMDWord put = 0;
-      status = os::write(spec->osHandle, bytes + total, count - total, &put);
-      if (status || put == 0) break;  // a full disk gives VME_DISKFULL
-      total += put;
+    status = total == count ? VME_OK : VME_TRANSFER;
+    spec->curPos = pos + total;
+    const unsigned long long end = static_cast<unsigned long long>(pos) + total;
+    notePointer(file, end);
+    HandleNote &note = takeNote(file);
+    if (note.lengthKnown && total && end > note.length) {
+      note.lengthKnown = end < kNativeLimit;
+      note.length = static_cast<VMDWord>(end);
     }
-    if (status == VME_OK) {
-      status = total == count ? VME_OK : VME_TRANSFER;
-      spec->curPos = pos + total;
-    }
+  } else {
+    forgetAll(file);
   }
   endNative(spec);
   return status;
@@ -341,14 +452,28 @@ VMError nativeLength(FileSpec *spec, VMDWord &length) {
   length = 0;
   // A closed or detached file holds the handle only for the query.
   if (VMError taken = holdNative(spec)) return taken;
+  const os::FileHandle file = spec->osHandle;
+  // Known without asking where no other handle can change it.
+  const bool others = nativeOthersMayWrite(spec);
+  if (const HandleNote *note = noteOf(file); note && note->lengthKnown && !others) {
+    spec->curPos = length = note->length;
+    return VME_OK;
+  }
   // All 64 bits of it: a file beyond the native limit has no length here
   // (its status), never the length of its low bits.
   unsigned long long end = 0;
-  VMError status = os::seekEnd(spec->osHandle, &end);
+  VMError status = os::seekEnd(file, &end);
   if (status == VME_OK && end >= kNativeLimit) {
     status = tooLongStatus();
+    forgetAll(file);
   } else if (status == VME_OK) {
     length = static_cast<VMDWord>(end);
+    notePointer(file, end);
+    HandleNote &note = takeNote(file);
+    note.lengthKnown = !others;
+    note.length = length;
+  } else {
+    forgetAll(file);
   }
   if (!(spec->flags & FSF_OPEN) || (spec->flags & FSF_DETACHED)) releaseHandle(spec);
   spec->curPos = length;
@@ -357,9 +482,10 @@ VMError nativeLength(FileSpec *spec, VMDWord &length) {
 
 VMError nativeSetLength(FileSpec *spec, VMDWord newLength, Growth growth) {
   // Acting on a length that could not be had would cut or fill the file
-  // in the wrong place (a failed query reads as 0).
+  // in the wrong place (a failed query reads as 0).  The buffering layer's
+  // step has run: no pending run reaches past the file's own end.
   VMDWord current;
-  VMError status = fileLength(spec, current);
+  VMError status = nativeLength(spec, current);
   if (status) return status;
   if (current > newLength || (current < newLength && growth == Growth::kReserve)) {
     // Reserving writes nothing: a write beyond what was written makes NTFS
@@ -368,12 +494,20 @@ VMError nativeSetLength(FileSpec *spec, VMDWord newLength, Growth growth) {
     // written twice.  A full disk still shows at once.
     status = holdNative(spec);
     if (status) return status;
-    status = seekTo(spec->osHandle, newLength);
-    if (status == VME_OK) status = os::setEnd(spec->osHandle);
+    const os::FileHandle file = spec->osHandle;
+    status = seekTo(file, newLength);
+    if (status == VME_OK) status = os::setEnd(file);
+    if (status == VME_OK) {
+      HandleNote &note = takeNote(file);
+      note.lengthKnown = !nativeOthersMayWrite(spec);
+      note.length = newLength;
+    } else {
+      forgetAll(file);
+    }
     endNative(spec);
   } else if (current < newLength) {
     static const char kFill = ' ';
-    status = writeCore(spec, newLength - 1, 1, &kFill, false);
+    status = nativeWrite(spec, newLength - 1, 1, &kFill);
   }
   return status;
 }
@@ -473,6 +607,7 @@ const FileKind kNativeFiles = {
     .release = releaseHandle,
     .read = nativeRead,
     .write = nativeWrite,
+    .readUpTo = nativeReadUpTo,
     .spans = nativeSpans,
     .othersMayWrite = nativeOthersMayWrite,
     .length = nativeLength,

@@ -117,6 +117,27 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   return done ? VME_OK : mapOsError();  // a full disk gives VME_DISKFULL
 }
 
+// Wine serves a ReadFile or WriteFile at an OVERLAPPED offset on a
+// synchronous handle at about 9 us, against 1.2 to 1.8 us for
+// SetFilePointer and the plain call (measured by bench/fm_access_bench):
+// the positioned forms seek first.  On Windows the offset form is one
+// system call instead of two.
+VMError readAt(FileHandle file, VMDWord pos, void *dst, VMDWord count, VMDWord *moved) {
+  *moved = 0;
+  VMDWord landed = 0;
+  if (VMError status = seek(file, pos, &landed)) return status;
+  if (landed != pos) return VME_TRANSFER;
+  return read(file, dst, count, moved);
+}
+
+VMError writeAt(FileHandle file, VMDWord pos, const void *src, VMDWord count, VMDWord *moved) {
+  *moved = 0;
+  VMDWord landed = 0;
+  if (VMError status = seek(file, pos, &landed)) return status;
+  if (landed != pos) return VME_TRANSFER;
+  return write(file, src, count, moved);
+}
+
 VMError setEnd(FileHandle file) { return SetEndOfFile(handleOf(file)) ? VME_OK : mapOsError(); }
 
 VMError factsOf(FileHandle file, FileFacts *facts) {

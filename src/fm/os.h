@@ -117,6 +117,15 @@ VMError seekEnd(FileHandle file, unsigned long long *length);
 VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved);
 VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved);
 
+// The same at pos: the file pointer moved there first (as seek), then one
+// read or write.  The mapped error of either step (pos at or above 2^31 is
+// refused as seek refuses it), or VME_TRANSFER when the pointer lands
+// elsewhere (nothing moved).  One operation, so that a platform with a
+// cheaper positioned transfer can use it; where the file pointer is
+// already at pos, read and write alone do.
+VMError readAt(FileHandle file, VMDWord pos, void *dst, VMDWord count, VMDWord *moved);
+VMError writeAt(FileHandle file, VMDWord pos, const void *src, VMDWord count, VMDWord *moved);
+
 // Ends the file at the file pointer, cutting or reserving (a grown file
 // reads as zeros; its space is taken, not written).
 VMError setEnd(FileHandle file);

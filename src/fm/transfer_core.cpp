@@ -17,13 +17,8 @@ VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool v
   // The buffering layer first: its VME_OK or VME_EOF is the result, any other status
   // of FMBufRead is dropped and the read goes on directly below.
   if (viaBuffer && spec->bufSlot) {
-    VMError status = VME_OK;
-    if (FMBufReadCheck(spec, count, &status)) {
-      status = FMBufRead(spec, pos, count, buffer);
-      if (status == VME_OK || status == VME_EOF) return status;
-    } else if (status) {
-      return status;  // writing out pending data failed
-    }
+    VMError status;
+    if (FMBufServeRead(spec, pos, count, buffer, &status)) return status;
   }
   return kindOf(spec).read(spec, pos, count, buffer);
 }

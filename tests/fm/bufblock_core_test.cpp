@@ -59,6 +59,14 @@ VMError fakeWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
   return VME_OK;
 }
 
+// A read buffer's fill: as far as the file's end (asked first), in one read.
+VMDWord lengthOf(FileSpec *spec);
+VMError fakeFill(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMDWord *got) {
+  const VMDWord toEnd = lengthOf(spec) - pos;  // huge when pos is past the end
+  *got = toEnd < count ? toEnd : count;
+  return fakeRead(spec, pos, static_cast<VMWord>(*got), dst);
+}
+
 // As FMGetEOF: the pending end first, else the file system's.
 VMDWord fakeEOF(FileSpec *spec, VMError *lost) {
   ++g->eofQueries;
@@ -103,7 +111,7 @@ void fakeFree(void *p) {
   --g->liveAllocs;
 }
 
-const BufHost kFake = {fakeRead,   fakeWrite, fakeEOF, fakeOthersMayWrite,
+const BufHost kFake = {fakeFill,   fakeWrite, fakeEOF, fakeOthersMayWrite,
                        fakeRecord, fakeAlloc, fakeFree};
 
 // ---- The file manager's operations with the layer's steps in them -------

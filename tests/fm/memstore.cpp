@@ -330,13 +330,21 @@ VMError seekEnd(FileHandle file, unsigned long long *length) {
   return VME_OK;
 }
 
-VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
+namespace {
+
+// A read (at the file pointer, or at *at: readAt, one call of the room,
+// counted and failed as a read; the seek is its first step).
+VMError readFrom(FileHandle file, const VMDWord *at, void *dst, VMDWord count, VMDWord *moved) {
   using namespace qelvm::test;
   *moved = 0;
   if (unsigned long e = S().fault("read", kReadFault)) return mapped(e);
   MemStore::Handle *h = handleOf(file);
   StoredFile *stored = h ? fileOf(*h) : nullptr;
   if (!stored) return mapped(kInvalidHandle);
+  if (at) {
+    if (static_cast<int>(*at) < 0) return mapped(kNegativeSeek);  // a signed distance
+    h->pos = *at;
+  }
   if (h->access == Access::kAttributes) return mapped(kAccessDenied);
   const unsigned long long n =
       h->pos >= stored->length ? 0 : std::min<unsigned long long>(count, stored->length - h->pos);
@@ -350,7 +358,9 @@ VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
   return VME_OK;
 }
 
-VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
+// A write, as readFrom reads.
+VMError writeTo(FileHandle file, const VMDWord *at, const void *src, VMDWord count,
+                VMDWord *moved) {
   using namespace qelvm::test;
   *moved = 0;
   S().writeSizes.push_back(count);
@@ -358,6 +368,10 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   MemStore::Handle *h = handleOf(file);
   StoredFile *stored = h ? fileOf(*h) : nullptr;
   if (!stored) return mapped(kInvalidHandle);
+  if (at) {
+    if (static_cast<int>(*at) < 0) return mapped(kNegativeSeek);
+    h->pos = *at;
+  }
   if (h->access != Access::kReadWrite) return mapped(kAccessDenied);
   const char volume = h->key[0];
   const unsigned long long end = h->pos + count;
@@ -382,6 +396,21 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   stored->lastWrite = S().clock;
   *moved = static_cast<VMDWord>(n);
   return VME_OK;
+}
+
+}  // namespace
+
+VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
+  return readFrom(file, nullptr, dst, count, moved);
+}
+VMError readAt(FileHandle file, VMDWord pos, void *dst, VMDWord count, VMDWord *moved) {
+  return readFrom(file, &pos, dst, count, moved);
+}
+VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
+  return writeTo(file, nullptr, src, count, moved);
+}
+VMError writeAt(FileHandle file, VMDWord pos, const void *src, VMDWord count, VMDWord *moved) {
+  return writeTo(file, &pos, src, count, moved);
 }
 
 VMError setEnd(FileHandle file) {
