@@ -4,8 +4,9 @@
 // not, seeks, buffer hits among many buffers, copies onto existing files,
 // same-file tests, and memory files.
 //
-//   fm_access_bench [--quick] [--rounds N] [--no-memory]
+//   fm_access_bench [--quick] [--rounds N] [--no-memory] [--only TEXT]
 //
+// --only runs the patterns whose names hold TEXT.
 // --no-memory leaves the memory files out (building a 100 MiB memory file
 // took minutes before its block grew by a factor).
 //
@@ -40,6 +41,7 @@ void fail(const char *what, unsigned code) {
 std::string g_dir;  // scratch directory
 int g_rounds = 9;
 std::vector<std::string> g_missed;  // targets not held
+const char *g_only = nullptr;       // run only the patterns whose names hold it
 
 std::string path(const char *name) { return g_dir + "\\" + name; }
 
@@ -104,6 +106,7 @@ std::vector<DWORD> randomPositions(DWORD fileSize, DWORD record, int count) {
 void compare(const std::string &what, double units, const char *unit,
              const std::function<double()> &ours, const char *peerName,
              const std::function<double()> &peer, double target, bool atLeast = false) {
+  if (g_only && what.find(g_only) == std::string::npos) return;
   std::vector<double> a, b, ratios;
   ours();
   peer();
@@ -529,6 +532,7 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--quick")) quick = true;
     else if (!std::strcmp(argv[i], "--no-memory")) memory = false;
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) g_only = argv[++i];
     else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) g_rounds = std::atoi(argv[++i]);
   }
   if (quick) g_rounds = 1;

@@ -182,6 +182,19 @@ VMError attributesOf(const char *name, VMDWord *attributes) {
   return *attributes != INVALID_FILE_ATTRIBUTES ? VME_OK : mapOsError();
 }
 
+VMError attributeFacts(const char *name, NameFacts *facts) {
+  // One query of the file by name (NtQueryFullAttributesFile beneath),
+  // which reads the file's own record, as an open would, not the
+  // directory's entry that a search reads.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) return mapOsError();
+  facts->attributes = data.dwFileAttributes;
+  facts->created = fromFileTime(data.ftCreationTime);
+  facts->lastWrite = fromFileTime(data.ftLastWriteTime);
+  facts->length = (unsigned long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+  return VME_OK;
+}
+
 VMError clearAttributes(const char *name) {
   return SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL) ? VME_OK : mapOsError();
 }

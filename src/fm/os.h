@@ -145,6 +145,18 @@ VMError setLastWrite(FileHandle file, FileTime lastWrite);
 // kErrorPathNotFound when nothing is there.
 VMError attributesOf(const char *name, VMDWord *attributes);
 
+// What a file or directory holds of itself, by name: every name of one
+// file gives the same (they are read from the file's own record, not from
+// its directory entry, which lags behind a file open elsewhere).
+struct NameFacts {
+  VMDWord attributes;
+  FileTime created, lastWrite;  // universal time
+  unsigned long long length;    // bytes, all 64 bits
+};
+
+// NameFacts of name; failures as attributesOf's.
+VMError attributeFacts(const char *name, NameFacts *facts);
+
 // Clears a file's attributes (read-only among them).
 VMError clearAttributes(const char *name);
 

@@ -51,9 +51,17 @@ bool sameNativeFile(const char *a, const char *b) {
   // A file that is not there is another file only by its name.  Two that
   // are there are one when they have one volume and index, whatever their
   // names: another letter case, a short name (which volumes without 8.3
-  // names lack), a second hard link, a substituted drive.
-  VMDWord attributes;
-  if (os::attributesOf(fullA, &attributes) || os::attributesOf(fullB, &attributes)) return false;
+  // names lack), a second hard link, a substituted drive.  Their facts
+  // come first, since they are far cheaper than their identities (one
+  // query by name each, against an open and a query of the volume): one
+  // file under two names has one length, one creation and one last-write
+  // time, so two that differ in any of them are two files.  A copy with
+  // its source's length and time still has a creation time of its own.
+  os::NameFacts factsA, factsB;
+  if (os::attributeFacts(fullA, &factsA) || os::attributeFacts(fullB, &factsB)) return false;
+  if (factsA.length != factsB.length || factsA.lastWrite != factsB.lastWrite ||
+      factsA.created != factsB.created)
+    return false;
   FileIdentity idA, idB;
   if (identityOf(fullA, idA) && identityOf(fullB, idB))
     return idA.volume == idB.volume && idA.index == idB.index;
@@ -102,16 +110,26 @@ struct CopyBuffer {
 };
 
 // VME_OK, VME_NOMEM (no block at all) or VME_NOLOCK (the block freed again).
-VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
-  VMWord size = 0;
-  buffer.block = os::allocLargestBlock(&size);
-  if (!buffer.block) return VME_NOMEM;
-  buffer.step = buffer.span = size;
-  if (spans) {
-    if (os::Block large = os::allocBlock(kSpanSteps * size)) {
+// A copy of len bytes needs no more than a step of len bytes (one step: its
+// calls are the same whatever the buffer's size), nor spans beyond len.
+VMError takeCopyBuffer(bool spans, VMDWord len, CopyBuffer &buffer) {
+  constexpr VMDWord kFullStep = 0xF800;  // what MMAllocLargest tries first
+  if (len < kFullStep) {
+    if ((buffer.block = os::allocBlock(len))) buffer.step = buffer.span = len;
+  }
+  if (!buffer.block) {
+    VMWord size = 0;
+    buffer.block = os::allocLargestBlock(&size);
+    if (!buffer.block) return VME_NOMEM;
+    buffer.step = buffer.span = size;
+  }
+  if (spans && len > buffer.step) {
+    const VMDWord steps = (len + buffer.step - 1) / buffer.step;
+    const VMDWord span = (steps < kSpanSteps ? steps : kSpanSteps) * buffer.step;
+    if (os::Block large = os::allocBlock(span)) {
       os::freeBlock(buffer.block);
       buffer.block = large;
-      buffer.span = kSpanSteps * size;
+      buffer.span = span;
     }
   }
   buffer.bytes = os::lockBlock(buffer.block);
@@ -135,7 +153,7 @@ VMError copySteps(FileSpec *src, FileSpec *dst, VMDWord len, FMCopyProgress prog
   // handles stay).
   const FileKind &from = kindOf(src), &to = kindOf(dst);
   CopyBuffer buffer;
-  VMError status = takeCopyBuffer(from.spans(src) && to.spans(dst), buffer);
+  VMError status = takeCopyBuffer(from.spans(src) && to.spans(dst), len, buffer);
   if (status) return status;
   if (progress) progress(user, len, 0);
   for (VMDWord done = 0; status == VME_OK && done < len;) {

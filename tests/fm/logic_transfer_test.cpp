@@ -152,3 +152,32 @@ TEST_F(DataPath, AMissEntersThePlatformOnce) {
 
 }  // namespace
 }  // namespace qelvm::test
+
+namespace qelvm::test {
+namespace {
+
+// Two existing files whose lengths or times differ are two files: no
+// identity is asked (an open and a query of the volume each).  One file
+// under two names agrees in all of them, and only then are the
+// identities compared.
+TEST_F(Logic, SameFileAsksForIdentitiesOnlyWhereTheFactsAgree) {
+  disk.put("C:\\WORK\\a.bin", "abc");
+  disk.put("C:\\WORK\\b.bin", "abcd");
+  disk.put("C:\\WORK\\c.bin", "abc");
+  disk.link("C:\\WORK\\a.bin", "C:\\WORK\\l.bin");
+  struct Case {
+    const char *other;
+    VMBool same;
+    long opens;
+  } cases[] = {{"b.bin", 0, 0}, {"c.bin", 0, 0}, {"l.bin", 1, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.other);
+    FileSpec a = native("C:\\WORK\\a.bin"), other = native(std::string("C:\\WORK\\") + c.other);
+    disk.failNth("", 0);
+    EXPECT_EQ(fmSameFile(&a, &other), c.same);
+    EXPECT_EQ(disk.callsOf["openFile"], c.opens);
+  }
+}
+
+}  // namespace
+}  // namespace qelvm::test

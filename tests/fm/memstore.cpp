@@ -474,6 +474,25 @@ VMError attributesOf(const char *name, VMDWord *attributes) {
   return VME_OK;
 }
 
+VMError attributeFacts(const char *name, NameFacts *facts) {
+  using namespace qelvm::test;
+  *facts = {};
+  if (unsigned long e = S().fault("attributeFacts", kAccessDenied)) return mapped(e);
+  const std::string key = S().keyOf(name);
+  if (S().isDirectory(key)) {
+    facts->attributes = kAttributeDirectory;
+    return VME_OK;
+  }
+  auto it = S().files_.find(key);
+  if (it == S().files_.end())
+    return mapped(S().isDirectory(parentOf(key)) ? kNotFound : kPathNotFound);
+  // The file's own facts, not its entry's; its index stands for its
+  // creation time (one per file, the same under each of its names).
+  const StoredFile &file = *it->second;
+  *facts = {file.attributes, file.index, file.lastWrite, file.length};
+  return VME_OK;
+}
+
 VMError clearAttributes(const char *name) {
   using namespace qelvm::test;
   if (unsigned long e = S().fault("clearAttributes", kAccessDenied)) return mapped(e);
