@@ -17,6 +17,8 @@
 //     whether a block holds read buffers.
 #include "fm/bufblock_core.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace qelvm::fm {
@@ -254,7 +256,7 @@ void clearInvalid(FMBufBlock *block, VMWord i) {
   if (!block->invalidWords[word]) block->invalidSummary[word >> 5] &= ~(1u << (word & 31));
 }
 
-int highBit(VMDWord bits) { return 31 - __builtin_clz(bits); }
+int highBit(VMDWord bits) { return 31 - std::countl_zero(bits); }
 
 // The highest invalid index, or kBufNone.
 VMWord highestInvalid(const FMBufBlock *block) {
@@ -412,6 +414,41 @@ VMDWord fillSize(const FMBufBlock *block, VMDWord pos, VMWord count, bool goesOn
   if (sequential) return block->readSize;
   const VMDWord wanted = count > kRandomFill ? count : kRandomFill;
   return wanted < block->readSize ? wanted : block->readSize;
+}
+
+// count bytes from a buffer to the host's: records of up to 64 bytes, the
+// most common, without a call (moves of 16 bytes, the last ones
+// overlapping).
+inline void copySmall(VMByte *out, const VMByte *in, VMDWord count) {
+  if (count > 64) {
+    std::memcpy(out, in, count);
+  } else if (count > 16) {
+    struct Sixteen {
+      std::uint64_t a, b;
+    } x, y, z, w;
+    std::memcpy(&x, in, 16);
+    std::memcpy(&y, in + (count > 32 ? 16 : count - 16), 16);
+    std::memcpy(&z, in + (count > 32 ? count - 32 : 0), 16);
+    std::memcpy(&w, in + count - 16, 16);
+    std::memcpy(out, &x, 16);
+    std::memcpy(out + (count > 32 ? 16 : count - 16), &y, 16);
+    std::memcpy(out + (count > 32 ? count - 32 : 0), &z, 16);
+    std::memcpy(out + count - 16, &w, 16);
+  } else if (count >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + count - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + count - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + count - 4, &tail, 4);
+  } else {
+    for (VMDWord k = 0; k < count; ++k) out[k] = in[k];
+  }
 }
 
 // The read from the buffers (takesRead said yes): hits first, then one
@@ -623,6 +660,27 @@ bool FMBufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord cou
                     VMError *status) {
   FMBufBlock *block = blockOf(spec);
   if (!block) return false;
+  // The common case first: a read for the buffers that one buffer holds
+  // whole.  The head of its bucket's chain is the buffer with the highest
+  // index there: where it holds pos it is lookup's answer.  Stamping the
+  // newest buffer does not change the use order.
+  if (!block->dirty && count && count < block->readSize && (spec->flags & FSF_OPEN)) {
+    FMBufReadBuffer *bufs = readBufs(block);
+    const VMWord head = block->buckets[bucketOf(block, pos)];
+    VMWord i = head == kBufNone ? kBufNone : static_cast<VMWord>(head >> 1);
+    if (i != kBufNone && !(bufs[i].start <= pos && pos < bufs[i].end)) i = lookup(block, bufs, pos);
+    if (i != kBufNone && bufs[i].end - pos >= count) {
+      if (block->lruClock && block->newest == i) {
+        bufs[i].stamp = block->lruClock--;
+      } else {
+        stamp(block, bufs, i);
+      }
+      copySmall(static_cast<VMByte *>(dst), bufs[i].data + (pos - bufs[i].start), count);
+      spec->curPos = pos + count;
+      *status = VME_OK;
+      return true;
+    }
+  }
   if (block->dirty) {
     // Every read sees what was written: the run goes out first, and a
     // failed write-out is the read's result.

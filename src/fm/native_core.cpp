@@ -184,12 +184,28 @@ VMError factsOf(const FileSpec *spec, FileFacts &facts) {
   return factsByName(spec, facts);
 }
 
-bool identityOf(const char *name, FileIdentity &identity) {
-  os::FileHandle file;
-  if (openForAttributes(name, &file)) return false;
-  const bool had = os::identityOf(file, &identity) == VME_OK;
-  os::closeFile(file);
-  return had && identity.index != 0;
+bool oneFile(const char *a, const char *b, bool *known) {
+  *known = false;
+  os::FileHandle fileA, fileB;
+  if (openForAttributes(a, &fileA)) return false;
+  if (openForAttributes(b, &fileB)) {
+    os::closeFile(fileA);
+    return false;
+  }
+  bool same = false;
+  unsigned long long indexA = 0, indexB = 0;
+  if (os::indexOf(fileA, &indexA) == VME_OK && os::indexOf(fileB, &indexB) == VME_OK && indexA &&
+      indexB) {
+    *known = true;
+    if (indexA == indexB) {
+      FileIdentity idA, idB;
+      *known = os::identityOf(fileA, &idA) == VME_OK && os::identityOf(fileB, &idB) == VME_OK;
+      same = *known && idA.volume == idB.volume && idA.index == idB.index;
+    }
+  }
+  os::closeFile(fileB);
+  os::closeFile(fileA);
+  return same;
 }
 
 bool makeTempFileIn(const char *dir, VMDWord tag, char *made) {

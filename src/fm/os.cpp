@@ -166,6 +166,47 @@ VMError identityOf(FileHandle file, FileIdentity *identity) {
   return VME_OK;
 }
 
+namespace {
+
+// ntdll's NtQueryInformationFile, found once (every Windows process has
+// ntdll loaded; the library imports nothing of it), null where it is not.
+// (A plain flag, not a local static: its guard would need the threads
+// library, which the DLL does not link.)
+using QueryInformationFile = LONG(WINAPI *)(HANDLE, void *, void *, ULONG, int);
+QueryInformationFile g_query = nullptr;
+bool g_queryLooked = false;
+
+QueryInformationFile queryInformationFile() {
+  if (!g_queryLooked) {
+    if (HMODULE ntdll = GetModuleHandleA("ntdll.dll")) {
+      g_query = reinterpret_cast<QueryInformationFile>(
+          reinterpret_cast<void *>(GetProcAddress(ntdll, "NtQueryInformationFile")));
+    }
+    g_queryLooked = true;
+  }
+  return g_query;
+}
+
+}  // namespace
+
+VMError indexOf(FileHandle file, unsigned long long *index) {
+  // FileInternalInformation (6): the file's index, without the query of
+  // its volume that GetFileInformationByHandle makes.
+  constexpr int kFileInternalInformation = 6;
+  if (QueryInformationFile query = queryInformationFile()) {
+    ULONG_PTR status[2];  // IO_STATUS_BLOCK
+    LARGE_INTEGER internal;
+    if (query(handleOf(file), status, &internal, sizeof internal, kFileInternalInformation) >= 0) {
+      *index = static_cast<unsigned long long>(internal.QuadPart);
+      return VME_OK;
+    }
+  }
+  FileIdentity identity = {};
+  if (VMError status = identityOf(file, &identity)) return status;
+  *index = identity.index;
+  return VME_OK;
+}
+
 VMError setLastWrite(FileHandle file, FileTime lastWrite) {
   const FILETIME utc = toFileTime(lastWrite);
   return SetFileTime(handleOf(file), nullptr, nullptr, &utc) ? VME_OK : mapOsError();

@@ -136,6 +136,11 @@ VMError factsOf(FileHandle file, FileFacts *facts);
 // The file's volume and index, from the handle.
 VMError identityOf(FileHandle file, FileIdentity *identity);
 
+// The file's index on its volume alone (0 when the file system gives
+// none), from the handle: far cheaper than identityOf on some platforms,
+// which ask the volume too (about 250 us a call under Wine).
+VMError indexOf(FileHandle file, unsigned long long *index);
+
 // Gives the file the last-write time `lastWrite` (universal).
 VMError setLastWrite(FileHandle file, FileTime lastWrite);
 

@@ -62,9 +62,9 @@ bool sameNativeFile(const char *a, const char *b) {
   if (factsA.length != factsB.length || factsA.lastWrite != factsB.lastWrite ||
       factsA.created != factsB.created)
     return false;
-  FileIdentity idA, idB;
-  if (identityOf(fullA, idA) && identityOf(fullB, idB))
-    return idA.volume == idB.volume && idA.index == idB.index;
+  bool known = false;
+  const bool same = oneFile(fullA, fullB, &known);
+  if (known) return same;
   // No identity (a file system without file indexes, a refused open): the
   // short forms.
   char shortA[kPathRoom], shortB[kPathRoom];

@@ -445,6 +445,16 @@ VMError identityOf(FileHandle file, FileIdentity *identity) {
   return VME_OK;
 }
 
+VMError indexOf(FileHandle file, unsigned long long *index) {
+  using namespace qelvm::test;
+  if (unsigned long e = S().fault("indexOf", kAccessDenied)) return mapped(e);
+  MemStore::Handle *h = handleOf(file);
+  StoredFile *stored = h ? fileOf(*h) : nullptr;
+  if (!stored) return mapped(kInvalidHandle);
+  *index = S().fileIndexes ? stored->index : 0;
+  return VME_OK;
+}
+
 VMError setLastWrite(FileHandle file, FileTime lastWrite) {
   using namespace qelvm::test;
   if (unsigned long e = S().fault("setLastWrite", kAccessDenied)) return mapped(e);
