@@ -501,6 +501,29 @@ VMError readBuffered(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMD
   return got < remaining ? VME_EOF : VME_OK;
 }
 
+// FMBufHit's work, inlined where reads are served.
+inline bool hit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  FMBufBlock *block = blockOf(spec);
+  // The head of the bucket's chain is the buffer with the highest index
+  // there: where it holds pos it is lookup's answer.  Stamping the newest
+  // buffer does not change the use order.
+  if (!block || block->dirty || !count || count >= block->readSize || !(spec->flags & FSF_OPEN))
+    return false;
+  FMBufReadBuffer *bufs = readBufs(block);
+  const VMWord head = block->buckets[bucketOf(block, pos)];
+  VMWord i = head == kBufNone ? kBufNone : static_cast<VMWord>(head >> 1);
+  if (i != kBufNone && !(bufs[i].start <= pos && pos < bufs[i].end)) i = lookup(block, bufs, pos);
+  if (i == kBufNone || bufs[i].end - pos < count) return false;
+  if (block->lruClock && block->newest == i) {
+    bufs[i].stamp = block->lruClock--;
+  } else {
+    stamp(block, bufs, i);
+  }
+  copySmall(static_cast<VMByte *>(dst), bufs[i].data + (pos - bufs[i].start), count);
+  spec->curPos = pos + count;
+  return true;
+}
+
 bool sameRequest(const FMBufReqParms &a, const FMBufReqParms &b) {
   return a.writeSize == b.writeSize && a.readSize == b.readSize && a.readCount == b.readCount &&
          a.reserved == b.reserved;
@@ -656,30 +679,18 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
   return readBuffered(host, spec, block, pos, count, dst);
 }
 
+bool FMBufHit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  return hit(spec, pos, count, dst);
+}
+
 bool FMBufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,
                     VMError *status) {
   FMBufBlock *block = blockOf(spec);
   if (!block) return false;
-  // The common case first: a read for the buffers that one buffer holds
-  // whole.  The head of its bucket's chain is the buffer with the highest
-  // index there: where it holds pos it is lookup's answer.  Stamping the
-  // newest buffer does not change the use order.
-  if (!block->dirty && count && count < block->readSize && (spec->flags & FSF_OPEN)) {
-    FMBufReadBuffer *bufs = readBufs(block);
-    const VMWord head = block->buckets[bucketOf(block, pos)];
-    VMWord i = head == kBufNone ? kBufNone : static_cast<VMWord>(head >> 1);
-    if (i != kBufNone && !(bufs[i].start <= pos && pos < bufs[i].end)) i = lookup(block, bufs, pos);
-    if (i != kBufNone && bufs[i].end - pos >= count) {
-      if (block->lruClock && block->newest == i) {
-        bufs[i].stamp = block->lruClock--;
-      } else {
-        stamp(block, bufs, i);
-      }
-      copySmall(static_cast<VMByte *>(dst), bufs[i].data + (pos - bufs[i].start), count);
-      spec->curPos = pos + count;
-      *status = VME_OK;
-      return true;
-    }
+  // The common case first: a read that one buffer holds whole.
+  if (hit(spec, pos, count, dst)) {
+    *status = VME_OK;
+    return true;
   }
   if (block->dirty) {
     // Every read sees what was written: the run goes out first, and a

@@ -87,6 +87,11 @@ VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
 // directly.
 bool FMBufServeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMError *status);
 
+// A read of count bytes at pos that one read buffer holds whole, with no
+// run pending: copied from it (the buffer stamped, curPos at pos + count)
+// and true; else false and nothing done.
+bool FMBufHit(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+
 // Whether the file's block holds read buffers (a length change asks for
 // the file's end to drop them when the file shrinks).
 bool FMBufHasReadBuffers(const FileSpec *spec);

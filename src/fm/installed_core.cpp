@@ -91,6 +91,9 @@ bool noSpans(const FileSpec *) { return false; }
 // An installed file system's files change only through the library.
 bool onlyTheLibraryWrites(const FileSpec *) { return false; }
 
+// Its length is its getEOF's answer, asked each time.
+bool askedEachTime(const FileSpec *) { return false; }
+
 VMError installedSetLength(FileSpec *spec, VMDWord newLength, Growth) {
   return dispatch(kOpSetEOF, spec, newLength);
 }
@@ -189,6 +192,7 @@ constexpr FileKind kInstalled = {
     .readUpTo = installedReadUpTo,
     .spans = noSpans,
     .othersMayWrite = onlyTheLibraryWrites,
+    .lengthKnown = askedEachTime,
     .length = installedLength,
     .setLength = installedSetLength,
     .flush = installedFlush,

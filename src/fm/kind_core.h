@@ -76,6 +76,11 @@ struct FileKind {
   // pending run.
   bool (*othersMayWrite)(const FileSpec *spec);
 
+  // Whether the file's length is known without asking anyone (neither the
+  // platform nor a file system's entry point), and nobody else may change
+  // it: a read buffer's bytes then lie within the file.
+  bool (*lengthKnown)(const FileSpec *spec);
+
   // The file's length, beneath the buffering layer: VME_OK with length
   // and curPos set to it, or the status with length 0 (curPos as
   // fileLength in transfer_core.h says).

@@ -464,6 +464,11 @@ bool nativeOthersMayWrite(const FileSpec *spec) {
   return (spec->flags & (FSF_SHAREWRITE | FSF_DETACHED)) != 0;
 }
 
+bool nativeLengthKnown(const FileSpec *spec) {
+  const HandleNote *note = spec->osHandle ? noteOf(spec->osHandle) : nullptr;
+  return note && note->lengthKnown && !nativeOthersMayWrite(spec);
+}
+
 VMError nativeLength(FileSpec *spec, VMDWord &length) {
   length = 0;
   // A closed or detached file holds the handle only for the query.
@@ -626,6 +631,7 @@ const FileKind kNativeFiles = {
     .readUpTo = nativeReadUpTo,
     .spans = nativeSpans,
     .othersMayWrite = nativeOthersMayWrite,
+    .lengthKnown = nativeLengthKnown,
     .length = nativeLength,
     .setLength = nativeSetLength,
     .flush = nativeFlush,
