@@ -13,7 +13,6 @@
 #include "fm/buffer_core.h"
 #include "fm/kind_core.h"
 #include "fm/native_core.h"
-#include "fm/open_core.h"
 #include "fm/registry_core.h"
 #include "fm/times_core.h"
 #include "fm/wholefile_core.h"
@@ -165,15 +164,8 @@ VMError storageSetTime(FileSpec *spec, DosDateTime value) {
 }
 
 // The compound file moves on disk; an open one is closed for the move and
-// opened again afterwards in the mode it had (outcome not reported).
-VMError storageRename(FileSpec *from, FileSpec *to) {
-  bool wasOpen = (from->flags & FSF_OPEN) != 0;
-  if (wasOpen) fmClose(from);
-  if (to->flags & FSF_OPEN) fmClose(to);
-  VMError status = moveOnDisk(from, to);
-  if (wasOpen) fmOpen(from, (from->flags & FSF_WRITE) ? FM_MODE_WRITE : FM_MODE_READ);
-  return status;
-}
+// opened again afterwards by the caller (renameReopens).
+VMError storageRename(FileSpec *from, FileSpec *to) { return moveOnDisk(from, to); }
 
 }  // namespace
 
@@ -200,7 +192,9 @@ constexpr FileKind kInstalled = {
     .sameFile = installedSameFile,
     .time = noTime,
     .setTime = noSetTime,
+    .setTimeOpens = false,
     .rename = installedRename,
+    .renameReopens = false,
     .physicalSize = installedPhysicalSize,
     .present = alwaysPresent,
     .copyStamp = currentTime,
@@ -212,6 +206,7 @@ constexpr FileKind withDiskTimesAndRenames(FileKind kind) {
   kind.time = storageTime;
   kind.setTime = storageSetTime;
   kind.rename = storageRename;
+  kind.renameReopens = true;
   return kind;
 }
 

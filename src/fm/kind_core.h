@@ -107,12 +107,19 @@ struct FileKind {
   VMError (*time)(FileSpec *spec, DosDateTime *out);
 
   // Gives the file the last-write stamp value (not 0): VME_OK or the status.
+  // Where setTimeOpens, a closed file is opened for writing first and
+  // closed again afterwards, by the caller (FMOpen's and FMClose's cores,
+  // the buffering layer's steps with them).
   VMError (*setTime)(FileSpec *spec, DosDateTime value);
+  bool setTimeOpens;
 
   // Gives `from` the name held in `to`, after the buffering layer's
   // write-outs: VME_OK or the status, both files as they were after a
-  // failure.
+  // failure.  Where renameReopens, the caller closes an open `from` (and
+  // an open `to`) first and opens `from` again afterwards, in the mode it
+  // had (the outcome not reported).
   VMError (*rename)(FileSpec *from, FileSpec *to);
+  bool renameReopens;
 
   // The bytes the file takes (its physical size), after the buffering
   // layer's write-out; 0 when it cannot be had.

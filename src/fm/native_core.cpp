@@ -289,6 +289,8 @@ VMError makeTempFile(VMDWord tag, char *path) {
   return os::tempDirectory(dir) && makeTempFileIn(dir, tag, path) ? VME_OK : VME_TEMP;
 }
 
+VMError commitAndReopen(FileSpec *spec);
+
 // An unnamed FileSpec gets a temporary file when created.  VME_OK,
 // VME_TEMP, VME_CREATE, VME_OPEN or the write-access check's status.
 VMError nativeOpen(FileSpec *spec, bool create, VMDWord mode) {
@@ -320,10 +322,13 @@ VMError nativeOpen(FileSpec *spec, bool create, VMDWord mode) {
   spec->osHandle = file;
   spec->curPos = 0;
 
+  // The write-access check (the buffering layer has nothing to write out
+  // or drop yet); a file that fails it is closed again.
   if (forWrite) {
-    VMError status = fmCheckAccess(spec);
+    VMError status = commitAndReopen(spec);
     if (status) {
-      fmClose(spec);
+      releaseHandle(spec);
+      spec->flags &= ~(FSF_MARK | FSF_OPEN);
       return status;
     }
   }
@@ -336,8 +341,8 @@ VMError commitAndReopen(FileSpec *spec) {
 
   // Setting the last-write time it already has makes the platform commit
   // the file; the stamp keeps the packed form's two-second granularity.
-  DosDateTime stamp;
-  VMError status = fmTime(spec, &stamp);
+  DosDateTime stamp = 0;
+  VMError status = diskTime(spec, true, &stamp);
   if (status) return status;
   os::FileTime utc;
   status = dosDateTimeToUniversal(stamp, &utc);
@@ -572,17 +577,10 @@ VMError setOpenTime(FileSpec *spec, DosDateTime value) {
   return status;
 }
 
-// A closed file is opened for writing for the moment of the call (fmOpen's
-// status when it cannot be); the file keeps the open state it had.
-VMError nativeSetTime(FileSpec *spec, DosDateTime value) {
-  bool wasOpen = (spec->flags & FSF_OPEN) != 0;
-  if (!wasOpen) {
-    VMError status = fmOpen(spec, FM_MODE_WRITE);
-    if (status) return status;
-  }
-  VMError status = setOpenTime(spec, value);
-  if (!wasOpen) fmClose(spec);
-  return status;
+// The stamp a copy carries: the source's own.
+VMError nativeCopyStamp(FileSpec *spec, DosDateTime *stamp) {
+  *stamp = 0;
+  return diskTime(spec, true, stamp);
 }
 
 // The file moves on disk; an open file gives its handle up for the move
@@ -638,11 +636,13 @@ const FileKind kNativeFiles = {
     .remove = nativeRemove,
     .sameFile = nativeSameFile,
     .time = nativeTime,
-    .setTime = nativeSetTime,
+    .setTime = setOpenTime,
+    .setTimeOpens = true,  // a closed file is opened for the moment of the call
     .rename = nativeRename,
+    .renameReopens = false,
     .physicalSize = nativePhysicalSize,
     .present = nativePresent,
-    .copyStamp = fmTime,  // a copy carries the source's own stamp
+    .copyStamp = nativeCopyStamp,
 };
 
 }  // namespace qelvm::fm

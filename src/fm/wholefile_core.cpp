@@ -77,7 +77,17 @@ bool sameNativeFile(const char *a, const char *b) {
 
 VMError fmISetTime(FileSpec *spec, DosDateTime value) {
   if (value == 0) return VME_OK;  // changes nothing
-  return kindOf(spec).setTime(spec, value);
+  // A kind that sets the time through the open file has a closed one
+  // opened for writing for the moment of the call (fmOpen's status when it
+  // cannot be); the file keeps the open state it had.
+  const FileKind &kind = kindOf(spec);
+  const bool borrowed = kind.setTimeOpens && !(spec->flags & FSF_OPEN);
+  if (borrowed) {
+    if (VMError status = fmOpen(spec, FM_MODE_WRITE)) return status;
+  }
+  const VMError status = kind.setTime(spec, value);
+  if (borrowed) fmClose(spec);
+  return status;
 }
 
 // ---- 3. Delete -------------------------------------------------------------
@@ -253,7 +263,15 @@ VMError fmRename(FileSpec *from, FileSpec *to) {
       if (VMError status = FMBufSync(spec, kSyncWriteAndDrop)) return status;
     }
   }
-  return kindOf(from).rename(from, to);
+  const FileKind &kind = kindOf(from);
+  if (!kind.renameReopens) return kind.rename(from, to);
+  // Closed for the move and opened again afterwards in the mode it had.
+  const bool wasOpen = (from->flags & FSF_OPEN) != 0;
+  if (wasOpen) fmClose(from);
+  if (to->flags & FSF_OPEN) fmClose(to);
+  const VMError status = kind.rename(from, to);
+  if (wasOpen) fmOpen(from, (from->flags & FSF_WRITE) ? FM_MODE_WRITE : FM_MODE_READ);
+  return status;
 }
 
 // ---- 6. Moves on disk --------------------------------------------------------
