@@ -151,6 +151,10 @@ FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms 
 bool allocBuffers(const BufHost &host, FMBufBlock *block) {
   FMBufReadBuffer *bufs = readBufs(block);
   if (block->readSize && !bufs[0].data) {
+    // Only the buffers obtained count as invalid ones.
+    const VMDWord words = (block->readCount + 31u) / 32;
+    std::memset(block->invalidWords, 0, words * sizeof(VMDWord));
+    std::memset(block->invalidSummary, 0, (words + 31) / 32 * sizeof(VMDWord));
     VMWord got = 0;
     for (; got < block->readCount; ++got) {
       auto *data = static_cast<VMByte *>(host.alloc(block->readSize, false));
