@@ -68,7 +68,7 @@ VMError setLength(FileSpec *spec, VMDWord newLength, bool ample) {
   HGLOBAL held = blockOf(fields);
   if (!ample || (newLength > fields->memLength && (!held || newLength > GlobalSize(held)))) {
     VMHandle block = held;
-    const VMDWord grown = newLength + (newLength >> 1);
+    const VMDWord grown = newLength <= 0x7FFFFFFFu ? newLength * 2 : newLength;
     const bool larger = ample && grown > newLength && MMResizeHandle(&block, grown) == VME_OK;
     if (!larger && MMResizeHandle(&block, newLength)) return VME_DISKFULL;
     fields->memHandle = handleValue(static_cast<HGLOBAL>(block));
@@ -79,12 +79,13 @@ VMError setLength(FileSpec *spec, VMDWord newLength, bool ample) {
 
 }  // namespace
 
-// A file that grows past its block gets a block half as large again as
-// the new length (exactly the length when that much cannot be had), so
-// that a file written by appending is copied a bounded number of times
-// per byte instead of once per write-out; a file that shrinks keeps its
-// block.  The block is cut to the file's length when the file is closed
-// (mfTrim).
+// A file that grows past its block gets a block twice the new length
+// (exactly the length when that much cannot be had), so that a file
+// written by appending is copied about once per byte in all instead of
+// once per write-out: a resize copies the block (Wine's heap copies it a
+// byte at a time, about 1 ns a byte here, so the factor is 2 rather than
+// 1.5, which copies twice as much).  A file that shrinks keeps its block.
+// The block is cut to the file's length when the file is closed (mfTrim).
 VMError QELVMCALLBACK mfSetEOF(FileSpec *spec, VMDWord newLength) {
   return setLength(spec, newLength, true);
 }
