@@ -117,11 +117,11 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   return done ? VME_OK : mapOsError();  // a full disk gives VME_DISKFULL
 }
 
-// Wine serves a ReadFile or WriteFile at an OVERLAPPED offset on a
-// synchronous handle at about 9 us, against 1.2 to 1.8 us for
-// SetFilePointer and the plain call (measured by bench/fm_access_bench):
-// the positioned forms seek first.  On Windows the offset form is one
-// system call instead of two.
+// Under Wine a ReadFile at an OVERLAPPED offset on a synchronous handle
+// costs about 20 us, against 1.9 us for SetFilePointer and the plain
+// ReadFile, and 1.0 us for the ReadFile alone (512-byte reads at random
+// in a 16 MiB file, one processor): the positioned forms seek first.  On
+// Windows the offset form is one system call instead of two.
 VMError readAt(FileHandle file, VMDWord pos, void *dst, VMDWord count, VMDWord *moved) {
   *moved = 0;
   VMDWord landed = 0;
