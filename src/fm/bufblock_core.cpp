@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qelvm::fm {
 namespace {
 
@@ -424,20 +428,22 @@ VMDWord fillSize(const FMBufBlock *block, VMDWord pos, VMWord count, bool goesOn
 // most common, without a call (moves of 16 bytes, the last ones
 // overlapping).
 inline void copySmall(VMByte *out, const VMByte *in, VMDWord count) {
-  if (count > 64) {
+#if defined(__SSE2__)
+  if (count >= 16 && count <= 64) {
+    const VMDWord second = count > 32 ? 16 : count - 16, third = count > 32 ? count - 32 : 0;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + second));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + third));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + count - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + second), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + third), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + count - 16), d);
+    return;
+  }
+#endif
+  if (count >= 16) {
     std::memcpy(out, in, count);
-  } else if (count > 16) {
-    struct Sixteen {
-      std::uint64_t a, b;
-    } x, y, z, w;
-    std::memcpy(&x, in, 16);
-    std::memcpy(&y, in + (count > 32 ? 16 : count - 16), 16);
-    std::memcpy(&z, in + (count > 32 ? count - 32 : 0), 16);
-    std::memcpy(&w, in + count - 16, 16);
-    std::memcpy(out, &x, 16);
-    std::memcpy(out + (count > 32 ? 16 : count - 16), &y, 16);
-    std::memcpy(out + (count > 32 ? count - 32 : 0), &z, 16);
-    std::memcpy(out + count - 16, &w, 16);
   } else if (count >= 8) {
     std::uint64_t head, tail;
     std::memcpy(&head, in, 8);

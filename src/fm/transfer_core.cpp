@@ -13,13 +13,9 @@ namespace qelvm::fm {
 
 // ---- 1. The read and write cores -------------------------------------------
 
-VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer) {
-  // The buffering layer first: its VME_OK or VME_EOF is the result, any other status
-  // of FMBufRead is dropped and the read goes on directly below.
-  if (viaBuffer && spec->bufSlot) {
-    VMError status;
-    if (FMBufServeRead(spec, pos, count, buffer, &status)) return status;
-  }
+VMError readServed(FileSpec *spec, VMDWord pos, VMWord count, void *buffer) {
+  VMError status;
+  if (FMBufServeRead(spec, pos, count, buffer, &status)) return status;
   return kindOf(spec).read(spec, pos, count, buffer);
 }
 
