@@ -65,14 +65,8 @@ VMError fmSetEOF(FileSpec *spec, VMDWord newLength) {
 
 // ---- 3. Sequential transfers, seeks, flush ------------------------------------------
 
-VMError fmSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
+VMError seqReadMeasured(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
   VMDWord start = spec->curPos;
-  // Bytes a read buffer holds lie within the file where its length is
-  // known and nobody else may change it: the read needs no length.
-  if (spec->bufSlot && kindOf(spec).lengthKnown(spec) && FMBufHit(spec, start, count, dst)) {
-    if (done) *done = count;
-    return VME_OK;
-  }
   // A length that cannot be had is a failure, not an end of file.
   VMDWord length;
   if (VMError status = fileLength(spec, length)) {

@@ -55,7 +55,21 @@ VMError setLength(FileSpec *spec, VMDWord newLength, Growth growth);
 VMDWord fmGetEOF(FileSpec *spec);
 VMError fmSetEOF(FileSpec *spec, VMDWord newLength);
 VMError fmSeek(FileSpec *spec, VMDWord pos);
-VMError fmSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done);
+
+// FMSeqRead's work with the file's length asked first.
+VMError seqReadMeasured(FileSpec *spec, VMWord count, void *dst, VMWord *done);
+
+// Bytes a read buffer holds lie within the file where its length is known
+// and nobody else may change it: such a read needs no length (written here
+// for the same reason as readCore).
+inline VMError fmSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
+  if (spec->bufSlot && kindOf(spec).lengthKnown(spec) && FMBufHit(spec, spec->curPos, count, dst)) {
+    if (done) *done = count;
+    return VME_OK;
+  }
+  return seqReadMeasured(spec, count, dst, done);
+}
+
 VMError fmSeqWrite(FileSpec *spec, VMWord count, const void *src, VMWord *done);
 VMError fmFlush(FileSpec *spec);
 
