@@ -57,10 +57,17 @@ bool sameNativeFile(const char *a, const char *b) {
   // file under two names has one length, one creation and one last-write
   // time, so two that differ in any of them are two files.  A copy with
   // its source's length and time still has a creation time of its own.
-  os::NameFacts factsA, factsB;
+  // The first file is asked again after the second: a file another
+  // program writes meanwhile could show the second name other facts than
+  // the first, so the facts prove two files only where the first file's
+  // stayed as they were around the second's.
+  os::NameFacts factsA, factsB, againA;
   if (os::attributeFacts(fullA, &factsA) || os::attributeFacts(fullB, &factsB)) return false;
-  if (factsA.length != factsB.length || factsA.lastWrite != factsB.lastWrite ||
-      factsA.created != factsB.created)
+  const auto agree = [](const os::NameFacts &x, const os::NameFacts &y) {
+    return x.length == y.length && x.lastWrite == y.lastWrite && x.created == y.created;
+  };
+  if (!agree(factsA, factsB) && os::attributeFacts(fullA, &againA) == VME_OK &&
+      agree(factsA, againA))
     return false;
   bool known = false;
   const bool same = oneFile(fullA, fullB, &known);

@@ -179,5 +179,22 @@ TEST_F(Logic, SameFileAsksForIdentitiesOnlyWhereTheFactsAgree) {
   }
 }
 
+// One file that another program writes between the queries of its two
+// names shows them other facts: they prove nothing then, and the
+// identities answer.
+TEST_F(Logic, AFileWrittenMeanwhileIsStillOneFile) {
+  disk.put("C:\\WORK\\a.bin", "abc");
+  disk.link("C:\\WORK\\a.bin", "C:\\WORK\\l.bin");
+  disk.beforeCall = [&](const std::string &op) {
+    if (op == "attributeFacts" && disk.callsOf[op] == 2) {
+      disk.advance(5);
+      disk.otherProgramWrites("C:\\WORK\\a.bin", "abcdef");
+    }
+  };
+  FileSpec a = native("C:\\WORK\\a.bin"), l = native("C:\\WORK\\l.bin");
+  disk.failNth("", 0);
+  EXPECT_EQ(fmSameFile(&a, &l), 1);
+}
+
 }  // namespace
 }  // namespace qelvm::test

@@ -71,6 +71,7 @@ MemStore &store() {
 }
 
 void MemStore::reset() {
+  beforeCall = nullptr;
   files_.clear();
   owned_.clear();
   directories_.clear();
@@ -188,6 +189,7 @@ void MemStore::failNth(const std::string &op, long n, unsigned long error, bool 
 
 unsigned long MemStore::fault(const char *op, unsigned long usual) {
   ++callsOf[op];
+  if (beforeCall) beforeCall(op);
   if (failAt_ <= 0 || (!failOp_.empty() && failOp_ != op)) return 0;
   ++failCount_;
   if (failCount_ != failAt_ && !(failPersistent_ && failCount_ > failAt_)) return 0;

@@ -12,6 +12,7 @@
 //   4. The room's own state
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,7 +105,10 @@ class MemStore {
   // error); `persistent` fails every such call from the nth on.
   void failNth(const std::string &op, long n, unsigned long error = 0, bool persistent = false);
   std::map<std::string, long> callsOf;  // fallible calls since the last failNth or reset, by name
-  std::string failedOp;                 // the call that was failed first, "" while none
+  // Runs before each fallible call, with its name (counted already): another
+  // program's doings between the library's calls.
+  std::function<void(const std::string &op)> beforeCall;
+  std::string failedOp;  // the call that was failed first, "" while none
 
   bool shortWritesWhenFull = false;  // a full volume gives a short write first, as Wine does
   bool tempNameWithoutFile = false;  // temporary names come without their file
