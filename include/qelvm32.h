@@ -47,7 +47,12 @@
 /* ---------------------------------------------------------------------- */
 
 /* The library's version, written here only: VMRevision(), the DLL's version
- * resource (major.minor.build.0) and the build's version are made from it. */
+ * resource (major.minor.build.0) and the build's version are made from it.
+ * It is the interface's version, the same for every build of it, and what a
+ * host compares.  Two builds are told apart by their build identity: the
+ * source revision they were made from (12 hex digits, "-modified" when the
+ * tree differed from it, "unknown" without one), the string "BuildIdentity"
+ * of the DLL's version resource (`qelvm --version` shows it). */
 #define QELVM_VERSION_MAJOR 2
 #define QELVM_VERSION_MINOR 7
 #define QELVM_VERSION_BUILD 65535
@@ -63,7 +68,9 @@
 #  define QELVMAPI  __stdcall
 #  define QELVMAPIV __cdecl
 #  define QELVMCALLBACK __stdcall
-#  if defined(QELVM_BUILD) || defined(QELVM_STATIC)
+/* There is no static library: the DLL does work of its own when a process
+ * loads it (the processor check, the registry script beside the host). */
+#  if defined(QELVM_BUILD)
 #    define QELVMEXTERN extern
 #  else
 #    define QELVMEXTERN extern __declspec(dllimport)

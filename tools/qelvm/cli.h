@@ -62,8 +62,9 @@ struct Invocation {
 // Every command of the tool, in the order `qelvm --help` lists them.
 const std::vector<const Command *> &commands();
 
-// `qelvm --version`: the tool's version and the library's (its revision
-// and the file version of its version resource), on stdout.
+// `qelvm --version`: the tool's version and build identity, and the
+// library's (its revision, and the file version and build identity of its
+// version resource), on stdout.
 void printVersion();
 
 // --- 2. Parsing ------------------------------------------------------------
