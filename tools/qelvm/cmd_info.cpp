@@ -90,8 +90,8 @@ int runInfo(Invocation &) {
   std::printf("library    %s\n", dll.empty() ? "(unknown)" : dll.c_str());
   std::printf("version    %s\n",
               version.fileVersion.empty() ? "(no version resource)" : version.fileVersion.c_str());
-  std::printf("build      %s\n", version.identity.empty() ? "(no build identity)"
-                                                           : version.identity.c_str());
+  std::printf("build      %s\n",
+              version.identity.empty() ? "(no build identity)" : version.identity.c_str());
   std::printf("platform   %s (kind %lu)\n", platformName(kind), static_cast<unsigned long>(kind));
   std::printf("language   %s\n", lang.empty() ? "none (no " QELVM_LANG_MODULE
                                                 " found; status texts unavailable)"
