@@ -577,14 +577,17 @@ QELVMEXTERN VMError QELVMAPI FMBufRequestBuffering(FileSpec *spec, const FMBufRe
  *
  * `progress` (may be null) is called with (`user`, total, 0), after every
  * step with the bytes copied so far, and once more with (`user`, total,
- * total), also after a failure; returning 0 from a step's call cancels.
+ * total), also after a failure or a cancel: the last call is no sign of
+ * success, the status is; returning 0 from a step's call cancels.
  *
  * Status: 0; `VME_NOSOURCE` (native source missing); `VME_SAMEFILE`; 0xFFFF
  * (cancelled); `VME_NOMEM`, `VME_NOLOCK` (copy buffer); the open, read,
  * write or length status; `FMISetTime`'s status (the copy stays);
  * `VME_NOSPEC`; the status of the source's length query when it cannot be
  * measured.  Any other failure after the destination was opened (a cancel
- * included) deletes it.
+ * included) deletes it, and with it whatever file had its name before: to
+ * keep an existing file until a copy is whole, copy to a temporary name
+ * beside it (`FMCreateTempName`) and `FMRename` that onto it on success.
  *
  * **Deliberately**: an empty source also sets an open destination's length
  * to 0, so the destination always equals the source.  A source whose file
