@@ -40,8 +40,8 @@ std::string versionString(const std::vector<char> &data, const char *name) {
       length < 4)
     return "";
   char key[96];
-  std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\%s", translation[0],
-                translation[1], name);
+  std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\%s", translation[0], translation[1],
+                name);
   char *value = nullptr;
   if (!VerQueryValueA(data.data(), key, reinterpret_cast<void **>(&value), &length) || !value)
     return "";
@@ -87,12 +87,13 @@ void reportDate() {
   if (which == TIME_ZONE_ID_DAYLIGHT) bias -= zone.DaylightBias;
   else if (which == TIME_ZONE_ID_STANDARD) bias -= zone.StandardBias;
   const LONG magnitude = bias < 0 ? -bias : bias;
-  std::printf("date: %04u-%02u-%02u %02u:%02u:%02u UTC, local %04u-%02u-%02u %02u:%02u:%02u "
-              "(UTC%c%02ld:%02ld%s)\n",
-              utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond, local.wYear,
-              local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
-              bias < 0 ? '-' : '+', magnitude / 60, magnitude % 60,
-              which == TIME_ZONE_ID_DAYLIGHT ? ", daylight saving time" : "");
+  std::printf(
+      "date: %04u-%02u-%02u %02u:%02u:%02u UTC, local %04u-%02u-%02u %02u:%02u:%02u "
+      "(UTC%c%02ld:%02ld%s)\n",
+      utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond, local.wYear,
+      local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, bias < 0 ? '-' : '+',
+      magnitude / 60, magnitude % 60,
+      which == TIME_ZONE_ID_DAYLIGHT ? ", daylight saving time" : "");
 }
 
 // "de-DE (0x0407)": ISO names work from XP on, unlike LOCALE_SNAME.
@@ -137,8 +138,7 @@ void reportElevation() {
     if (!CheckTokenMembership(nullptr, admins, &member)) member = FALSE;
     FreeSid(admins);
   }
-  std::printf("elevated: no elevation on this Windows; administrator: %s\n",
-              member ? "yes" : "no");
+  std::printf("elevated: no elevation on this Windows; administrator: %s\n", member ? "yes" : "no");
 }
 
 // --- ansi ----------------------------------------------------------------
@@ -146,8 +146,8 @@ void reportElevation() {
 bool fitsAnsi(const wchar_t *text) {
   if (GetACP() == CP_UTF8) return true;
   BOOL lost = FALSE;
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr,
-                                    &lost);
+  const int n =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &lost);
   return n > 0 && !lost;
 }
 
