@@ -44,4 +44,13 @@ case $out in
   *"qelvm 2.7.65535, build $want"*"file version 2.7.65535.0, build $want"*) ;;
   *) fail "qelvm --version does not carry the build $want: $out" ;;
 esac
+# The tool's own version resource carries it too, with the licence.
+strings=$(i686-w64-mingw32-strings -el "$BUILD/bin/qelvm.exe")
+for s in "BuildIdentity" "$want" "Copyright (c) 2026-2027 the QELVM32 authors. MIT License."; do
+  printf '%s\n' "$strings" | grep -qxF "$s" || fail "qelvm.exe's version resource lacks '$s'"
+done
+strings=$(i686-w64-mingw32-strings -el "$BUILD/bin/QELVM32.dll")
+for s in "BuildIdentity" "$want" "LegalCopyright"; do
+  printf '%s\n' "$strings" | grep -qxF "$s" || fail "QELVM32.dll's version resource lacks '$s'"
+done
 echo "identity test passed: this build is $want"
