@@ -114,6 +114,10 @@ VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how);
 VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF);
 bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
 VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, const void *src);
+// FMBufServeRead's two halves: FMBufReadCheck writes pending data out (a
+// failure stored through status, the result false) and says whether a read
+// of count bytes is for the read buffers; FMBufRead serves it (VME_NOPROC
+// when it is not for them).
 bool FMBufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
 VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst);
 bool FMBufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,

@@ -73,12 +73,6 @@ bool FMBufWriteCheck(FileSpec *spec, VMWord count, VMError *status) {
 VMError FMBufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
   return FMBufWrite(kHost, spec, pos, count, src);
 }
-bool FMBufReadCheck(FileSpec *spec, VMWord count, VMError *status) {
-  return FMBufReadCheck(kHost, spec, count, status);
-}
-VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
-  return FMBufRead(kHost, spec, pos, count, dst);
-}
 bool FMBufServeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMError *status) {
   return FMBufServeRead(kHost, spec, pos, count, dst, status);
 }
