@@ -256,6 +256,9 @@ bool tempDirectory(char *dir) {
 }
 
 bool tempFileName(const char *dir, const char *prefix, char *made) {
+  // Windows refuses a directory of more than MAX_PATH - 14 characters
+  // (room for the name it adds); Wine takes it.  Refused here on both.
+  if (std::strlen(dir) > kPathRoom - 14) return false;
   // On a volume out of free directory entries Windows (and Wine) can give
   // a number although it made no file.
   return GetTempFileNameA(dir, prefix, 0, made) != 0;
@@ -324,10 +327,19 @@ bool diskGeometry(const char *root, DiskGeometry *g) {
 VMDWord drivesInUse() { return GetLogicalDrives(); }
 
 bool connectDrive(const char *remote, const char *local) {
-  return WNetAddConnectionA(remote, nullptr, local) == NO_ERROR;
+  // WNetAddConnectionA would make the connection persistent: Windows would
+  // restore it at every logon, and refuse the letter with
+  // ERROR_DEVICE_ALREADY_REMEMBERED once remembered.  Without
+  // CONNECT_UPDATE_PROFILE it lasts for this call only.
+  NETRESOURCEA resource = {};
+  resource.dwType = RESOURCETYPE_DISK;
+  resource.lpLocalName = const_cast<char *>(local);
+  resource.lpRemoteName = const_cast<char *>(remote);
+  return WNetAddConnection2A(&resource, nullptr, nullptr, 0) == NO_ERROR;
 }
 
-void disconnectDrive(const char *local) { WNetCancelConnectionA(local, TRUE); }
+// Flags 0: no profile to update, the connection was never remembered.
+void disconnectDrive(const char *local) { WNetCancelConnection2A(local, 0, TRUE); }
 
 // ---- 6. Times -------------------------------------------------------------------------
 

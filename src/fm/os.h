@@ -195,8 +195,9 @@ bool tempDirectory(char *dir);
 // The platform's temporary name: a new empty file with a unique name in
 // dir, named after prefix (of which the platform uses at most three
 // characters); its path goes to made (kPathRoom bytes).  False when the
-// platform refuses.  The platform can give a name without having made its
-// file (a volume out of free directory entries): callers check.
+// platform refuses, also for a dir of more than kPathRoom - 14 characters
+// (which Windows refuses and some platforms take).  The platform can give a name without having
+// made its file (a volume out of free directory entries): callers check.
 bool tempFileName(const char *dir, const char *prefix, char *made);
 
 // Gives the file `from` a fresh name "qvmXXXX.tmp" in dir (which ends in
@@ -218,8 +219,9 @@ bool diskGeometry(const char *root, DiskGeometry *geometry);
 VMDWord drivesInUse();
 
 // Connects the network name `remote` to the local drive `local` ("x:")
-// without a password, and removes that connection again (forced, even with
-// files open on it).
+// without a password, for the moment only (never remembered for later
+// logons), and removes that connection again (forced, even with files open
+// on it).
 bool connectDrive(const char *remote, const char *local);
 void disconnectDrive(const char *local);
 

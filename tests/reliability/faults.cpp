@@ -54,13 +54,16 @@ bool g_recording = false;
 
 // The Windows behaviours played: calls left (kUntilStopped: no limit; 0:
 // off) and the detail some of them take.
-constexpr int kBehaviours = static_cast<int>(Windows::ClockBack) + 1;
+constexpr int kBehaviours = static_cast<int>(Windows::ShareThroughDrive) + 1;
 long g_playLeft[kBehaviours] = {};
 std::string g_otherVolume;  // MoveAcrossVolumes: full path, lower case, with '\\'
 std::map<std::string, WIN32_FIND_DATAA> g_entries;  // StaleDirectoryEntry, by full name
 using FileKey = std::tuple<DWORD, DWORD, DWORD>;    // volume serial, file index
 std::map<FileKey, unsigned long long> g_written;    // ZeroFillingWrites: bytes written so far
 unsigned long long g_diskBytes = 0;
+std::string g_measuredAs;     // ShareThroughDrive: the root a connected letter measures as
+std::set<char> g_connected;   // ShareThroughDrive: letters connected, lower case
+std::set<char> g_remembered;  // ShareThroughDrive: letters remembered for later logons
 
 // Whether this call of the library plays `b`; counts it.
 bool playing(Windows b) {
@@ -514,6 +517,76 @@ BOOL WINAPI hLocalFileTimeToFileTime(const FILETIME *local, LPFILETIME utc) {
   return ok;
 }
 
+// Disks and network connections: ShareThroughDrive.
+char letterOf(LPCSTR local) {
+  if (!local || !std::isalpha(static_cast<unsigned char>(local[0])) || local[1] != ':') return 0;
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(local[0])));
+}
+
+bool isShareRoot(LPCSTR root) { return root && root[0] == '\\' && root[1] == '\\'; }
+
+BOOL(WINAPI *rGetDiskFreeSpaceA)(LPCSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD);
+BOOL WINAPI hGetDiskFreeSpaceA(LPCSTR root, LPDWORD spc, LPDWORD bps, LPDWORD freeC,
+                               LPDWORD total) {
+  if (isPlayed(Windows::ShareThroughDrive)) {
+    if (isShareRoot(root)) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    if (g_connected.count(letterOf(root))) {
+      return rGetDiskFreeSpaceA(g_measuredAs.c_str(), spc, bps, freeC, total);
+    }
+  }
+  return rGetDiskFreeSpaceA(root, spc, bps, freeC, total);
+}
+
+// A connection played: made (remembered when persistent), or refused for a
+// letter in use or remembered.
+DWORD playConnection(LPCSTR local, bool persistent) {
+  const char letter = letterOf(local);
+  if (!letter) return ERROR_BAD_DEVICE;
+  if (g_connected.count(letter)) return ERROR_ALREADY_ASSIGNED;
+  if (g_remembered.count(letter)) return ERROR_DEVICE_ALREADY_REMEMBERED;
+  g_connected.insert(letter);
+  if (persistent) g_remembered.insert(letter);
+  return NO_ERROR;
+}
+
+DWORD playCancel(LPCSTR name, DWORD flags) {
+  const char letter = letterOf(name);
+  if (!g_connected.erase(letter)) return ERROR_NOT_CONNECTED;
+  if (flags & CONNECT_UPDATE_PROFILE) g_remembered.erase(letter);
+  return NO_ERROR;
+}
+
+DWORD(WINAPI *rWNetAddConnectionA)(LPCSTR, LPCSTR, LPCSTR);
+DWORD WINAPI hWNetAddConnectionA(LPCSTR remote, LPCSTR password, LPCSTR local) {
+  if (playing(Windows::ShareThroughDrive)) return playConnection(local, true);
+  return rWNetAddConnectionA(remote, password, local);
+}
+
+DWORD(WINAPI *rWNetAddConnection2A)(LPNETRESOURCEA, LPCSTR, LPCSTR, DWORD);
+DWORD WINAPI hWNetAddConnection2A(LPNETRESOURCEA resource, LPCSTR password, LPCSTR user,
+                                  DWORD flags) {
+  if (playing(Windows::ShareThroughDrive)) {
+    return playConnection(resource ? resource->lpLocalName : nullptr,
+                          (flags & CONNECT_UPDATE_PROFILE) != 0);
+  }
+  return rWNetAddConnection2A(resource, password, user, flags);
+}
+
+DWORD(WINAPI *rWNetCancelConnectionA)(LPCSTR, BOOL);
+DWORD WINAPI hWNetCancelConnectionA(LPCSTR name, BOOL force) {
+  if (isPlayed(Windows::ShareThroughDrive)) return playCancel(name, 0);
+  return rWNetCancelConnectionA(name, force);
+}
+
+DWORD(WINAPI *rWNetCancelConnection2A)(LPCSTR, DWORD, BOOL);
+DWORD WINAPI hWNetCancelConnection2A(LPCSTR name, DWORD flags, BOOL force) {
+  if (isPlayed(Windows::ShareThroughDrive)) return playCancel(name, flags);
+  return rWNetCancelConnection2A(name, flags, force);
+}
+
 // The C runtime's text files (the start-up script): an open refused, a
 // line read failing as a read error.
 FILE *(__cdecl *rFopen)(const char *, const char *);
@@ -693,6 +766,11 @@ const Hook kHooks[] = {
     HOOK("FindClose", hFindClose, rFindClose),
     HOOK("FileTimeToLocalFileTime", hFileTimeToLocalFileTime, rFileTimeToLocalFileTime),
     HOOK("LocalFileTimeToFileTime", hLocalFileTimeToFileTime, rLocalFileTimeToFileTime),
+    HOOK("GetDiskFreeSpaceA", hGetDiskFreeSpaceA, rGetDiskFreeSpaceA),
+    HOOK("WNetAddConnectionA", hWNetAddConnectionA, rWNetAddConnectionA),
+    HOOK("WNetAddConnection2A", hWNetAddConnection2A, rWNetAddConnection2A),
+    HOOK("WNetCancelConnectionA", hWNetCancelConnectionA, rWNetCancelConnectionA),
+    HOOK("WNetCancelConnection2A", hWNetCancelConnection2A, rWNetCancelConnection2A),
     HOOK("fopen", hFopen, rFopen),
     HOOK("fgets", hFgets, rFgets),
     HOOK("fclose", hFclose, rFclose),
@@ -814,6 +892,11 @@ void play(Windows behaviour, long calls, const std::string &detail) {
       g_written.clear();
       g_diskBytes = 0;
       break;
+    case Windows::ShareThroughDrive:
+      g_measuredAs = detail;
+      g_connected.clear();
+      g_remembered.clear();
+      break;
     default: break;
   }
 }
@@ -823,5 +906,8 @@ void stopPlaying() {
 }
 
 unsigned long long diskBytesWritten() { return g_diskBytes; }
+
+int connectedDrives() { return static_cast<int>(g_connected.size()); }
+int rememberedConnections() { return static_cast<int>(g_remembered.size()); }
 
 }  // namespace rel

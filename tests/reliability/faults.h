@@ -136,6 +136,21 @@ enum class Windows {
   // (ClockBack).
   ClockForward,
   ClockBack,
+  // GetDiskFreeSpaceA and the network connections (WNetAddConnectionA,
+  // WNetAddConnection2A, WNetCancelConnectionA, WNetCancelConnection2A):
+  // a share some redirectors cannot measure by its root, measured through a
+  // drive letter connected to it.  A connection of WNetAddConnectionA, or
+  // of WNetAddConnection2A with CONNECT_UPDATE_PROFILE, is persistent:
+  // Windows remembers it in the user's profile and restores it at every
+  // logon, and once it is remembered, connecting its letter again is
+  // refused with ERROR_DEVICE_ALREADY_REMEMBERED until a cancel with
+  // CONNECT_UPDATE_PROFILE forgets it (WNetCancelConnectionA does not, as
+  // under Wine, where it is the second form with flags 0).  Played: a share
+  // root ("\\server\share\") cannot be measured, every connection
+  // succeeds without a network, and a connected letter measures as the
+  // root given as `detail`; connectedDrives() and rememberedConnections()
+  // count what is left.
+  ShareThroughDrive,
 };
 
 constexpr long kUntilStopped = -1;
@@ -145,5 +160,11 @@ void stopPlaying();  // every behaviour off
 // What the disk wrote for the library's WriteFile calls, zeros over gaps
 // included, since ZeroFillingWrites was switched on.
 unsigned long long diskBytesWritten();
+
+// ShareThroughDrive: the letters the library connected and has not
+// cancelled, and those left remembered for later logons, since it was
+// switched on.
+int connectedDrives();
+int rememberedConnections();
 
 }  // namespace rel

@@ -11,6 +11,7 @@
 //   6. Block sizes larger than asked for
 //   7. Writes beyond what was written
 //   8. Moves across volumes
+//   9. A share measured through a drive letter
 #include <cstring>
 
 #include <string>
@@ -327,6 +328,28 @@ TEST_F(OnWindows, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
               readOnly ? "twelve bytes" : "the source's bytes");
     EXPECT_EQ(exists(path("source.txt")), readOnly);
     SetFileAttributesA(path("source.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// ---- 9. A share measured through a drive letter ---------------------------------
+
+// A share the platform cannot measure by its root is connected to a free
+// letter for the call only: never remembered for later logons, so the same
+// letter serves the next call too, and nothing is left connected.
+TEST_F(OnWindows, AShareIsMeasuredThroughALetterForTheCallOnly) {
+  char root[4] = {dir()[0], ':', '\\', 0};
+  DWORD spc = 0, bps = 0, freeC, total = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceA(root, &spc, &bps, &freeC, &total));
+  rel::play(Windows::ShareThroughDrive, rel::kUntilStopped, root);
+  for (int round = 0; round < 2; ++round) {
+    VMDWord v[4] = {};
+    EXPECT_EQ(FMGetDiskFreeSpace("\\\\server\\share\\dir\\f.txt", &v[0], &v[1], &v[2], &v[3]), 1)
+        << round;
+    EXPECT_EQ(v[0], spc);
+    EXPECT_EQ(v[1], bps);
+    EXPECT_EQ(v[3], total);
+    EXPECT_EQ(rel::connectedDrives(), 0) << round;
+    EXPECT_EQ(rel::rememberedConnections(), 0) << round;
   }
 }
 
