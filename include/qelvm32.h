@@ -398,7 +398,19 @@ QELVMEXTERN VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord
  * library noted the release (the last 256 releases), so a change of the
  * clock to or from daylight saving time neither refuses an unchanged file
  * nor hides a change.  `savedStamp` still holds the local stamp, as `FMTime`
- * gives it. */
+ * gives it.
+ *
+ * **Deliberately**: antivirus scanners, indexers and sync clients open a
+ * file right after another program closes it and can refuse it for that
+ * moment, so every reopen of a file the library closed itself (the
+ * take-back of a detached file, of `FMFlush` and after `FMRename`, and the
+ * reopen of the write-access check) is tried again on a sharing violation
+ * (32) or a lock violation (33): up to `QELVM_REOPEN_TRIES` (5) tries,
+ * `QELVM_REOPEN_PAUSE_MS` (20 ms) apart, before that status is the
+ * result: at most four pauses, each as long as the system timer makes it
+ * (up to about 32 ms at its default resolution), under 150 ms in all. */
+#define QELVM_REOPEN_TRIES 5
+#define QELVM_REOPEN_PAUSE_MS 20
 
 /* Creates the file (or empties it) and opens it for reading and writing,
  * then runs the write-access check (`FMCheckAccess`).  A native FileSpec
@@ -425,7 +437,11 @@ QELVMEXTERN VMError QELVMAPI FMOpen(FileSpec *spec, VMDWord mode);
  * `FSF_OPEN` and `FSF_MARK`.  A FileSpec that a failure left counting as
  * closed still has its buffering block released (nothing is written then).
  * Reports nothing: a host that must know whether pending data reached the
- * file calls `FMFlush` first.  A null FileSpec is ignored. */
+ * file calls `FMFlush` first.  A null FileSpec is ignored.
+ * **Deliberately**: a native FileSpec that counts as closed but holds a
+ * handle (a transfer on it opens the file by name and keeps the handle, as
+ * a write after a failed `FMFlush` does) has that handle closed too;
+ * `FMDelete` does the same before it deletes. */
 QELVMEXTERN void    QELVMAPI FMClose(FileSpec *spec);
 /* For a native file open for writing with a handle: commits it to disk
  * (writes out pending buffered data and drops the read buffers, re-stamps

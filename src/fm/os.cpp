@@ -11,7 +11,7 @@
 //   5. Disks
 //   6. Times
 //   7. Memory
-//   8. The error mode
+//   8. The error mode and waiting
 #include "fm/os.h"
 
 #include <cstring>
@@ -28,6 +28,8 @@ static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
 static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED);
 static_assert(kErrorNotSameDevice == ERROR_NOT_SAME_DEVICE);
+static_assert(kErrorSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(kErrorLockViolation == ERROR_LOCK_VIOLATION);
 static_assert(kErrorNegativeSeek == ERROR_NEGATIVE_SEEK);
 static_assert(kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
 static_assert(kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
@@ -429,9 +431,11 @@ void freeLocked(void *memory) {
   GlobalFree(block);
 }
 
-// ---- 8. The error mode ------------------------------------------------------------------
+// ---- 8. The error mode and waiting ------------------------------------------------------
 
 unsigned quietErrorMode() { return SetErrorMode(SEM_FAILCRITICALERRORS); }
 void restoreErrorMode(unsigned previous) { SetErrorMode(previous); }
+
+void pause(unsigned milliseconds) { Sleep(milliseconds); }
 
 }  // namespace qelvm::fm::os

@@ -28,7 +28,7 @@
 //   6. Disks: geometry, drive letters, connections
 //   7. Times: conversions, calendar, the clock, text
 //   8. Memory: movable global blocks
-//   9. The error mode
+//   9. The error mode and waiting
 #pragma once
 
 #include "util/path_core.h"
@@ -77,6 +77,8 @@ inline constexpr unsigned long kErrorFileNotFound = 2;          // ERROR_FILE_NO
 inline constexpr unsigned long kErrorPathNotFound = 3;          // ERROR_PATH_NOT_FOUND
 inline constexpr unsigned long kErrorAccessDenied = 5;          // ERROR_ACCESS_DENIED
 inline constexpr unsigned long kErrorNotSameDevice = 17;        // ERROR_NOT_SAME_DEVICE
+inline constexpr unsigned long kErrorSharingViolation = 32;     // ERROR_SHARING_VIOLATION
+inline constexpr unsigned long kErrorLockViolation = 33;        // ERROR_LOCK_VIOLATION
 inline constexpr unsigned long kErrorNegativeSeek = 131;        // ERROR_NEGATIVE_SEEK
 inline constexpr unsigned long kErrorFilenameExcedRange = 206;  // ERROR_FILENAME_EXCED_RANGE
 
@@ -275,11 +277,15 @@ Block allocLargestBlock(VMWord *size);
 void *allocLocked(VMDWord size, bool zero);
 void freeLocked(void *memory);
 
-// ---- 9. The error mode ----------------------------------------------------------
+// ---- 9. The error mode and waiting -------------------------------------------------
 
 // Turns the platform's critical-error boxes off (a closed and reopened
 // file must not show one); restoreErrorMode gives back what was before.
 unsigned quietErrorMode();
 void restoreErrorMode(unsigned previous);
+
+// Waits about `milliseconds` (the platform's timer rounds it up to its own
+// tick).
+void pause(unsigned milliseconds);
 
 }  // namespace qelvm::fm::os

@@ -75,7 +75,12 @@ VMError fmISetTime(FileSpec *spec, DosDateTime value) {
 // ---- 3. Delete -------------------------------------------------------------
 
 void fmDelete(FileSpec *spec) {
-  if (spec->flags & FSF_OPEN) fmClose(spec);
+  // A handle a closed FileSpec still holds (fmClose) would keep the file.
+  if (spec->flags & FSF_OPEN) {
+    fmClose(spec);
+  } else {
+    kindOf(spec).release(spec);
+  }
   kindOf(spec).remove(spec);
 }
 

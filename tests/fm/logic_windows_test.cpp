@@ -2,8 +2,9 @@
 // behaves otherwise than the platform the DLL's own tests run on: renames
 // across volumes, directory entries that lag behind an open file, files
 // of 2 GiB and more, one file under two names, temporary names without
-// their file, the clock's change to and from daylight saving time, and
-// the copy's destination written once.
+// their file, the clock's change to and from daylight saving time, the
+// copy's destination written once, and files another program holds for a
+// moment after their close.
 //
 //   1. Renames across volumes
 //   2. Lengths and times from the file itself
@@ -11,6 +12,7 @@
 //   4. Same file
 //   5. Temporary names
 //   6. Daylight saving time
+//   7. A file held for a moment after its close
 #include <cstddef>
 
 #include <string>
@@ -214,6 +216,92 @@ TEST_F(Logic, TheDetachedCheckDoesNotMoveWithTheClock) {
   disk.localOffset -= 2 * MemStore::kHour;  // and back, beyond where it was
   EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
   fmClose(&spec);
+}
+
+// ---- 7. A file held for a moment after its close --------------------------------------
+
+// Each reopen of a file the library closed itself is tried again while the
+// platform refuses it with a sharing or lock violation, a pause apart; any
+// other refusal ends it at once.
+TEST_F(Logic, AReopenRefusedForAMomentIsTriedAgain) {
+  struct Case {
+    const char *what;
+    bool detached;
+    VMError (*reopen)(FileSpec *spec, FileSpec *other);
+  } cases[] = {
+      {"flush", false, [](FileSpec *spec, FileSpec *) { return fmFlush(spec); }},
+      {"write-access check", false, [](FileSpec *spec, FileSpec *) { return fmCheckAccess(spec); }},
+      {"take-back after a rename", false,
+       [](FileSpec *spec, FileSpec *other) -> VMError {
+         const VMError status = fmRename(spec, other);
+         return status ? status : spec->osHandle ? VME_OK : VME_FAILED;
+       }},
+      {"detached take-back", true,
+       [](FileSpec *spec, FileSpec *) {
+         char byte;
+         return readCore(spec, 0, 1, &byte, true);
+       }},
+  };
+  for (const Case &c : cases) {
+    for (unsigned long refusal : {kSharingViolation, kLockViolation}) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(refusal);
+      disk.reset();
+      disk.put("C:\\WORK\\held.txt", "0123456789");
+      FileSpec spec = native("C:\\WORK\\held.txt"), other = native("C:\\WORK\\renamed.txt");
+      ASSERT_STATUS(fmOpen(&spec, FM_MODE_WRITE), VME_OK);
+      if (c.detached) {
+        spec.flags |= FSF_DETACHED;
+        ASSERT_STATUS(fmFlush(&spec), VME_OK);
+      }
+      disk.failNth("openFile", 1, refusal, false);
+      EXPECT_STATUS(c.reopen(&spec, &other), VME_OK);
+      EXPECT_NE(spec.flags & FSF_OPEN, 0);
+      EXPECT_EQ(disk.pausedMs, static_cast<unsigned>(QELVM_REOPEN_PAUSE_MS));
+      fmClose(&spec);
+    }
+  }
+
+  disk.reset();
+  disk.put("C:\\WORK\\held.txt", "0123456789");
+  FileSpec spec = native("C:\\WORK\\held.txt");
+  ASSERT_STATUS(fmOpen(&spec, FM_MODE_WRITE), VME_OK);
+  disk.failNth("openFile", 1, kAccessDenied, true);
+  EXPECT_STATUS(fmFlush(&spec), kAccessDenied);
+  EXPECT_EQ(disk.callsOf["openFile"], 1);
+  EXPECT_EQ(disk.pausedMs, 0u);
+}
+
+// A file held for every try gives the refusal after QELVM_REOPEN_TRIES
+// opens and counts as closed.  A write on it takes a handle by name (the
+// transfers do not look at FSF_OPEN); fmClose and fmDelete give it back
+// (the fixture finds no handle left).
+TEST_F(Logic, AReopenRefusedThroughoutLeavesNoHandleBehind) {
+  for (bool deleteIt : {false, true}) {
+    SCOPED_TRACE(deleteIt ? "delete" : "close");
+    disk.reset();
+    disk.put("C:\\WORK\\held.txt", "0123456789");
+    FileSpec spec = native("C:\\WORK\\held.txt");
+    ASSERT_STATUS(fmOpen(&spec, FM_MODE_WRITE), VME_OK);
+    disk.failNth("openFile", 1, kSharingViolation, true);
+    EXPECT_STATUS(fmFlush(&spec), kSharingViolation);
+    EXPECT_EQ(disk.callsOf["openFile"], QELVM_REOPEN_TRIES);
+    EXPECT_EQ(disk.pausedMs,
+              static_cast<unsigned>((QELVM_REOPEN_TRIES - 1) * QELVM_REOPEN_PAUSE_MS));
+    EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+    EXPECT_EQ(spec.osHandle, 0u);
+
+    disk.failNth("", 0);
+    EXPECT_STATUS(writeCore(&spec, 10, 4, "more", true), VME_OK);
+    if (deleteIt) {
+      fmDelete(&spec);
+      EXPECT_FALSE(disk.exists("C:\\WORK\\held.txt"));
+    } else {
+      fmClose(&spec);
+      EXPECT_EQ(disk.bytesOf("C:\\WORK\\held.txt"), "0123456789more");
+    }
+    EXPECT_EQ(disk.openHandles(), 0);
+  }
 }
 
 }  // namespace

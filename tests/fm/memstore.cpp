@@ -8,7 +8,7 @@
 //   4. Names, temporary and fresh names
 //   5. Disks
 //   6. Times
-//   7. Memory and the error mode
+//   7. Memory, the error mode and waiting
 #include "fm/memstore.h"
 
 #include <algorithm>
@@ -87,6 +87,7 @@ void MemStore::reset() {
   diskBytesWritten = 0;
   writeSizes.clear();
   errorMode = 0;
+  pausedMs = 0;
   clock = fileTimeOf(2024, 3, 1, 12);
   localOffset = kHour;
   addVolume('C', 1ull << 40, 0xC0C0C0C0);
@@ -743,7 +744,7 @@ int timeText(const Calendar &c, char *out, int size) {
   return n;
 }
 
-// ---- 7. Memory and the error mode ---------------------------------------------------------
+// ---- 7. Memory, the error mode and waiting --------------------------------------------------
 
 Block allocBlock(VMDWord size) {
   if (S().fault("allocBlock", qelvm::test::kNoMemory) || size > S().largestBlock) return nullptr;
@@ -816,5 +817,7 @@ unsigned quietErrorMode() {
 }
 
 void restoreErrorMode(unsigned previous) { S().errorMode = previous; }
+
+void pause(unsigned milliseconds) { S().pausedMs += milliseconds; }
 
 }  // namespace qelvm::fm::os

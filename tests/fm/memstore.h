@@ -32,9 +32,10 @@ inline constexpr unsigned long kAccessDenied = os::kErrorAccessDenied;
 inline constexpr unsigned long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 inline constexpr unsigned long kNoMemory = 8;       // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr unsigned long kNotSameDevice = os::kErrorNotSameDevice;
-inline constexpr unsigned long kWriteFault = 29;        // ERROR_WRITE_FAULT
-inline constexpr unsigned long kReadFault = 30;         // ERROR_READ_FAULT
-inline constexpr unsigned long kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+inline constexpr unsigned long kWriteFault = 29;  // ERROR_WRITE_FAULT
+inline constexpr unsigned long kReadFault = 30;   // ERROR_READ_FAULT
+inline constexpr unsigned long kSharingViolation = os::kErrorSharingViolation;
+inline constexpr unsigned long kLockViolation = os::kErrorLockViolation;
 inline constexpr unsigned long kFileExists = 80;        // ERROR_FILE_EXISTS
 inline constexpr unsigned long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 inline constexpr unsigned long kDiskFull = 112;         // ERROR_DISK_FULL
@@ -121,6 +122,7 @@ class MemStore {
   int openHandles() const { return static_cast<int>(handles_.size()); }
   int liveBlocks() const { return static_cast<int>(blocks_.size()); }
   unsigned errorMode = 0;
+  unsigned pausedMs = 0;  // what the library waited (os::pause), in milliseconds
 
   // ---- 4. The room's own state (memstore.cpp) ----------------------------------------
   struct Handle {

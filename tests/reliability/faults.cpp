@@ -54,7 +54,7 @@ bool g_recording = false;
 
 // The Windows behaviours played: calls left (kUntilStopped: no limit; 0:
 // off) and the detail some of them take.
-constexpr int kBehaviours = static_cast<int>(Windows::ShareThroughDrive) + 1;
+constexpr int kBehaviours = static_cast<int>(Windows::BusyAfterClose) + 1;
 long g_playLeft[kBehaviours] = {};
 std::string g_otherVolume;  // MoveAcrossVolumes: full path, lower case, with '\\'
 std::map<std::string, WIN32_FIND_DATAA> g_entries;  // StaleDirectoryEntry, by full name
@@ -311,6 +311,11 @@ HANDLE WINAPI hCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_AT
                            DWORD disposition, DWORD attributes, HANDLE tmpl) {
   if (shouldFail("CreateFileA", ERROR_ACCESS_DENIED, RET)) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((access & (GENERIC_READ | GENERIC_WRITE)) && playing(Windows::BusyAfterClose)) {
+    // Windows: another program holds the file just closed for a moment.
+    SetLastError(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = rCreateFileA(name, access, share, sa, disposition, attributes, tmpl);

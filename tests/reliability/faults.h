@@ -151,6 +151,13 @@ enum class Windows {
   // root given as `detail`; connectedDrives() and rememberedConnections()
   // count what is left.
   ShareThroughDrive,
+  // CreateFileA: antivirus scanners, indexers and sync clients open a file
+  // right after another program closes it, often without sharing writing,
+  // so that an open for data at that moment fails with
+  // ERROR_SHARING_VIOLATION.  Played: the next `calls` opens for reading or
+  // writing fail so (an open for attributes only, which sharing never
+  // refuses, is let through).
+  BusyAfterClose,
 };
 
 constexpr long kUntilStopped = -1;

@@ -12,6 +12,7 @@
 //   7. Writes beyond what was written
 //   8. Moves across volumes
 //   9. A share measured through a drive letter
+//  10. A file held for a moment after its close
 #include <cstring>
 
 #include <string>
@@ -351,6 +352,79 @@ TEST_F(OnWindows, AShareIsMeasuredThroughALetterForTheCallOnly) {
     EXPECT_EQ(rel::connectedDrives(), 0) << round;
     EXPECT_EQ(rel::rememberedConnections(), 0) << round;
   }
+}
+
+// ---- 10. A file held for a moment after its close -------------------------------
+
+// Every reopen of a file the library closed itself outlasts a program that
+// holds the file for fewer than QELVM_REOPEN_TRIES tries: the flush's, the
+// write-access check's, the take-back after a rename and a detached file's.
+TEST_F(OnWindows, AReopenRefusedForAMomentIsTriedAgain) {
+  struct Case {
+    const char *what;
+    bool detached;
+    VMError (*reopen)(FileSpec *spec, FileSpec *other);
+  } cases[] = {
+      {"flush", false, [](FileSpec *spec, FileSpec *) { return FMFlush(spec); }},
+      {"write-access check", false, [](FileSpec *spec, FileSpec *) { return FMCheckAccess(spec); }},
+      {"take-back after a rename", false,
+       [](FileSpec *spec, FileSpec *other) -> VMError {
+         const VMError status = FMRename(spec, other);
+         return status ? status : spec->osHandle ? VME_OK : VME_FAILED;
+       }},
+      {"detached take-back", true,
+       [](FileSpec *spec, FileSpec *) {
+         char bytes[4];
+         return FMRead(spec, 0, 4, bytes);
+       }},
+  };
+  for (const Case &c : cases) {
+    writeFile(path("held.txt"), "0123456789");
+    FileSpec spec = nativeSpec(path("held.txt")), other = nativeSpec(path("renamed.txt"));
+    ASSERT_STATUS(FMOpen(&spec, FM_MODE_WRITE), VME_OK) << c.what;
+    if (c.detached) {
+      spec.flags |= FSF_DETACHED;
+      ASSERT_STATUS(FMFlush(&spec), VME_OK);
+    }
+    rel::arm(0, "CreateFileA");
+    rel::play(Windows::BusyAfterClose, QELVM_REOPEN_TRIES - 1);
+    EXPECT_STATUS(c.reopen(&spec, &other), VME_OK) << c.what;
+    rel::disarm();
+    rel::stopPlaying();
+    EXPECT_NE(spec.flags & FSF_OPEN, 0) << c.what;
+    FMClose(&spec);
+    DeleteFileA(spec.name);
+  }
+}
+
+// A file held for every try gives the refusal and counts as closed; a
+// write on it then takes a handle by name, and FMClose gives that back, so
+// the file can be deleted.
+TEST_F(OnWindows, AReopenRefusedThroughoutLeavesNoHandleBehind) {
+  writeFile(path("held.txt"), "0123456789");
+  FileSpec spec = nativeSpec(path("held.txt"));
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_WRITE), VME_OK);
+  rel::beginLedger();
+  rel::arm(0, "CreateFileA");
+  rel::play(Windows::BusyAfterClose, QELVM_REOPEN_TRIES);
+  EXPECT_STATUS(FMFlush(&spec), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(rel::fallibleCalls(), QELVM_REOPEN_TRIES);
+  rel::disarm();
+  EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+  EXPECT_STATUS(FMWrite(&spec, 10, 4, "more"), VME_OK);
+  FMClose(&spec);
+  EXPECT_TRUE(rel::heldResources().empty());
+  EXPECT_TRUE(DeleteFileA(path("held.txt").c_str())) << GetLastError();
+
+  // FMDelete gives such a handle back before it deletes.
+  writeFile(path("held.txt"), "0123456789");
+  ASSERT_STATUS(FMOpen(&spec, FM_MODE_WRITE), VME_OK);
+  rel::play(Windows::BusyAfterClose, QELVM_REOPEN_TRIES);
+  EXPECT_STATUS(FMFlush(&spec), ERROR_SHARING_VIOLATION);
+  EXPECT_STATUS(FMWrite(&spec, 10, 4, "more"), VME_OK);
+  FMDelete(&spec);
+  EXPECT_FALSE(exists(path("held.txt")));
+  EXPECT_TRUE(rel::heldResources().empty());
 }
 
 }  // namespace
