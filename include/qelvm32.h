@@ -398,7 +398,10 @@ QELVMEXTERN VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord
  * library noted the release (the last 256 releases), so a change of the
  * clock to or from daylight saving time neither refuses an unchanged file
  * nor hides a change.  `savedStamp` still holds the local stamp, as `FMTime`
- * gives it.
+ * gives it.  Where the release was noted, a file whose length changed
+ * meanwhile is refused as well, whatever its time says: Windows guarantees
+ * the last-write time only once the handle that writes the file closes, so
+ * a program that writes and keeps the file open can leave it where it was.
  *
  * **Deliberately**: antivirus scanners, indexers and sync clients open a
  * file right after another program closes it and can refuse it for that

@@ -160,7 +160,7 @@ void releaseHandle(FileSpec *spec) {
   // the file newer than this stamp.
   if (spec->flags & FSF_DETACHED) {
     FileFacts facts;
-    spec->savedStamp = factsOf(spec, facts) == VME_OK ? releaseStamp(spec, facts.lastWrite) : 0;
+    spec->savedStamp = factsOf(spec, facts) == VME_OK ? releaseStamp(spec, facts) : 0;
   }
 }
 
@@ -181,7 +181,7 @@ VMError acquireHandle(FileSpec *spec) {
   if (status == VME_OK && (spec->flags & FSF_DETACHED)) {
     FileFacts now;
     status = factsOf(spec, now);
-    if (status == VME_OK) status = changeSince(spec, now.lastWrite);
+    if (status == VME_OK) status = changeSince(spec, now);
   }
   if (status) {
     os::closeFile(file);

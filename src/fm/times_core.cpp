@@ -60,13 +60,14 @@ namespace {
 
 // The notes: a small table of the last releases, by the FileSpec's name
 // (a 64-bit hash of it) and local stamp, each holding the same stamp in
-// universal time.  A note can be overwritten by a later release that
-// lands in its slot; without its note a take-back compares local stamps,
-// as FMTime gives them.
+// universal time and the file's length.  A note can be overwritten by a
+// later release that lands in its slot; without its note a take-back
+// compares local stamps, as FMTime gives them.
 struct StampNote {
   unsigned long long name;  // hash of the name; 0: no note
   DosDateTime local;
   DosDateTime universal;
+  unsigned long long length;  // bytes
 };
 constexpr unsigned kNotes = 256;
 StampNote g_notes[kNotes];
@@ -87,22 +88,23 @@ StampNote &noteSlot(unsigned long long name, DosDateTime local) {
 
 }  // namespace
 
-DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite) {
+DosDateTime releaseStamp(const FileSpec *spec, const os::FileFacts &facts) {
   DosDateTime local = 0;
-  if (localStamp(lastWrite, local)) return 0;
+  if (localStamp(facts.lastWrite, local)) return 0;
   const unsigned long long name = nameHash(spec);
-  noteSlot(name, local) = {name, local, packTime(lastWrite)};
+  noteSlot(name, local) = {name, local, packTime(facts.lastWrite), facts.length};
   return local;
 }
 
-VMError changeSince(const FileSpec *spec, os::FileTime now) {
+VMError changeSince(const FileSpec *spec, const os::FileFacts &now) {
   const unsigned long long name = nameHash(spec);
   const StampNote &note = noteSlot(name, spec->savedStamp);
   if (note.name == name && note.local == spec->savedStamp) {
-    return note.universal < packTime(now) ? VME_CHANGED : VME_OK;
+    const bool changed = note.universal < packTime(now.lastWrite) || note.length != now.length;
+    return changed ? VME_CHANGED : VME_OK;
   }
   DosDateTime local;
-  if (VMError status = localStamp(now, local)) return status;
+  if (VMError status = localStamp(now.lastWrite, local)) return status;
   return spec->savedStamp < local ? VME_CHANGED : VME_OK;
 }
 

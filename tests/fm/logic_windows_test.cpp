@@ -125,6 +125,24 @@ TEST_F(Logic, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
   fmClose(&spec);
 }
 
+// Windows can leave the last-write time where it was while the writer
+// keeps its handle: the detached check sees the change by the length.
+TEST_F(Logic, AChangeThatLeavesTheTimeIsSeenByTheLength) {
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    disk.reset();
+    FileSpec spec = detached("C:\\WORK\\d.txt", "0123456789");
+    disk.advance(10);
+    disk.otherProgramWrites("C:\\WORK\\d.txt", "0123456789ten bytes!", false);
+    char bytes[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_STATUS(write ? writeCore(&spec, 10, 4, bytes, true) : readCore(&spec, 0, 4, bytes, true),
+                  VME_CHANGED);
+    EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+    EXPECT_EQ(disk.bytesOf("C:\\WORK\\d.txt"), "0123456789ten bytes!");
+    fmClose(&spec);
+  }
+}
+
 // ---- 3. Files of 2 GiB and more ---------------------------------------------------
 
 // The library's positions are 31-bit: a longer native file has no length

@@ -145,11 +145,11 @@ std::vector<std::string> MemStore::listing(const std::string &dir) const {
   return names;
 }
 
-void MemStore::otherProgramWrites(const std::string &path, const std::string &bytes) {
+void MemStore::otherProgramWrites(const std::string &path, const std::string &bytes, bool stamped) {
   StoredFile *file = find(path);
   file->bytes.assign(bytes.begin(), bytes.end());
   file->length = file->written = bytes.size();
-  file->lastWrite = clock;
+  if (stamped) file->lastWrite = clock;
   file->heldByOther = true;
 }
 

@@ -86,8 +86,10 @@ class MemStore {
 
   // Another program writes to the file and keeps it open: its bytes and
   // time change, its directory entry does not (NTFS brings an entry up to
-  // date lazily while the file is open).
-  void otherProgramWrites(const std::string &path, const std::string &bytes);
+  // date lazily while the file is open).  With `stamped` false the time
+  // stays too, as Windows guarantees it only once the writer's handle
+  // closes.
+  void otherProgramWrites(const std::string &path, const std::string &bytes, bool stamped = true);
 
   // The clock (universal time) and the local offset (local time minus
   // universal time, in 100-ns ticks).  Moving the offset plays a change to

@@ -54,12 +54,13 @@ bool g_recording = false;
 
 // The Windows behaviours played: calls left (kUntilStopped: no limit; 0:
 // off) and the detail some of them take.
-constexpr int kBehaviours = static_cast<int>(Windows::BusyAfterClose) + 1;
+constexpr int kBehaviours = static_cast<int>(Windows::FrozenWriteTime) + 1;
 long g_playLeft[kBehaviours] = {};
 std::string g_otherVolume;  // MoveAcrossVolumes: full path, lower case, with '\\'
 std::map<std::string, WIN32_FIND_DATAA> g_entries;  // StaleDirectoryEntry, by full name
 using FileKey = std::tuple<DWORD, DWORD, DWORD>;    // volume serial, file index
 std::map<FileKey, unsigned long long> g_written;    // ZeroFillingWrites: bytes written so far
+std::map<FileKey, FILETIME> g_frozen;               // FrozenWriteTime: the time first reported
 unsigned long long g_diskBytes = 0;
 std::string g_measuredAs;     // ShareThroughDrive: the root a connected letter measures as
 std::set<char> g_connected;   // ShareThroughDrive: letters connected, lower case
@@ -506,8 +507,20 @@ BOOL WINAPI hFindClose(HANDLE h) {
   return ok;
 }
 
-// Times: the conversions to and from local time, which a clock change
-// moves.
+// Times: a file's own last-write time, and the conversions to and from
+// local time, which a clock change moves.
+BOOL(WINAPI *rGetFileTime)(HANDLE, LPFILETIME, LPFILETIME, LPFILETIME);
+BOOL WINAPI hGetFileTime(HANDLE h, LPFILETIME created, LPFILETIME accessed, LPFILETIME written) {
+  BOOL ok = rGetFileTime(h, created, accessed, written);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (ok && written && isPlayed(Windows::FrozenWriteTime) && GetFileInformationByHandle(h, &info)) {
+    // Windows: the time as it was before the writer's handle closes.
+    FileKey key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    *written = g_frozen.emplace(key, *written).first->second;
+  }
+  return ok;
+}
+
 BOOL(WINAPI *rFileTimeToLocalFileTime)(const FILETIME *, LPFILETIME);
 BOOL WINAPI hFileTimeToLocalFileTime(const FILETIME *utc, LPFILETIME local) {
   BOOL ok = rFileTimeToLocalFileTime(utc, local);
@@ -769,6 +782,7 @@ const Hook kHooks[] = {
     HOOK("GetTempFileNameA", hGetTempFileNameA, rGetTempFileNameA),
     HOOK("FindFirstFileA", hFindFirstFileA, rFindFirstFileA),
     HOOK("FindClose", hFindClose, rFindClose),
+    HOOK("GetFileTime", hGetFileTime, rGetFileTime),
     HOOK("FileTimeToLocalFileTime", hFileTimeToLocalFileTime, rFileTimeToLocalFileTime),
     HOOK("LocalFileTimeToFileTime", hLocalFileTimeToFileTime, rLocalFileTimeToFileTime),
     HOOK("GetDiskFreeSpaceA", hGetDiskFreeSpaceA, rGetDiskFreeSpaceA),
@@ -889,6 +903,7 @@ void play(Windows behaviour, long calls, const std::string &detail) {
   g_playLeft[static_cast<int>(behaviour)] = calls;
   switch (behaviour) {
     case Windows::StaleDirectoryEntry: g_entries.clear(); break;
+    case Windows::FrozenWriteTime: g_frozen.clear(); break;
     case Windows::MoveAcrossVolumes:
       g_otherVolume = lowerFullPath(detail.c_str());
       if (g_otherVolume.empty() || g_otherVolume.back() != '\\') g_otherVolume += '\\';

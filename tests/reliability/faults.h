@@ -158,6 +158,13 @@ enum class Windows {
   // writing fail so (an open for attributes only, which sharing never
   // refuses, is let through).
   BusyAfterClose,
+  // GetFileTime: Windows guarantees a file's last-write time only once the
+  // handle that writes it closes (FAT stamps it at cleanup or flush; a
+  // write through a mapped view does not move it at all), where Wine moves
+  // it at every write.  Played: each file reports the last-write time it
+  // had when the library first asked for it since play(), as while another
+  // program writes it and keeps it open.
+  FrozenWriteTime,
 };
 
 constexpr long kUntilStopped = -1;

@@ -3,7 +3,7 @@
 // Windows behaviours"): each case shows a behaviour the library must
 // survive there.
 //
-//   1. Directory entries that lag behind an open file
+//   1. A file another program writes and keeps open
 //   2. A clock change to or from daylight saving time
 //   3. Lengths beyond 4 GiB
 //   4. Temporary names without a file
@@ -75,7 +75,7 @@ class OnWindows : public qelvm::test::Scratch {
   static void entryTakenNow(FileSpec &spec) { EXPECT_EQ(FMFileExists(&spec, nullptr), 1); }
 };
 
-// ---- 1. Directory entries that lag behind an open file ----------------------------
+// ---- 1. A file another program writes and keeps open --------------------------------
 
 // The detached mode's check, the physical size and the write-access check's
 // re-stamping read the file itself, not its directory entry.
@@ -88,6 +88,27 @@ TEST_F(OnWindows, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
   EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
   EXPECT_EQ(spec.flags & FSF_OPEN, 0);
   CloseHandle(other);
+}
+
+// Windows leaves the last-write time where it was while the writer keeps
+// its handle: the detached check sees the change by the file's length, and
+// neither a read nor a write goes on as if the file were the same.
+TEST_F(OnWindows, AChangeThatLeavesTheTimeIsSeenByTheLength) {
+  for (bool write : {false, true}) {
+    const std::string name = write ? "w.txt" : "r.txt";
+    FileSpec spec = detached(name, "0123456789");
+    rel::play(Windows::FrozenWriteTime);
+    DosDateTime stamp;
+    ASSERT_STATUS(FMTime(&spec, &stamp), VME_OK);  // the time the file keeps from now on
+    HANDLE other = keepWriting(path(name), "ten bytes!", 0);
+    char bytes[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_STATUS(write ? FMWrite(&spec, 10, 4, bytes) : FMRead(&spec, 0, 4, bytes), VME_CHANGED)
+        << name;
+    EXPECT_EQ(spec.flags & FSF_OPEN, 0) << name;
+    CloseHandle(other);
+    rel::stopPlaying();
+    EXPECT_EQ(readFile(path(name)), "0123456789ten bytes!") << name;
+  }
 }
 
 TEST_F(OnWindows, PhysicalSizeIsTheFilesOwn) {
