@@ -397,8 +397,10 @@ QELVMEXTERN VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord
  * file open; and the comparison is made in universal time wherever the
  * library noted the release (the last 256 releases), so a change of the
  * clock to or from daylight saving time neither refuses an unchanged file
- * nor hides a change.  `savedStamp` still holds the local stamp, as `FMTime`
- * gives it.  Where the release was noted, a file whose length changed
+ * nor hides a change.  On FAT and FAT32 volumes, which store local time
+ * (Windows converts it with the bias of the moment, so that a clock change
+ * moves every file's universal time), the local stamps are compared.
+ * `savedStamp` still holds the local stamp, as `FMTime` gives it.  Where the release was noted, a file whose length changed
  * meanwhile is refused as well, whatever its time says: Windows guarantees
  * the last-write time only once the handle that writes the file closes, so
  * a program that writes and keeps the file open can leave it where it was.

@@ -326,6 +326,14 @@ bool diskGeometry(const char *root, DiskGeometry *g) {
   return true;
 }
 
+bool fileSystemOf(const char *path, char *name) {
+  // The volume's own root, also for a volume mounted in a folder.
+  char root[kPathRoom];
+  if (!GetVolumePathNameA(path, root, kPathRoom)) return false;
+  return GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, name,
+                               kFileSystemRoom) != FALSE;
+}
+
 VMDWord drivesInUse() { return GetLogicalDrives(); }
 
 bool connectDrive(const char *remote, const char *local) {

@@ -217,6 +217,12 @@ VMError copyToFreshName(const char *from, const char *dir, char *made);
 // current drive).  False when the platform cannot.
 bool diskGeometry(const char *root, DiskGeometry *geometry);
 
+// The name of the file system of the volume that holds `path` ("NTFS",
+// "FAT32", ...) into name (kFileSystemRoom bytes); false when the platform
+// cannot tell.
+inline constexpr unsigned kFileSystemRoom = 32;
+bool fileSystemOf(const char *path, char *name);
+
 // The drive letters in use: bit 0 for A, bit 1 for B, ...
 VMDWord drivesInUse();
 

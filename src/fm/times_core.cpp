@@ -10,8 +10,10 @@
 #include "fm/times_core.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "fm/kind_core.h"
+#include "util/path_core.h"
 
 namespace qelvm::fm {
 
@@ -68,6 +70,7 @@ struct StampNote {
   DosDateTime local;
   DosDateTime universal;
   unsigned long long length;  // bytes
+  bool localTimes;            // the volume stores local time (FAT)
 };
 constexpr unsigned kNotes = 256;
 StampNote g_notes[kNotes];
@@ -86,13 +89,26 @@ StampNote &noteSlot(unsigned long long name, DosDateTime local) {
   return g_notes[(h >> 32) % kNotes];
 }
 
+// Whether the file's volume stores local time: FAT and FAT32 keep a file's
+// times as the local time of their writing, which Windows converts with
+// the bias in effect at each reading, so that after a change to or from
+// daylight saving time every file's universal time has moved by the
+// change, and its local time is the one that stayed.  False where the
+// platform cannot tell.
+bool storesLocalTime(const FileSpec *spec) {
+  char name[os::kFileSystemRoom];
+  if (!nameTerminated(*spec) || !os::fileSystemOf(spec->name, name)) return false;
+  return std::strcmp(name, "FAT") == 0 || std::strcmp(name, "FAT32") == 0;
+}
+
 }  // namespace
 
 DosDateTime releaseStamp(const FileSpec *spec, const os::FileFacts &facts) {
   DosDateTime local = 0;
   if (localStamp(facts.lastWrite, local)) return 0;
   const unsigned long long name = nameHash(spec);
-  noteSlot(name, local) = {name, local, packTime(facts.lastWrite), facts.length};
+  noteSlot(name, local) = {name, local, packTime(facts.lastWrite), facts.length,
+                           storesLocalTime(spec)};
   return local;
 }
 
@@ -100,8 +116,8 @@ VMError changeSince(const FileSpec *spec, const os::FileFacts &now) {
   const unsigned long long name = nameHash(spec);
   const StampNote &note = noteSlot(name, spec->savedStamp);
   if (note.name == name && note.local == spec->savedStamp) {
-    const bool changed = note.universal < packTime(now.lastWrite) || note.length != now.length;
-    return changed ? VME_CHANGED : VME_OK;
+    if (note.length != now.length) return VME_CHANGED;
+    if (!note.localTimes) return note.universal < packTime(now.lastWrite) ? VME_CHANGED : VME_OK;
   }
   DosDateTime local;
   if (VMError status = localStamp(now.lastWrite, local)) return status;

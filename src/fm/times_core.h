@@ -21,7 +21,9 @@ VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
 // therefore also notes the stamp in universal time, by the FileSpec's
 // name and the local stamp it gave, and the take-back compares universal
 // stamps where it finds that note (the record keeps only the local stamp,
-// which is what the host reads there).  The note holds the file's length
+// which is what the host reads there).  On FAT volumes, which store local
+// time, the universal time is what moves with the clock: the note says so,
+// and the local stamps are compared there.  The note holds the file's length
 // too: Windows guarantees a file's last-write time only once the handle
 // that writes it closes (FAT stamps it at cleanup or flush, a write through
 // a mapped view does not move it at all), so a program that writes and

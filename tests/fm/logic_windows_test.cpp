@@ -236,6 +236,33 @@ TEST_F(Logic, TheDetachedCheckDoesNotMoveWithTheClock) {
   fmClose(&spec);
 }
 
+// FAT keeps local time, which the platform converts with the bias of the
+// moment: once the clock has moved, every file's universal time has moved
+// with it, and the local stamps are the ones that compare.  An unchanged
+// file stays usable when the clock moves back; a change made before it
+// moved forward is seen.
+TEST_F(Logic, OnFatTheDetachedCheckComparesLocalTime) {
+  for (const char *fileSystem : {"FAT", "FAT32"}) {
+    SCOPED_TRACE(fileSystem);
+    char byte = 0;
+    disk.reset();
+    disk.setFileSystem('V', fileSystem);
+    FileSpec spec = detached("V:\\WORK\\f.txt", "0123456789");
+    disk.moveClock(-MemStore::kHour);
+    EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_OK);
+    fmClose(&spec);
+
+    disk.reset();
+    disk.setFileSystem('V', fileSystem);
+    spec = detached("V:\\WORK\\f.txt", "0123456789");
+    disk.advance(10 * 60);
+    disk.otherProgramWrites("V:\\WORK\\f.txt", "9876543210");  // as long as before
+    disk.moveClock(MemStore::kHour);
+    EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
+    fmClose(&spec);
+  }
+}
+
 // ---- 7. A file held for a moment after its close --------------------------------------
 
 // Each reopen of a file the library closed itself is tried again while the

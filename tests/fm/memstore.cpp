@@ -75,6 +75,7 @@ void MemStore::reset() {
   owned_.clear();
   directories_.clear();
   volumes_.clear();
+  fileSystems_.clear();
   handles_.clear();
   blocks_.clear();
   nextHandle_ = 1;
@@ -103,6 +104,26 @@ void MemStore::addVolume(char letter, unsigned long long capacity, VMDWord seria
 
 void MemStore::setCapacity(char letter, unsigned long long capacity) {
   volumes_[static_cast<char>(std::toupper(letter))].first = capacity;
+}
+
+void MemStore::setFileSystem(char letter, const std::string &name) {
+  fileSystems_[static_cast<char>(std::toupper(letter))] = name;
+}
+
+bool MemStore::storesLocalTime(char letter) const {
+  auto it = fileSystems_.find(static_cast<char>(std::toupper(letter)));
+  return it != fileSystems_.end() && (it->second == "FAT" || it->second == "FAT32");
+}
+
+void MemStore::moveClock(long long by) {
+  localOffset += by;
+  std::set<StoredFile *> moved;
+  for (const auto &[name, file] : files_) {
+    if (storesLocalTime(name[0]) && moved.insert(file).second) {
+      file->lastWrite -= by;
+      file->entry.lastWrite -= by;
+    }
+  }
 }
 
 void MemStore::addDirectory(const std::string &path) { directories_.insert(keyOf(path)); }
@@ -651,6 +672,16 @@ bool diskGeometry(const char *root, DiskGeometry *geometry) {
                static_cast<VMDWord>(
                    std::min<unsigned long long>((capacity - S().used(letter)) / unit, 0xFFFFFFFF)),
                static_cast<VMDWord>(std::min<unsigned long long>(capacity / unit, 0xFFFFFFFF))};
+  return true;
+}
+
+bool fileSystemOf(const char *path, char *name) {
+  if (S().fault("fileSystemOf", qelvm::test::kNotFound)) return false;
+  const char letter = S().keyOf(path)[0];
+  if (!S().volumes_.count(letter)) return false;
+  auto it = S().fileSystems_.find(letter);
+  std::snprintf(name, kFileSystemRoom, "%s",
+                it == S().fileSystems_.end() ? "NTFS" : it->second.c_str());
   return true;
 }
 

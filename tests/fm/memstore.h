@@ -73,6 +73,11 @@ class MemStore {
 
   void addVolume(char letter, unsigned long long capacity, VMDWord serial);
   void setCapacity(char letter, unsigned long long capacity);
+  // A volume's file system: "NTFS" unless set.  On "FAT" and "FAT32" files
+  // keep their times as local time (lastWrite moves with moveClock) and
+  // have no second names (hard links).
+  void setFileSystem(char letter, const std::string &name);
+  bool storesLocalTime(char letter) const;
   void addDirectory(const std::string &path);
   // A file with these bytes, written now (its entry up to date).
   StoredFile &put(const std::string &path, const std::string &bytes);
@@ -97,6 +102,10 @@ class MemStore {
   os::FileTime clock = 0;
   long long localOffset = 0;
   void advance(unsigned seconds) { clock += seconds * 10000000ull; }
+  // A change to or from daylight saving time: the local offset moves by
+  // `by`, and with it the universal time of every file on a volume that
+  // stores local time.
+  void moveClock(long long by);
   static constexpr long long kHour = 36000000000ll;
 
   // ---- 2. Faults and played behaviours ----------------------------------------
@@ -148,6 +157,7 @@ class MemStore {
   std::vector<std::unique_ptr<StoredFile>> owned_;
   std::set<std::string> directories_;
   std::map<char, std::pair<unsigned long long, VMDWord>> volumes_;  // capacity, serial
+  std::map<char, std::string> fileSystems_;                         // other than NTFS
   std::map<VMDWord, Handle> handles_;
   std::map<Block *, std::unique_ptr<Block>> blocks_;
   VMDWord nextHandle_ = 1;

@@ -54,7 +54,7 @@ bool g_recording = false;
 
 // The Windows behaviours played: calls left (kUntilStopped: no limit; 0:
 // off) and the detail some of them take.
-constexpr int kBehaviours = static_cast<int>(Windows::FrozenWriteTime) + 1;
+constexpr int kBehaviours = static_cast<int>(Windows::FatVolumes) + 1;
 long g_playLeft[kBehaviours] = {};
 std::string g_otherVolume;  // MoveAcrossVolumes: full path, lower case, with '\\'
 std::map<std::string, WIN32_FIND_DATAA> g_entries;  // StaleDirectoryEntry, by full name
@@ -127,6 +127,13 @@ void shiftTime(FILETIME *t, long long by) {
 long long clockShift() {
   if (playing(Windows::ClockForward)) return kHour;
   if (playing(Windows::ClockBack)) return -kHour;
+  return 0;
+}
+
+// The same without counting a call of the conversions.
+long long clockChange() {
+  if (isPlayed(Windows::ClockForward)) return kHour;
+  if (isPlayed(Windows::ClockBack)) return -kHour;
   return 0;
 }
 
@@ -518,6 +525,20 @@ BOOL WINAPI hGetFileTime(HANDLE h, LPFILETIME created, LPFILETIME accessed, LPFI
     FileKey key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     *written = g_frozen.emplace(key, *written).first->second;
   }
+  // Windows, on FAT: the stored local time converted with today's bias.
+  if (ok && written && isPlayed(Windows::FatVolumes)) shiftTime(written, -clockChange());
+  return ok;
+}
+
+BOOL(WINAPI *rGetVolumeInformationA)(LPCSTR, LPSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPSTR, DWORD);
+BOOL WINAPI hGetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, LPDWORD serial,
+                                   LPDWORD longest, LPDWORD flags, LPSTR fileSystem,
+                                   DWORD fileSystemSize) {
+  BOOL ok = rGetVolumeInformationA(root, label, labelSize, serial, longest, flags, fileSystem,
+                                   fileSystemSize);
+  if (ok && fileSystem && fileSystemSize > 5 && isPlayed(Windows::FatVolumes)) {
+    std::strcpy(fileSystem, "FAT32");
+  }
   return ok;
 }
 
@@ -783,6 +804,7 @@ const Hook kHooks[] = {
     HOOK("FindFirstFileA", hFindFirstFileA, rFindFirstFileA),
     HOOK("FindClose", hFindClose, rFindClose),
     HOOK("GetFileTime", hGetFileTime, rGetFileTime),
+    HOOK("GetVolumeInformationA", hGetVolumeInformationA, rGetVolumeInformationA),
     HOOK("FileTimeToLocalFileTime", hFileTimeToLocalFileTime, rFileTimeToLocalFileTime),
     HOOK("LocalFileTimeToFileTime", hLocalFileTimeToFileTime, rLocalFileTimeToFileTime),
     HOOK("GetDiskFreeSpaceA", hGetDiskFreeSpaceA, rGetDiskFreeSpaceA),

@@ -165,6 +165,14 @@ enum class Windows {
   // had when the library first asked for it since play(), as while another
   // program writes it and keeps it open.
   FrozenWriteTime,
+  // GetVolumeInformationA and GetFileTime on FAT: the volume's file system
+  // is "FAT" or "FAT32", which stores a file's times as local time, and
+  // Windows converts them with the bias in effect at each reading, so that
+  // once the clock has moved to or from daylight saving time every file's
+  // universal time has moved by the change.  Played: every volume is FAT32,
+  // and GetFileTime moves a file's last-write time against the clock change
+  // played (ClockForward: an hour earlier; ClockBack: an hour later).
+  FatVolumes,
 };
 
 constexpr long kUntilStopped = -1;

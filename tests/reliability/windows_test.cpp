@@ -165,6 +165,33 @@ TEST_F(OnWindows, TheDetachedCheckDoesNotMoveWithTheClock) {
   EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
 }
 
+// FAT stores local time: once the clock has moved, every file's universal
+// time has moved with it.  There an unchanged detached file stays usable
+// when the clock moves back, and a change made before it moved forward is
+// seen.
+TEST_F(OnWindows, OnFatTheDetachedCheckComparesLocalTime) {
+  rel::play(Windows::FatVolumes);
+  FileSpec spec = detached("autumn.txt", "0123456789");
+  rel::play(Windows::ClockBack);
+  char buffer[4];
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_OK);
+  FMClose(&spec);
+  rel::stopPlaying();
+
+  rel::play(Windows::FatVolumes);
+  spec = detached("spring.txt", "0123456789");
+  HANDLE other =
+      CreateFileA(path("spring.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  EXPECT_TRUE(WriteFile(other, "9876", 4, &done, nullptr));  // as long as before
+  CloseHandle(other);
+  setLocalWriteTime(path("spring.txt"), SYSTEMTIME{2001, 5, 0, 6, 7, 18, 10, 0});  // 10 min later
+  rel::play(Windows::ClockForward);
+  EXPECT_STATUS(FMRead(&spec, 0, 4, buffer), VME_CHANGED);
+}
+
 // ---- 3. Lengths beyond 4 GiB ------------------------------------------------------------
 
 // Where Windows refuses an end query without a high word, the library still
