@@ -142,6 +142,7 @@ typedef unsigned int DosDateTime;
 #define VME_TEMP       0x401B  /* making a temporary file failed */
 #define VME_SAMEFILE   0x401F  /* copy source and destination are one file */
 #define VME_NOSOURCE   0x4020  /* copy whose native source does not exist */
+#define VME_COPIED     0x4022  /* rename across volumes: the file under both names */
 #define VME_LZWLIMIT   0x4030  /* compressor cannot stay within its limits */
 #define VME_LZWDATA    0x4031  /* compressed data inconsistent or too large */
 #define VME_LZWHEADER  0x4032  /* compressed data do not start with a clear code */
@@ -618,23 +619,35 @@ QELVMEXTERN VMError QELVMAPI FMCopy(FileSpec *src, FileSpec *dst);
 /* Gives the file of `from` the name in `to` (`from`'s `name` is updated and
  * `FSF_TEMP` cleared).  Native and `FS_STORAGE` files are moved on disk; an
  * open `from` stays open.  For other file systems only the name in `from`
- * changes (cut to 31 characters, in `to` too): 0.  Status: 0; the mapped OS
- * error; 0xFFFF (a native or `FS_STORAGE` name without its zero inside the
- * field); a failed write-out of either FileSpec's pending buffered data
- * (nothing is then moved or renamed); `VME_NOSPEC`.
+ * changes (cut to 31 characters, in `to` too): 0.  Status: 0 (the rename
+ * happened); the mapped OS error (both files as they were); `VME_COPIED`
+ * (across volumes only, below); 0xFFFF (a native or `FS_STORAGE` name
+ * without its zero inside the field); a failed write-out of either
+ * FileSpec's pending buffered data (nothing is then moved or renamed);
+ * `VME_NOSPEC`.
  * **Deliberately**: an existing file at the new name is replaced only when
  * the move succeeds; a failed rename leaves both files as they were. Moves
  * across volumes are allowed, and keep that rule: the platform's own move
  * copies over the target in place and can then fail (the target volume
  * fills, the source is read-only or held open), leaving the target holding
  * part of the source.  So across volumes the library copies the source
- * beside the target under a fresh name (`qvmXXXX.tmp`), moves the source
- * aside on its own volume (which shows it can go), moves the target aside
- * and gives the copy its name, then deletes the source and the old target;
- * any failure before that end puts everything back and is the result (99 for
- * a full volume, 5 for a read-only source or target, 32 for a source held
- * open without delete sharing).  The moved file keeps its last-write time
- * and attributes. */
+ * beside the new name as `qvmXXXX.tmp` (XXXX: four hexadecimal digits),
+ * keeps a file at the new name under a second name beside it,
+ * `qvbXXXX.tmp` (a hard link, or a copy on a volume without them), gives
+ * the copy the new name in one step, then deletes the source and last the
+ * `qvb` name.  At every instant each of the two names holds either its old
+ * content or the rename's result, so a process ended half-way loses
+ * neither file (what it can leave, and how to finish or undo it: the host
+ * guide, "Renames across volumes").  The status says which state the files
+ * are in: 0, the rename happened (a `qvb` file that could not be deleted
+ * stays beside the new name); `VME_COPIED`, the file stands under both
+ * names: the source could not be deleted (held open without delete
+ * sharing) nor the new name given back its old content, which stays beside
+ * it as `qvbXXXX.tmp` where there was one, and `from` keeps its old name;
+ * any other status, both files as they were (99 for a full volume, 5 for a
+ * read-only source or target, 32 for a source held open without delete
+ * sharing; a `qvm` or `qvb` file stays only where removing it failed too).
+ * The moved file keeps its last-write time and attributes. */
 QELVMEXTERN VMError QELVMAPI FMRename(FileSpec *from, FileSpec *to);
 /* Closes the file if open, then deletes it (native) or calls the file
  * system's `remove`.  Reports nothing; a host that must know asks

@@ -277,18 +277,19 @@ unsigned freshNumber() {
   return g_freshNext++ & 0xFFFF;
 }
 
-// make(name) moves or copies the file to name without replacing anything;
+// make(name) moves, copies or links the file to name without replacing anything;
 // a name that is taken (ERROR_ALREADY_EXISTS from a move, ERROR_FILE_EXISTS
 // from a copy) is passed over for the next number.
 template <class Make>
-VMError underFreshName(const char *dir, char *made, Make make) {
+VMError underFreshName(const char *dir, Fresh kind, char *made, Make make) {
   constexpr int kFreshTries = 100;
   if (std::strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return mapOsError();
   }
+  const char *prefix = kind == Fresh::kBackup ? "qvb" : "qvm";
   for (int tries = 0; tries < kFreshTries; ++tries) {
-    wsprintfA(made, "%sqvm%04X.tmp", dir, freshNumber());
+    wsprintfA(made, "%s%s%04X.tmp", dir, prefix, freshNumber());
     if (make(made)) return VME_OK;
     DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
@@ -305,13 +306,21 @@ VMError underFreshName(const char *dir, char *made, Make make) {
 
 }  // namespace
 
-VMError moveToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(dir, made, [from](const char *name) { return MoveFileA(from, name); });
+VMError moveToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(dir, kind, made,
+                        [from](const char *name) { return MoveFileA(from, name); });
 }
 
-VMError copyToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(dir, made,
+VMError copyToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(dir, kind, made,
                         [from](const char *name) { return CopyFileA(from, name, TRUE); });
+}
+
+VMError linkToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  // FAT refuses (ERROR_INVALID_FUNCTION), as does a volume of another file
+  // system without hard links.
+  return underFreshName(dir, kind, made,
+                        [from](const char *name) { return CreateHardLinkA(name, from, nullptr); });
 }
 
 // ---- 5. Disks -----------------------------------------------------------------------

@@ -202,14 +202,23 @@ bool tempDirectory(char *dir);
 // made its file (a volume out of free directory entries): callers check.
 bool tempFileName(const char *dir, const char *prefix, char *made);
 
-// Gives the file `from` a fresh name "qvmXXXX.tmp" in dir (which ends in
-// a backslash, or is "" for the current directory) by moving it there, or
-// by copying it (copyToFreshName: `from` stays), never replacing anything:
-// a name that is taken is passed over for the next number, a hundred at
-// most.  The name goes to made (kPathRoom bytes).  0, or the mapped error
-// of the first other failure (a copy that failed half-way is removed).
-VMError moveToFreshName(const char *from, const char *dir, char *made);
-VMError copyToFreshName(const char *from, const char *dir, char *made);
+// What a fresh name holds, which its prefix says (XXXX four hexadecimal
+// digits): a copy of a rename's source on its way to the new name
+// ("qvmXXXX.tmp"), or the old content of a file a rename replaces, kept
+// until the rename is done ("qvbXXXX.tmp").
+enum class Fresh { kCopy, kBackup };
+
+// Gives the file `from` a fresh name of that kind in dir (which ends in a
+// backslash, or is "" for the current directory) by moving it there, by
+// copying it (`from` stays), or as a second name of the same file (a hard
+// link: `from` stays), never replacing anything: a name that is taken is
+// passed over for the next number, a hundred at most.  The name goes to
+// made (kPathRoom bytes).  0, or the mapped error of the first other
+// failure (a copy that failed half-way is removed); a volume without
+// second names (FAT) refuses the link.
+VMError moveToFreshName(const char *from, const char *dir, Fresh kind, char *made);
+VMError copyToFreshName(const char *from, const char *dir, Fresh kind, char *made);
+VMError linkToFreshName(const char *from, const char *dir, Fresh kind, char *made);
 
 // ---- 6. Disks ----------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 //   5. Temporary names
 //   6. Daylight saving time
 //   7. A file held for a moment after its close
+#include <cctype>
 #include <cstddef>
 
 #include <string>
@@ -26,10 +27,73 @@ namespace {
 bool anyFreshName(MemStore &disk) {
   for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
     for (const std::string &name : disk.listing(dir)) {
-      if (name.rfind("QVM", 0) == 0) return true;
+      if (name.rfind("QVM", 0) == 0 || name.rfind("QVB", 0) == 0) return true;
     }
   }
   return false;
+}
+
+// A rename across volumes and what its names hold before it: the source's
+// content, and the new name's (none when it is free).
+struct Rename {
+  const char *what;
+  std::string from, to;
+  bool targetThere;
+  const char *targetFileSystem;  // of the new name's volume
+  bool open;                     // the source is open during the rename
+};
+const Rename kRenames[] = {
+    {"onto a file of the other volume", "C:\\WORK\\a.txt", "V:\\WORK\\b.txt", true, "NTFS", false},
+    {"from the other volume onto a file", "V:\\WORK\\a.txt", "C:\\WORK\\b.txt", true, "NTFS",
+     false},
+    {"to a free name", "C:\\WORK\\a.txt", "V:\\WORK\\b.txt", false, "NTFS", false},
+    {"onto a file of a volume without second names", "C:\\WORK\\a.txt", "V:\\WORK\\b.txt", true,
+     "FAT32", false},
+    {"open, onto a file of the other volume", "C:\\WORK\\a.txt", "V:\\WORK\\b.txt", true, "NTFS",
+     true},
+};
+const std::string kSource = pattern(40000), kTarget = "old target";
+
+void arrange(MemStore &disk, const Rename &r) {
+  disk.reset();
+  disk.setFileSystem(r.to[0], r.targetFileSystem);
+  disk.put(r.from, kSource);
+  if (r.targetThere) disk.put(r.to, kTarget);
+}
+
+bool isLeftover(const std::string &name) {
+  if (name.size() != 11 || (name.compare(0, 3, "QVM") != 0 && name.compare(0, 3, "QVB") != 0))
+    return false;
+  for (int i = 3; i < 7; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return name.compare(7, 4, ".TMP") == 0;
+}
+
+// Each name holds its old content or the rename's result; the source's
+// content is under one of them at least; where it is under both, the new
+// name's old content is kept beside it (QVB); anything else left bears a
+// leftover's name.
+::testing::AssertionResult everyNameKept(MemStore &disk, const Rename &r) {
+  const std::string f = disk.bytesOf(r.from), t = disk.bytesOf(r.to);
+  const std::string oldTarget = r.targetThere ? kTarget : "(none)";
+  if (f != kSource && f != "(none)")
+    return ::testing::AssertionFailure() << "the old name holds " << f.size() << " other bytes";
+  if (t != kSource && t != oldTarget)
+    return ::testing::AssertionFailure() << "the new name holds " << t.size() << " other bytes";
+  if (f != kSource && t != kSource)
+    return ::testing::AssertionFailure() << "the source's content is under neither name";
+  bool kept = false;
+  for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
+    for (const std::string &name : disk.listing(dir)) {
+      const std::string full = std::string(dir) + "\\" + name;
+      if (disk.keyOf(full) == disk.keyOf(r.from) || disk.keyOf(full) == disk.keyOf(r.to)) continue;
+      if (!isLeftover(name)) return ::testing::AssertionFailure() << full << " is no leftover";
+      kept = kept || (name.compare(0, 3, "QVB") == 0 && disk.bytesOf(full) == kTarget);
+    }
+  }
+  if (f == kSource && t == kSource && r.targetThere && !kept)
+    return ::testing::AssertionFailure() << "the new name's old content is kept nowhere";
+  return ::testing::AssertionSuccess();
 }
 
 // ---- 1. Renames across volumes ------------------------------------------------
@@ -79,6 +143,80 @@ TEST_F(Logic, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
     }
     EXPECT_FALSE(anyFreshName(disk));
     EXPECT_EQ(disk.openHandles(), 0);
+  }
+}
+
+// At each call of a rename across volumes, where a crash could end the
+// process, every name holds its old content or the rename's result.
+TEST_F(Logic, ARenameAcrossVolumesKeepsEveryNameAtEveryCall) {
+  for (const Rename &r : kRenames) {
+    SCOPED_TRACE(r.what);
+    arrange(disk, r);
+    FileSpec from = native(r.from), to = native(r.to);
+    if (r.open) {
+      ASSERT_STATUS(fmOpen(&from, FM_MODE_WRITE), VME_OK);
+    }
+    int calls = 0;
+    disk.beforeCall = [&](const char *op) {
+      ++calls;
+      EXPECT_TRUE(everyNameKept(disk, r)) << "before call " << calls << ", " << op;
+    };
+    EXPECT_STATUS(fmRename(&from, &to), VME_OK);
+    disk.beforeCall = nullptr;
+    EXPECT_EQ(disk.bytesOf(r.from), "(none)");
+    EXPECT_EQ(disk.bytesOf(r.to), kSource);
+    EXPECT_FALSE(anyFreshName(disk));
+    EXPECT_GT(calls, 4);
+    fmClose(&from);
+  }
+}
+
+// Two faults at every pair of a rename's calls (and each alone): 0 says
+// the rename happened; VME_COPIED that the source's content is under both
+// names, the new name's old content beside it; any other status that both
+// names hold what they held.
+TEST_F(Logic, TwoFaultsInARenameAcrossVolumesLeaveWhatTheStatusSays) {
+  const auto callsMade = [this] {
+    long total = 0;
+    for (const auto &[op, n] : disk.callsOf) total += n;
+    return total;
+  };
+  for (const Rename &r : kRenames) {
+    if (r.open) continue;
+    SCOPED_TRACE(r.what);
+    arrange(disk, r);
+    FileSpec from = native(r.from), to = native(r.to);
+    ASSERT_STATUS(fmRename(&from, &to), VME_OK);
+    const long clean = callsMade();
+    for (long i = 1; i <= clean; ++i) {
+      for (long j = i + 1;; ++j) {
+        SCOPED_TRACE("faults at calls " + std::to_string(i) + " and " + std::to_string(j));
+        arrange(disk, r);
+        from = native(r.from);
+        to = native(r.to);
+        disk.failNth("", i);
+        disk.failAlso(j);
+        const VMError status = fmRename(&from, &to);
+        const long calls = callsMade();
+        disk.failNth("", 0);
+        EXPECT_TRUE(everyNameKept(disk, r));
+        if (status == VME_OK) {
+          EXPECT_EQ(disk.bytesOf(r.from), "(none)");
+          EXPECT_EQ(disk.bytesOf(r.to), kSource);
+          EXPECT_STREQ(from.name, r.to.c_str());
+        } else if (status == VME_COPIED) {
+          EXPECT_EQ(disk.bytesOf(r.from), kSource);
+          EXPECT_EQ(disk.bytesOf(r.to), kSource);
+          EXPECT_STREQ(from.name, r.from.c_str());
+        } else {
+          EXPECT_TRUE(isStatusWord(status)) << status;
+          EXPECT_EQ(disk.bytesOf(r.from), kSource);
+          EXPECT_EQ(disk.bytesOf(r.to), r.targetThere ? kTarget : "(none)");
+          EXPECT_STREQ(from.name, r.from.c_str());
+        }
+        if (calls < j) break;  // the second fault was not reached
+      }
+    }
   }
 }
 

@@ -82,6 +82,7 @@ void MemStore::reset() {
   nextIndex_ = 1;
   nextName_ = 1;
   failNth("", 0);
+  beforeCall = nullptr;
   shortWritesWhenFull = tempNameWithoutFile = noReplacingMove = false;
   fileIndexes = true;
   largestBlock = 1u << 24;
@@ -204,15 +205,19 @@ void MemStore::failNth(const std::string &op, long n, unsigned long error, bool 
   failCount_ = 0;
   failError_ = error;
   failPersistent_ = persistent;
+  failAlso_.clear();
   failedOp.clear();
   callsOf.clear();
 }
 
 unsigned long MemStore::fault(const char *op, unsigned long usual) {
+  if (beforeCall) beforeCall(op);
   ++callsOf[op];
   if (failAt_ <= 0 || (!failOp_.empty() && failOp_ != op)) return 0;
   ++failCount_;
-  if (failCount_ != failAt_ && !(failPersistent_ && failCount_ > failAt_)) return 0;
+  const bool fails = failCount_ == failAt_ || (failPersistent_ && failCount_ > failAt_) ||
+                     failAlso_.count(failCount_);
+  if (!fails) return 0;
   if (failedOp.empty()) failedOp = op;
   return failError_ ? failError_ : usual;
 }
@@ -625,38 +630,49 @@ bool tempFileName(const char *dir, const char *prefix, char *made) {
 
 namespace {
 
-VMError underFreshName(const char *from, const char *dir, char *made, bool copy) {
+enum class Make { kMove, kCopy, kLink };
+
+VMError underFreshName(const char *from, const char *dir, Fresh kind, char *made, Make make) {
   using namespace qelvm::test;
   // As the room: a name that would not fit is refused, never cut.
   if (std::strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) return mapped(kNameTooLong);
+  const char *prefix = kind == Fresh::kBackup ? "qvb" : "qvm";
   for (int tries = 0; tries < 100; ++tries) {
-    std::snprintf(made, kPathRoom, "%sqvm%04X.tmp", dir, S().nextName_++ & 0xFFFF);
+    std::snprintf(made, kPathRoom, "%s%s%04X.tmp", dir, prefix, S().nextName_++ & 0xFFFF);
     if (S().exists(made)) continue;
-    VMError status;
-    if (copy) {
-      status = S().fault("copyToFreshName", kAccessDenied) ? mapped(kAccessDenied) : VME_OK;
-      if (status == VME_OK) {
-        if (unsigned long e = copyFile(S().keyOf(from), S().keyOf(made))) {
-          S().files_.erase(S().keyOf(made));  // what a failed copy made is removed
-          status = mapped(e);
-        }
-      }
-    } else {
-      status = moveFile(from, made);
+    if (make == Make::kMove) return moveFile(from, made);
+    const std::string source = S().keyOf(from), name = S().keyOf(made);
+    if (make == Make::kLink) {
+      if (unsigned long e = S().fault("linkToFreshName", kAccessDenied)) return mapped(e);
+      if (!S().files_.count(source)) return mapped(kNotFound);
+      // FAT has no second names (ERROR_INVALID_FUNCTION); nor has a name
+      // on another volume.
+      if (S().storesLocalTime(source[0]) || source[0] != name[0]) return mapped(kInvalidFunction);
+      S().files_[name] = S().files_[source];
+      return VME_OK;
     }
-    return status;
+    if (unsigned long e = S().fault("copyToFreshName", kAccessDenied)) return mapped(e);
+    if (unsigned long e = copyFile(source, name)) {
+      S().files_.erase(name);  // what a failed copy made is removed
+      return mapped(e);
+    }
+    return VME_OK;
   }
   return mapped(kAlreadyExists);
 }
 
 }  // namespace
 
-VMError moveToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(from, dir, made, false);
+VMError moveToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(from, dir, kind, made, Make::kMove);
 }
 
-VMError copyToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(from, dir, made, true);
+VMError copyToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(from, dir, kind, made, Make::kCopy);
+}
+
+VMError linkToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(from, dir, kind, made, Make::kLink);
 }
 
 // ---- 5. Disks -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 //   4. The room's own state
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,6 +27,7 @@ namespace os = qelvm::fm::os;
 
 // The platform's error numbers the store fails its calls with, for the
 // tests to give and expect too (the room's own where os.h names them).
+inline constexpr unsigned long kInvalidFunction = 1;  // ERROR_INVALID_FUNCTION
 inline constexpr unsigned long kNotFound = os::kErrorFileNotFound;
 inline constexpr unsigned long kPathNotFound = os::kErrorPathNotFound;
 inline constexpr unsigned long kAccessDenied = os::kErrorAccessDenied;
@@ -115,6 +117,11 @@ class MemStore {
   // for any call) with the platform's error e (0: that call's usual
   // error); `persistent` fails every such call from the nth on.
   void failNth(const std::string &op, long n, unsigned long error = 0, bool persistent = false);
+  // After failNth: the mth such call fails too (a second fault).
+  void failAlso(long m) { failAlso_.insert(m); }
+  // Called before every fallible call (with its name), as the store stands
+  // then: what a process ended at that call would leave behind.
+  std::function<void(const char *op)> beforeCall;
   std::map<std::string, long> callsOf;  // fallible calls since the last failNth or reset, by name
   std::string failedOp;                 // the call that was failed first, "" while none
 
@@ -166,6 +173,7 @@ class MemStore {
   std::string failOp_;
   long failCount_ = 0, failAt_ = 0;
   bool failPersistent_ = false;
+  std::set<long> failAlso_;
   unsigned long failError_ = 0;
 };
 

@@ -40,7 +40,9 @@ long g_calls = 0;
 std::string g_only;  // ",name,name," or empty for all
 Fired g_fired;
 bool g_hasFired = false;
-bool g_persistent = false;                            // every call from the target on fails
+bool g_persistent = false;  // every call from the target on fails
+std::set<long> g_also;      // further calls to fail (failAlso)
+long g_endBefore = 0;       // the call the process ends before (endBefore)
 std::vector<std::pair<long, const char *>> g_failed;  // (call index, import) of each failure
 
 struct Entry {
@@ -150,6 +152,15 @@ bool shouldFail(const char *import, DWORD error, void *ret) {
     if (g_only.find(key) == std::string::npos) return false;
   }
   ++g_calls;
+  if (g_calls == g_endBefore) TerminateProcess(GetCurrentProcess(), kEndedByHook);
+  if (g_also.count(g_calls)) {
+    if (!g_hasFired) {
+      g_hasFired = true;
+      g_fired = Fired{import, g_calls, error, siteOf(ret)};
+    }
+    g_failed.emplace_back(g_calls, import);
+    return true;
+  }
   if (g_target == 0 || g_calls < g_target) return false;
   if (g_hasFired) {
     if (g_persistent) g_failed.emplace_back(g_calls, import);
@@ -311,9 +322,9 @@ void __cdecl hFree(void *p) {
 }
 
 // Files: opens refused (access denied), reads failing as a device fault,
-// writes as a full disk, positioning and cutting as seek and write faults,
-// moves and deletes as a sharing violation, temporary names as a
-// write-protected directory.
+// writes and copies as a full disk, positioning and cutting as seek and
+// write faults, moves and deletes as a sharing violation, second names as
+// a volume without them, temporary names as a write-protected directory.
 HANDLE(WINAPI *rCreateFileA)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 HANDLE WINAPI hCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                            DWORD disposition, DWORD attributes, HANDLE tmpl) {
@@ -460,6 +471,25 @@ BOOL WINAPI hMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     return FALSE;
   }
   return rMoveFileExA(from, to, flags);
+}
+
+BOOL(WINAPI *rCopyFileA)(LPCSTR, LPCSTR, BOOL);
+BOOL WINAPI hCopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+  if (shouldFail("CopyFileA", ERROR_DISK_FULL, RET)) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return rCopyFileA(from, to, failIfExists);
+}
+
+// As a volume without second names (FAT) refuses it.
+BOOL(WINAPI *rCreateHardLinkA)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+BOOL WINAPI hCreateHardLinkA(LPCSTR name, LPCSTR existing, LPSECURITY_ATTRIBUTES sa) {
+  if (shouldFail("CreateHardLinkA", ERROR_INVALID_FUNCTION, RET)) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  return rCreateHardLinkA(name, existing, sa);
 }
 
 BOOL(WINAPI *rDeleteFileA)(LPCSTR);
@@ -799,6 +829,8 @@ const Hook kHooks[] = {
     HOOK("SetEndOfFile", hSetEndOfFile, rSetEndOfFile),
     HOOK("MoveFileA", hMoveFileA, rMoveFileA),
     HOOK("MoveFileExA", hMoveFileExA, rMoveFileExA),
+    HOOK("CopyFileA", hCopyFileA, rCopyFileA),
+    HOOK("CreateHardLinkA", hCreateHardLinkA, rCreateHardLinkA),
     HOOK("DeleteFileA", hDeleteFileA, rDeleteFileA),
     HOOK("GetTempFileNameA", hGetTempFileNameA, rGetTempFileNameA),
     HOOK("FindFirstFileA", hFindFirstFileA, rFindFirstFileA),
@@ -868,9 +900,15 @@ void arm(long n, const char *only, bool persistent) {
   g_hasFired = false;
   g_fired = Fired{};
   g_failed.clear();
+  g_also.clear();
+  g_endBefore = 0;
   g_only = (only && *only) ? std::string(",") + only + "," : std::string();
   g_counting = true;
 }
+
+void failAlso(long m) { g_also.insert(m); }
+
+void endBefore(long n) { g_endBefore = n; }
 
 void disarm() { g_counting = false; }
 

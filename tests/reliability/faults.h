@@ -51,6 +51,13 @@ struct Fired {
 // fallible call from the nth on (the platform stays broken); fired() then
 // names the first.
 void arm(long n, const char *only = "", bool persistent = false);
+// After arm(): the mth fallible call fails too (a second fault, for the
+// roads that a failure's own clean-up takes).
+void failAlso(long m);
+// After arm(): the process ends (TerminateProcess, exit code kEndedByHook)
+// right before the nth fallible call, as a crash there would end it.
+constexpr UINT kEndedByHook = 77;
+void endBefore(long n);
 void disarm();
 long fallibleCalls();  // counted since arm()
 const Fired *fired();  // null until the armed call has failed
