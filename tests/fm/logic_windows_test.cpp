@@ -283,28 +283,31 @@ TEST_F(Logic, AChangeThatLeavesTheTimeIsSeenByTheLength) {
 
 // ---- 3. Files of 2 GiB and more ---------------------------------------------------
 
-// The library's positions are 31-bit: a longer native file has no length
-// (the status of a position the platform cannot reach), never a cut one,
-// and no copy of it is made.
+// The library's positions are 31-bit: a longer native file, from 2^31
+// bytes on, has no length (the status of a position the platform cannot
+// reach), never a cut one, and no copy of it is made; one byte less is a
+// length like any other.
 TEST_F(Logic, AFileOf2GiBOrMoreHasNoLength) {
-  for (unsigned long long length : {0x8000000Aull, 0x10000000Aull}) {
+  for (unsigned long long length : {0x7FFFFFFFull, 0x80000000ull, 0x8000000Aull, 0x10000000Aull}) {
     SCOPED_TRACE(length);
+    const bool measured = length < 0x80000000ull;
     disk.reset();
     disk.put("C:\\WORK\\big.bin", "head").length = length;
     FileSpec big = native("C:\\WORK\\big.bin"), copy = native("C:\\WORK\\copy.bin");
     ASSERT_STATUS(fmOpen(&big, FM_MODE_READ), VME_OK);
-    EXPECT_EQ(fmGetEOF(&big), 0u);
-    EXPECT_STATUS(fmSeek(&big, 0), VME_FAILED);
+    EXPECT_EQ(fmGetEOF(&big), measured ? length : 0u);
+    EXPECT_STATUS(fmSeek(&big, 0), measured ? VME_OK : VME_FAILED);
     VMWord done = 1;
     char bytes[4];
-    EXPECT_STATUS(fmSeqRead(&big, 4, bytes, &done), VME_FAILED);
-    EXPECT_EQ(done, 0);
+    EXPECT_STATUS(fmSeqRead(&big, 4, bytes, &done), measured ? VME_OK : VME_FAILED);
+    EXPECT_EQ(done, measured ? 4 : 0);
     fmClose(&big);
+    EXPECT_EQ(fmGetPhysSize(&big), measured ? 0x80000000u : 0u);  // in units of 4 KiB
+    if (measured) continue;  // a copy of 2 GiB is not this test's
 
     EXPECT_STATUS(fmCopyEx(&big, &copy, nullptr, 0), VME_FAILED);
     EXPECT_FALSE(disk.exists("C:\\WORK\\copy.bin"));
     EXPECT_EQ(disk.diskBytesWritten, 0u);
-    EXPECT_EQ(fmGetPhysSize(&big), 0u);
   }
 }
 
@@ -372,6 +375,31 @@ TEST_F(Logic, TheDetachedCheckDoesNotMoveWithTheClock) {
   disk.localOffset -= 2 * MemStore::kHour;  // and back, beyond where it was
   EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
   fmClose(&spec);
+}
+
+// A record kept from an earlier run (no note of its release in this
+// process) is checked by its local stamp alone: a file stamped as the
+// record says is unchanged, one stamped two seconds later (the packed
+// form's unit) is changed.
+TEST_F(Logic, ADetachedRecordFromAnEarlierRunComparesLocalStamps) {
+  for (DosDateTime olderBy : {0u, 1u}) {
+    SCOPED_TRACE(olderBy);
+    disk.reset();
+    disk.advance(10);  // a stamp whose seconds can go down by one unit
+    disk.put("C:\\WORK\\kept from an earlier run.txt", "0123456789");
+    FileSpec spec = native("C:\\WORK\\kept from an earlier run.txt");
+    ASSERT_STATUS(fmOpen(&spec, FM_MODE_SHAREWRITE), VME_OK);
+    DosDateTime stamp = 0;
+    ASSERT_STATUS(fmTime(&spec, &stamp), VME_OK);
+    // What the host stored and brings back: open, detached, without a handle.
+    os::closeFile(spec.osHandle);
+    spec.osHandle = 0;
+    spec.flags |= FSF_DETACHED;
+    spec.savedStamp = stamp - olderBy;
+    char byte = 0;
+    EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), olderBy ? VME_CHANGED : VME_OK);
+    fmClose(&spec);
+  }
 }
 
 // FAT keeps local time, which the platform converts with the bias of the
