@@ -70,7 +70,6 @@ struct StampNote {
   DosDateTime local;
   DosDateTime universal;
   unsigned long long length;  // bytes
-  bool localTimes;            // the volume stores local time (FAT)
 };
 constexpr unsigned kNotes = 256;
 StampNote g_notes[kNotes];
@@ -107,20 +106,28 @@ DosDateTime releaseStamp(const FileSpec *spec, const os::FileFacts &facts) {
   DosDateTime local = 0;
   if (localStamp(facts.lastWrite, local)) return 0;
   const unsigned long long name = nameHash(spec);
-  noteSlot(name, local) = {name, local, packTime(facts.lastWrite), facts.length,
-                           storesLocalTime(spec)};
+  noteSlot(name, local) = {name, local, packTime(facts.lastWrite), facts.length};
   return local;
 }
 
 VMError changeSince(const FileSpec *spec, const os::FileFacts &now) {
   const unsigned long long name = nameHash(spec);
   const StampNote &note = noteSlot(name, spec->savedStamp);
+  DosDateTime local;
   if (note.name == name && note.local == spec->savedStamp) {
     if (note.length != now.length) return VME_CHANGED;
-    if (!note.localTimes) return note.universal < packTime(now.lastWrite) ? VME_CHANGED : VME_OK;
+    const bool changed = note.universal < packTime(now.lastWrite);
+    // The local comparison agrees unless the clock moved to or from
+    // daylight saving time since the release (or its time does not
+    // convert): then the volume decides, asked only then (the question
+    // costs more than the rest of a take-back).
+    if (localStamp(now.lastWrite, local) || (spec->savedStamp < local) == changed ||
+        !storesLocalTime(spec)) {
+      return changed ? VME_CHANGED : VME_OK;
+    }
+  } else if (VMError status = localStamp(now.lastWrite, local)) {
+    return status;
   }
-  DosDateTime local;
-  if (VMError status = localStamp(now.lastWrite, local)) return status;
   return spec->savedStamp < local ? VME_CHANGED : VME_OK;
 }
 

@@ -22,8 +22,8 @@ VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
 // name and the local stamp it gave, and the take-back compares universal
 // stamps where it finds that note (the record keeps only the local stamp,
 // which is what the host reads there).  On FAT volumes, which store local
-// time, the universal time is what moves with the clock: the note says so,
-// and the local stamps are compared there.  The note holds the file's length
+// time, the universal time is what moves with the clock: there the local
+// stamps are compared.  The note holds the file's length
 // too: Windows guarantees a file's last-write time only once the handle
 // that writes it closes (FAT stamps it at cleanup or flush, a write through
 // a mapped view does not move it at all), so a program that writes and
