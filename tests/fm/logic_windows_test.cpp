@@ -432,8 +432,7 @@ TEST_F(Logic, OnFatTheDetachedCheckComparesLocalTime) {
 // ---- 7. A file held for a moment after its close --------------------------------------
 
 // Each reopen of a file the library closed itself is tried again while the
-// platform refuses it with a sharing or lock violation, a pause apart; any
-// other refusal ends it at once.
+// platform refuses it with a sharing or lock violation, a pause apart.
 TEST_F(Logic, AReopenRefusedForAMomentIsTriedAgain) {
   struct Case {
     const char *what;
@@ -472,39 +471,40 @@ TEST_F(Logic, AReopenRefusedForAMomentIsTriedAgain) {
       fmClose(&spec);
     }
   }
-
-  disk.reset();
-  disk.put("C:\\WORK\\held.txt", "0123456789");
-  FileSpec spec = native("C:\\WORK\\held.txt");
-  ASSERT_STATUS(fmOpen(&spec, FM_MODE_WRITE), VME_OK);
-  disk.failNth("openFile", 1, kAccessDenied, true);
-  EXPECT_STATUS(fmFlush(&spec), kAccessDenied);
-  EXPECT_EQ(disk.callsOf["openFile"], 1);
-  EXPECT_EQ(disk.pausedMs, 0u);
 }
 
 // A file held for every try gives the refusal after QELVM_REOPEN_TRIES
-// opens and counts as closed.  A write on it takes a handle by name (the
-// transfers do not look at FSF_OPEN); fmClose and fmDelete give it back
-// (the fixture finds no handle left).
+// opens (a refusal of another kind after one) and counts as closed.  A
+// write on it takes a handle by name (the transfers do not look at
+// FSF_OPEN); fmClose and fmDelete give it back (the fixture finds no
+// handle left).
 TEST_F(Logic, AReopenRefusedThroughoutLeavesNoHandleBehind) {
-  for (bool deleteIt : {false, true}) {
-    SCOPED_TRACE(deleteIt ? "delete" : "close");
+  struct Case {
+    unsigned long refusal;
+    long opens;
+    bool deleteIt;
+  } cases[] = {
+      {kSharingViolation, QELVM_REOPEN_TRIES, false},
+      {kSharingViolation, QELVM_REOPEN_TRIES, true},
+      {kAccessDenied, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.refusal);
+    SCOPED_TRACE(c.deleteIt ? "delete" : "close");
     disk.reset();
     disk.put("C:\\WORK\\held.txt", "0123456789");
     FileSpec spec = native("C:\\WORK\\held.txt");
     ASSERT_STATUS(fmOpen(&spec, FM_MODE_WRITE), VME_OK);
-    disk.failNth("openFile", 1, kSharingViolation, true);
-    EXPECT_STATUS(fmFlush(&spec), kSharingViolation);
-    EXPECT_EQ(disk.callsOf["openFile"], QELVM_REOPEN_TRIES);
-    EXPECT_EQ(disk.pausedMs,
-              static_cast<unsigned>((QELVM_REOPEN_TRIES - 1) * QELVM_REOPEN_PAUSE_MS));
+    disk.failNth("openFile", 1, c.refusal, true);
+    EXPECT_STATUS(fmFlush(&spec), static_cast<VMError>(c.refusal));
+    EXPECT_EQ(disk.callsOf["openFile"], c.opens);
+    EXPECT_EQ(disk.pausedMs, static_cast<unsigned>((c.opens - 1) * QELVM_REOPEN_PAUSE_MS));
     EXPECT_EQ(spec.flags & FSF_OPEN, 0);
     EXPECT_EQ(spec.osHandle, 0u);
 
     disk.failNth("", 0);
     EXPECT_STATUS(writeCore(&spec, 10, 4, "more", true), VME_OK);
-    if (deleteIt) {
+    if (c.deleteIt) {
       fmDelete(&spec);
       EXPECT_FALSE(disk.exists("C:\\WORK\\held.txt"));
     } else {
