@@ -277,9 +277,9 @@ unsigned freshNumber() {
   return g_freshNext++ & 0xFFFF;
 }
 
-// make(name) moves, copies or links the file to name without replacing anything;
-// a name that is taken (ERROR_ALREADY_EXISTS from a move, ERROR_FILE_EXISTS
-// from a copy) is passed over for the next number.
+// make(name) moves, copies or links the file to name without replacing
+// anything; a name that is taken (ERROR_ALREADY_EXISTS from a move or a
+// link, ERROR_FILE_EXISTS from a copy) is passed over for the next number.
 template <class Make>
 VMError underFreshName(const char *dir, Fresh kind, char *made, Make make) {
   constexpr int kFreshTries = 100;

@@ -198,8 +198,9 @@ bool tempDirectory(char *dir);
 // dir, named after prefix (of which the platform uses at most three
 // characters); its path goes to made (kPathRoom bytes).  False when the
 // platform refuses, also for a dir of more than kPathRoom - 14 characters
-// (which Windows refuses and some platforms take).  The platform can give a name without having
-// made its file (a volume out of free directory entries): callers check.
+// (which Windows refuses and some platforms take).  The platform can give
+// a name without having made its file (a volume out of free directory
+// entries): callers check.
 bool tempFileName(const char *dir, const char *prefix, char *made);
 
 // What a fresh name holds, which its prefix says (XXXX four hexadecimal

@@ -118,9 +118,10 @@ VMError changeSince(const FileSpec *spec, const os::FileFacts &now) {
     if (note.length != now.length) return VME_CHANGED;
     const bool changed = note.universal < packTime(now.lastWrite);
     // The local comparison agrees unless the clock moved to or from
-    // daylight saving time since the release (or its time does not
-    // convert): then the volume decides, asked only then (the question
-    // costs more than the rest of a take-back).
+    // daylight saving time since the release: then the volume decides,
+    // asked only then (the question costs more than the rest of a
+    // take-back).  Where the local time does not convert, the universal
+    // comparison stands.
     if (localStamp(now.lastWrite, local) || (spec->savedStamp < local) == changed ||
         !storesLocalTime(spec)) {
       return changed ? VME_CHANGED : VME_OK;

@@ -23,12 +23,12 @@ VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
 // stamps where it finds that note (the record keeps only the local stamp,
 // which is what the host reads there).  On FAT volumes, which store local
 // time, the universal time is what moves with the clock: there the local
-// stamps are compared.  The note holds the file's length
-// too: Windows guarantees a file's last-write time only once the handle
-// that writes it closes (FAT stamps it at cleanup or flush, a write through
-// a mapped view does not move it at all), so a program that writes and
-// keeps the file open can leave the time where it was, while the length is
-// current across handles.
+// stamps are compared.  The note holds the file's length too: Windows
+// guarantees a file's last-write time only once the handle that writes it
+// closes (FAT stamps it at cleanup or flush, a write through a mapped view
+// does not move it at all), so a program that writes and keeps the file
+// open can leave the time where it was, while the length is current
+// across handles.
 //
 // releaseStamp: the local stamp of the file's last write for savedStamp
 // (0 when the time does not convert), noted as above with its length.
