@@ -550,7 +550,7 @@ BOOL(WINAPI *rGetFileTime)(HANDLE, LPFILETIME, LPFILETIME, LPFILETIME);
 BOOL WINAPI hGetFileTime(HANDLE h, LPFILETIME created, LPFILETIME accessed, LPFILETIME written) {
   BOOL ok = rGetFileTime(h, created, accessed, written);
   BY_HANDLE_FILE_INFORMATION info;
-  if (ok && written && isPlayed(Windows::FrozenWriteTime) && GetFileInformationByHandle(h, &info)) {
+  if (ok && written && playing(Windows::FrozenWriteTime) && GetFileInformationByHandle(h, &info)) {
     // Windows: the time as it was before the writer's handle closes.
     FileKey key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     *written = g_frozen.emplace(key, *written).first->second;
@@ -630,14 +630,14 @@ DWORD playCancel(LPCSTR name, DWORD flags) {
 
 DWORD(WINAPI *rWNetAddConnectionA)(LPCSTR, LPCSTR, LPCSTR);
 DWORD WINAPI hWNetAddConnectionA(LPCSTR remote, LPCSTR password, LPCSTR local) {
-  if (playing(Windows::ShareThroughDrive)) return playConnection(local, true);
+  if (isPlayed(Windows::ShareThroughDrive)) return playConnection(local, true);
   return rWNetAddConnectionA(remote, password, local);
 }
 
 DWORD(WINAPI *rWNetAddConnection2A)(LPNETRESOURCEA, LPCSTR, LPCSTR, DWORD);
 DWORD WINAPI hWNetAddConnection2A(LPNETRESOURCEA resource, LPCSTR password, LPCSTR user,
                                   DWORD flags) {
-  if (playing(Windows::ShareThroughDrive)) {
+  if (isPlayed(Windows::ShareThroughDrive)) {
     return playConnection(resource ? resource->lpLocalName : nullptr,
                           (flags & CONNECT_UPDATE_PROFILE) != 0);
   }

@@ -152,11 +152,12 @@ enum class Windows {
   // logon, and once it is remembered, connecting its letter again is
   // refused with ERROR_DEVICE_ALREADY_REMEMBERED until a cancel with
   // CONNECT_UPDATE_PROFILE forgets it (WNetCancelConnectionA does not, as
-  // under Wine, where it is the second form with flags 0).  Played: a share
-  // root ("\\server\share\") cannot be measured, every connection
-  // succeeds without a network, and a connected letter measures as the
-  // root given as `detail`; connectedDrives() and rememberedConnections()
-  // count what is left.
+  // under Wine, where it is the second form with flags 0).  Played (until
+  // stopPlaying(), whatever `calls` says): a share root
+  // ("\\server\share\") cannot be measured, every connection succeeds
+  // without a network, and a connected letter measures as the root given
+  // as `detail`; connectedDrives() and rememberedConnections() count what
+  // is left.
   ShareThroughDrive,
   // CreateFileA: antivirus scanners, indexers and sync clients open a file
   // right after another program closes it, often without sharing writing,
@@ -176,9 +177,10 @@ enum class Windows {
   // is "FAT" or "FAT32", which stores a file's times as local time, and
   // Windows converts them with the bias in effect at each reading, so that
   // once the clock has moved to or from daylight saving time every file's
-  // universal time has moved by the change.  Played: every volume is FAT32,
-  // and GetFileTime moves a file's last-write time against the clock change
-  // played (ClockForward: an hour earlier; ClockBack: an hour later).
+  // universal time has moved by the change.  Played (until stopPlaying(),
+  // whatever `calls` says): every volume is FAT32, and GetFileTime moves a
+  // file's last-write time against the clock change played (ClockForward:
+  // an hour earlier; ClockBack: an hour later).
   FatVolumes,
 };
 
