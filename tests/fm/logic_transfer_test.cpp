@@ -185,8 +185,8 @@ TEST_F(Logic, SameFileAsksForIdentitiesOnlyWhereTheFactsAgree) {
 TEST_F(Logic, AFileWrittenMeanwhileIsStillOneFile) {
   disk.put("C:\\WORK\\a.bin", "abc");
   disk.link("C:\\WORK\\a.bin", "C:\\WORK\\l.bin");
-  disk.beforeCall = [&](const std::string &op) {
-    if (op == "attributeFacts" && disk.callsOf[op] == 2) {
+  disk.beforeCall = [&](const char *op) {  // before the second name's query
+    if (op == std::string("attributeFacts") && disk.callsOf[op] == 1) {
       disk.advance(5);
       disk.otherProgramWrites("C:\\WORK\\a.bin", "abcdef");
     }
