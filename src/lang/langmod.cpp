@@ -47,8 +47,9 @@ struct CacheEntry {
 };
 CacheEntry g_cache[kCacheEntries];
 
-// Module names and directories compare with vstrcmpi: ignoring case.
-bool sameName(const char *a, const char *b) { return vstrcmpi(a, b) == 0; }
+// Module names and directories compare as vstrcmpi compares: ignoring
+// case, by the user's locale.
+bool sameName(const char *a, const char *b) { return os::compareIgnoringCase(a, b) == 0; }
 
 CacheEntry *findCached(const char *name) {
   for (CacheEntry &e : g_cache) {

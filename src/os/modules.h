@@ -35,7 +35,9 @@ inline const char *resourceNumber(VMWord number) {
 // search.  Null when it cannot be loaded (a result below 32 counts as
 // none, as in the 16-bit loader's results).  The handle of a module
 // loaded as data is no address of an image (Windows and Wine mark it in
-// its low bit): only the resource calls and freeModule take it.
+// its low bit; under Wine a module the process has already loaded to run
+// comes back as that module's own handle): only the resource calls and
+// freeModule take it.
 Module loadDataModule(const char *path);
 void freeModule(Module module);
 

@@ -24,8 +24,12 @@ inline constexpr VMDWord kTypeDword = 4;         // REG_DWORD
 
 // Opens the key subkey of root, creating it (and the keys above it) where
 // it is missing, for reading and writing; kept when the system restarts.
-// False, *key null, when the registry refuses (access to
-// HKEY_LOCAL_MACHINE is refused to ordinary users).
+// False, *key null, when the registry refuses: write access to
+// HKEY_LOCAL_MACHINE is refused to ordinary users, except that on Vista
+// and later a 32-bit host whose manifest names no execution level has
+// its writes under HKEY_LOCAL_MACHINE\Software moved to the user's
+// VirtualStore instead, where only that user sees them.  The tests' Wine
+// prefix refuses and moves nothing.
 bool createKey(Root root, const char *subkey, Key *key);
 
 // Opens the existing key subkey of root for reading only.  False, *key
