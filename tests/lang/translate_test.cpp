@@ -111,7 +111,7 @@ TEST(Translation, WithoutAUsableTableTheStateIsActiveButRefuses) {
     }
     FileSpec spec = specNamed("abc"), before = spec;
     char out[2] = {'\xa5', '\xa5'};
-    EXPECT_STATUS(StartTranslation(nullptr), 0xFFFF) << fixture;
+    EXPECT_STATUS(StartTranslation(nullptr), VME_FAILED) << fixture;
     EXPECT_STATUS(TransText("a", out, 1), VME_NOTRANS) << fixture;
     EXPECT_STATUS(TransFileSpec(&spec), VME_NOTRANS) << fixture;
     EXPECT_EQ(out[0], '\xa5');
