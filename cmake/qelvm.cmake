@@ -3,13 +3,12 @@
 #   qelvm_core    OBJECT library of the platform-free cores (no windows.h);
 #                 built in both presets.
 #   qelvm_logic   OBJECT library of platform-free logic that reaches the
-#                 platform only through its subsystem's room (the file
-#                 manager's src/fm/os.h); built in both presets.  The DLL
-#                 links it with the Windows room, its tests with a room of
-#                 their own.
+#                 platform only through the room's headers (src/os: the
+#                 file manager, the largest block); built in both presets.
+#                 The DLL links it with the Windows room, its tests with a
+#                 test platform of their own.
 #   qelvm32_edge  OBJECT library of the Windows edges (win32 only): the
-#                 exports, and the file manager's room until it joins
-#                 qelvm_os.
+#                 exports.
 #   qelvm_os      OBJECT library of the platform room (src/os, win32 only):
 #                 the one place that calls Windows.
 #   QELVM32       the DLL, linked from all four, exports from

@@ -37,8 +37,6 @@ LOADER_NAMES = {"DllMain", "DllMainCRTStartup", "QelvmDllEntry"}
 _NOT_IN_ROOM = "calls Windows itself until it joins the platform room"
 KNOWN = {
     "windows-headers": {
-        "src/fm/os.cpp": "the file manager's room " + _NOT_IN_ROOM,
-        "src/fs/memfile.cpp": _NOT_IN_ROOM,
         "src/lzw/compress.cpp": _NOT_IN_ROOM,
         "src/lzw/expand.cpp": _NOT_IN_ROOM,
     },

@@ -14,8 +14,8 @@
 
 #include "fm/bufblock_core.h"
 #include "fm/kind_core.h"
-#include "fm/os.h"
 #include "fm/registry_core.h"
+#include "os/memory.h"
 
 namespace qelvm::fm {
 namespace {

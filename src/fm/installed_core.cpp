@@ -16,6 +16,7 @@
 #include "fm/registry_core.h"
 #include "fm/times_core.h"
 #include "fm/wholefile_core.h"
+#include "os/files.h"
 #include "util/path_core.h"
 
 namespace qelvm::fm {

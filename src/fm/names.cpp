@@ -11,7 +11,8 @@
 
 #include "fm/names_core.h"
 #include "fm/native_core.h"
-#include "fm/os.h"
+#include "os/memory.h"
+#include "os/text.h"
 #include "qelvm32.h"
 #include "util/path_core.h"
 

@@ -15,10 +15,15 @@
 #include "fm/kind_core.h"
 #include "fm/open_core.h"
 #include "fm/queries_core.h"
+#include "fm/registry_core.h"
 #include "fm/times_core.h"
 #include "fm/transfer_core.h"
 #include "fm/wholefile_core.h"
 #include "frame/status_core.h"
+#include "os/error.h"
+#include "os/paths.h"
+#include "os/process.h"
+#include "os/time.h"
 #include "util/path_core.h"
 
 namespace qelvm::fm {
@@ -298,8 +303,6 @@ void endNative(FileSpec *spec) {
 
 // ---- 3. Opening, and the write-access check's commit ----------------------------------
 
-bool writeMode(VMDWord mode) { return mode == FM_MODE_WRITE || mode == FM_MODE_SHAREWRITE; }
-
 // Makes a new, empty file with a unique name in the temporary directory,
 // named after the prefix in tag, and gives its path through path (260
 // bytes).  VME_OK or VME_TEMP.
@@ -315,7 +318,7 @@ VMError commitAndReopen(FileSpec *spec);
 VMError nativeOpen(FileSpec *spec, bool create, VMDWord mode) {
   if (!spec->name[0]) spec->flags |= FSF_TEMP;
   bool temp = create && (spec->flags & FSF_TEMP);
-  bool forWrite = create || writeMode(mode);
+  bool forWrite = create || isWriteMode(mode);
 
   // The temporary file's path reaches name only once it is open, so a
   // failed open leaves name as it was and no stray file behind.

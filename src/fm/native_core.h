@@ -1,11 +1,11 @@
 // Native files: the kind of file whose FileSpec has fsId 0 (kNativeFiles in
-// kind_core.h), reached through the platform room (os.h).  An open native
+// kind_core.h), reached through the platform room (os/files.h).  An open native
 // file holds at most one handle, in osHandle (0: none); a detached file
 // gives it up after every operation and takes it back by name, refusing
 // a file another program changed meanwhile.
 #pragma once
 
-#include "fm/os.h"
+#include "os/files.h"
 #include "qelvm32.h"
 
 namespace qelvm::fm {

@@ -13,7 +13,11 @@
 #include "fm/buffer_core.h"
 #include "fm/kind_core.h"
 #include "fm/native_core.h"
-#include "fm/os.h"
+#include "os/disks.h"
+#include "os/error.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "os/text.h"
 #include "util/path_core.h"
 
 namespace qelvm::fm {
@@ -149,7 +153,7 @@ VMError fmCreateTempName(FileSpec *spec) {
   if (!makeTempFileIn(dir, spec->tag, made)) {
     // Once more beside the host's executable.
     char module[kPathRoom];
-    if (!os::modulePath(module)) return VME_TEMP;
+    if (!os::executablePath(module, kPathRoom)) return VME_TEMP;
     directoryOf(module, dir);
     if (!makeTempFileIn(dir, spec->tag, made)) return VME_TEMP;
   }

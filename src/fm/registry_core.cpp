@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "fm/os.h"
+#include "os/memory.h"
 #include "util/path_core.h"
 
 namespace qelvm::fm {
@@ -135,7 +135,7 @@ VMError dispatch(int op, FileSpec *spec, VMDWord arg, VMDWord count, void *buffe
       setOpen(spec, status == VME_OK);
       break;
     case kOpOpen:
-      if (arg == FM_MODE_WRITE || arg == FM_MODE_SHAREWRITE) {
+      if (isWriteMode(arg)) {
         spec->flags |= FSF_WRITE;
       } else {
         spec->flags &= ~FSF_WRITE;
@@ -226,8 +226,8 @@ VMError fmInstall(const SFMProcs *procs, VMShort *fsId) {
     } else {
       if (g_registry.count >= kMaxEntries) return VME_NORESIZE;
       unlockTable();
-      VMError status = os::resizeBlock(&g_registry.table, (g_registry.count + 1u) * sizeof(Entry));
-      if (status) return status;
+      if (!os::resizeBlock(&g_registry.table, (g_registry.count + 1u) * sizeof(Entry)))
+        return VME_NORESIZE;
       index = g_registry.count++;
     }
   }

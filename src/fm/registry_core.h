@@ -24,6 +24,13 @@ enum DispatchOp : int {
 // Slots looked up directly with procOf() and called with the table unlocked.
 enum DirectSlot : int { kSlotGetEOF = 9, kSlotSameFile = 10 };
 
+// Whether an open in `mode` is for writing (FM_MODE_WRITE and
+// FM_MODE_SHAREWRITE; any other mode reads): what sets FSF_WRITE, for the
+// dispatcher's open and for every kind's own.
+inline bool isWriteMode(VMDWord mode) {
+  return mode == FM_MODE_WRITE || mode == FM_MODE_SHAREWRITE;
+}
+
 // Routes one operation on spec to its file system's entry point, with the
 // flag rules of each operation.  arg is the mode (kOpOpen), the position
 // (kOpRead, kOpWrite) or the new length (kOpSetEOF); count and buffer serve

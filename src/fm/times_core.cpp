@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "fm/kind_core.h"
+#include "os/disks.h"
+#include "os/time.h"
 #include "util/path_core.h"
 
 namespace qelvm::fm {

@@ -3,7 +3,8 @@
 // FormatDateTime (times.cpp).
 #pragma once
 
-#include "fm/os.h"
+#include "os/files.h"
+#include "os/time.h"
 #include "qelvm32.h"
 
 namespace qelvm::fm {

@@ -19,9 +19,14 @@
 #include "fm/kind_core.h"
 #include "fm/native_core.h"
 #include "fm/open_core.h"
-#include "fm/os.h"
 #include "fm/transfer_core.h"
 #include "frame/status_core.h"
+#include "os/error.h"
+#include "os/files.h"
+#include "os/memory.h"
+#include "os/paths.h"
+#include "os/text.h"
+#include "util/memblock_core.h"
 #include "util/path_core.h"
 
 namespace qelvm::fm {
@@ -113,11 +118,11 @@ void fmDelete(FileSpec *spec) {
 
 namespace {
 
-// The copy's buffer: the largest block MMAllocLargest gets (63,488 bytes,
-// less when memory is short), one step of the copy per buffer.  Between two
-// native files that hold their handles no host sees the platform's
-// transfers, and transfers of 63,488 bytes (not a multiple of the 4 KiB
-// page) are slower than the platform's own copy: there the copy moves a
+// The copy's buffer: the largest block to be had (allocLargest: at most
+// kLargestBlock bytes, less when memory is short), one step of the copy
+// per buffer.  Between two native files that hold their handles no host
+// sees the platform's transfers, and transfers of kLargestBlock bytes (not
+// a multiple of the 4 KiB page) are slower than the platform's own copy: there the copy moves a
 // span of kSpanSteps steps (page-aligned) per platform transfer, through
 // one block of that fixed size obtained the same way, while its steps
 // (their progress calls, cancel, positions, statuses) stay as they are.
@@ -135,13 +140,12 @@ struct CopyBuffer {
 // A copy of len bytes needs no more than a step of len bytes (one step: its
 // calls are the same whatever the buffer's size), nor spans beyond len.
 VMError takeCopyBuffer(bool spans, VMDWord len, CopyBuffer &buffer) {
-  constexpr VMDWord kFullStep = 0xF800;  // what MMAllocLargest tries first
-  if (len < kFullStep) {
+  if (len < kLargestBlock) {
     if ((buffer.block = os::allocBlock(len))) buffer.step = buffer.span = len;
   }
   if (!buffer.block) {
     VMWord size = 0;
-    buffer.block = os::allocLargestBlock(&size);
+    buffer.block = allocLargest(&size);
     if (!buffer.block) return VME_NOMEM;
     buffer.step = buffer.span = size;
   }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "os/paths.h"
 #include "qelvm32.h"
 
 namespace qelvm::fm {

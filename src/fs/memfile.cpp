@@ -11,21 +11,23 @@
 // itself a 512-byte write-behind buffer by default.
 #include "fs/memfile.h"
 
+#include <cstdint>
 #include <cstring>
 
-#include <windows.h>
-
+#include "fm/buffer_core.h"
+#include "fm/registry_core.h"
 #include "fs/install.h"
+#include "os/memory.h"
 
 namespace qelvm::fs {
 namespace {
 
-HGLOBAL blockOf(const MFSpecFields *fields) {
-  return reinterpret_cast<HGLOBAL>(static_cast<UINT_PTR>(fields->memHandle));
+os::Block blockOf(const MFSpecFields *fields) {
+  return reinterpret_cast<os::Block>(static_cast<std::uintptr_t>(fields->memHandle));
 }
 
-VMDWord handleValue(HGLOBAL block) {
-  return static_cast<VMDWord>(reinterpret_cast<UINT_PTR>(block));
+VMDWord handleValue(os::Block block) {
+  return static_cast<VMDWord>(reinterpret_cast<std::uintptr_t>(block));
 }
 
 // The transfer shared by mfRead and mfWrite.  pos + count is compared
@@ -35,13 +37,13 @@ VMError transfer(FileSpec *spec, VMDWord pos, VMDWord count, void *memory, bool 
   if (count > fields->memLength || pos > fields->memLength - count) return VME_EOF;
   if (!fields->memHandle) return VME_NOSPEC;
   if (!count) return write && !(spec->flags & FSF_WRITE) ? VME_READONLY : VME_OK;
-  auto *bytes = static_cast<VMByte *>(GlobalLock(blockOf(fields)));
+  auto *bytes = static_cast<VMByte *>(os::lockBlock(blockOf(fields)));
   if (!bytes) return VME_NOLOCK;
   VMError status = VME_OK;
   if (!write) std::memcpy(memory, bytes + pos, count);
   else if (spec->flags & FSF_WRITE) std::memcpy(bytes + pos, memory, count);
   else status = VME_READONLY;
-  GlobalUnlock(blockOf(fields));
+  os::unlockBlock(blockOf(fields));
   return status;
 }
 
@@ -65,13 +67,13 @@ VMError setLength(FileSpec *spec, VMDWord newLength, bool ample) {
   if (!(spec->flags & FSF_WRITE)) return VME_READONLY;
   MFSpecFields *fields = MF_FIELDS(spec);
   if (newLength == fields->memLength) return VME_OK;
-  HGLOBAL held = blockOf(fields);
-  if (!ample || (newLength > fields->memLength && (!held || newLength > GlobalSize(held)))) {
-    VMHandle block = held;
+  os::Block held = blockOf(fields);
+  if (!ample || (newLength > fields->memLength && (!held || newLength > os::blockSize(held)))) {
+    os::Block block = held;
     const VMDWord grown = newLength <= 0x7FFFFFFFu ? newLength * 2 : newLength;
-    const bool larger = ample && grown > newLength && MMResizeHandle(&block, grown) == VME_OK;
-    if (!larger && MMResizeHandle(&block, newLength)) return VME_DISKFULL;
-    fields->memHandle = handleValue(static_cast<HGLOBAL>(block));
+    const bool larger = ample && grown > newLength && os::resizeBlock(&block, grown);
+    if (!larger && !os::resizeBlock(&block, newLength)) return VME_DISKFULL;
+    fields->memHandle = handleValue(block);
   }
   fields->memLength = newLength;
   return VME_OK;
@@ -96,11 +98,10 @@ VMError QELVMCALLBACK mfSetEOFExactly(FileSpec *spec, VMDWord newLength) {
 
 void mfTrim(FileSpec *spec) {
   MFSpecFields *fields = MF_FIELDS(spec);
-  HGLOBAL held = blockOf(fields);
-  if (!(spec->flags & FSF_WRITE) || !held || GlobalSize(held) <= fields->memLength) return;
-  VMHandle block = held;
-  if (MMResizeHandle(&block, fields->memLength) == VME_OK)
-    fields->memHandle = handleValue(static_cast<HGLOBAL>(block));
+  os::Block held = blockOf(fields);
+  if (!(spec->flags & FSF_WRITE) || !held || os::blockSize(held) <= fields->memLength) return;
+  os::Block block = held;
+  if (os::resizeBlock(&block, fields->memLength)) fields->memHandle = handleValue(block);
 }
 
 VMDWord QELVMCALLBACK mfGetEOF(FileSpec *spec) { return MF_FIELDS(spec)->memLength; }
@@ -117,7 +118,7 @@ VMError QELVMCALLBACK mfCreateSpec(FileSpec *spec, const void *args) {
 // A new empty block; a block given through createSpec stays the host's.
 VMError QELVMCALLBACK mfOpenCreate(FileSpec *spec) {
   MFSpecFields *fields = MF_FIELDS(spec);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 0);
+  os::Block block = os::allocBlock(0);
   fields->memHandle = handleValue(block);
   if (!block) return VME_NOMEM;
   spec->flags |= FSF_WRITE;
@@ -135,13 +136,12 @@ VMError QELVMCALLBACK mfOpenCreate(FileSpec *spec) {
 // length would add bytes the file never had.
 VMError QELVMCALLBACK mfOpen(FileSpec *spec, VMDWord mode) {
   MFSpecFields *fields = MF_FIELDS(spec);
-  HGLOBAL block = blockOf(fields);
-  if (block && (GlobalFlags(block) & GMEM_DISCARDED)) return VME_OPEN;
-  if (mode == FM_MODE_WRITE || mode == FM_MODE_SHAREWRITE) spec->flags |= FSF_WRITE;
+  os::Block block = blockOf(fields);
+  if (block && os::isDiscarded(block)) return VME_OPEN;
+  if (fm::isWriteMode(mode)) spec->flags |= FSF_WRITE;
   else spec->flags &= ~FSF_WRITE;
-  const SIZE_T size = block ? GlobalSize(block) : 0;
-  if (fields->memLength == 0 || fields->memLength > size)
-    fields->memLength = static_cast<VMDWord>(size);
+  const VMDWord size = block ? os::blockSize(block) : 0;
+  if (fields->memLength == 0 || fields->memLength > size) fields->memLength = size;
   return VME_OK;
 }
 
@@ -149,7 +149,7 @@ VMError QELVMCALLBACK mfOpen(FileSpec *spec, VMDWord mode) {
 // freed (or reused) handle through this record afterwards.
 VMError QELVMCALLBACK mfRemove(FileSpec *spec) {
   MFSpecFields *fields = MF_FIELDS(spec);
-  if (fields->memHandle) GlobalFree(blockOf(fields));
+  if (fields->memHandle) os::freeBlock(blockOf(fields));
   fields->memHandle = 0;
   return VME_OK;
 }
@@ -176,11 +176,10 @@ const SFMProcs kProcs = {mfCreateSpec, mfOpenCreate, mfOpen,   mfRemove, mfClose
 // Every memory file gets a 512-byte write-behind buffer and no read buffers
 // unless the host asks otherwise.
 void setDefaultBuffering(VMShort id) {
-  FMBufReqParms dflt;
-  FMBufInitReqParms(nullptr, &dflt);
+  FMBufReqParms dflt = {};
   dflt.writeSize = 512;
-  FMBufSetDfltBuffering(id, &dflt);
-  FMBufAllowBuffering(id, 1, 0);
+  fm::fmBufSetDfltBuffering(id, dflt);
+  fm::fmBufAllowBuffering(id, 1, 0);
 }
 
 BuiltInSystem g_system = {&kProcs, setDefaultBuffering, -1, 0};

@@ -15,8 +15,16 @@
 namespace qelvm::os {
 
 // The platform's error numbers the library names (error.cpp checks each).
-inline constexpr unsigned long kErrorFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
-inline constexpr unsigned long kErrorPathNotFound = 3;  // ERROR_PATH_NOT_FOUND
+// Errors 1 to 88 are their own status words, so the library tells causes
+// apart by comparing a status with these.
+inline constexpr unsigned long kErrorFileNotFound = 2;          // ERROR_FILE_NOT_FOUND
+inline constexpr unsigned long kErrorPathNotFound = 3;          // ERROR_PATH_NOT_FOUND
+inline constexpr unsigned long kErrorAccessDenied = 5;          // ERROR_ACCESS_DENIED
+inline constexpr unsigned long kErrorNotSameDevice = 17;        // ERROR_NOT_SAME_DEVICE
+inline constexpr unsigned long kErrorSharingViolation = 32;     // ERROR_SHARING_VIOLATION
+inline constexpr unsigned long kErrorLockViolation = 33;        // ERROR_LOCK_VIOLATION
+inline constexpr unsigned long kErrorNegativeSeek = 131;        // ERROR_NEGATIVE_SEEK
+inline constexpr unsigned long kErrorFilenameExcedRange = 206;  // ERROR_FILENAME_EXCED_RANGE
 
 // The status word of the platform call that has just failed on this
 // thread.  Windows keeps the last error per thread and most calls leave it

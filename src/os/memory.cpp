@@ -18,6 +18,26 @@ bool resizeBlock(Block *block, VMDWord size) {
   return true;
 }
 
+bool isDiscarded(Block block) {
+  const UINT flags = GlobalFlags(block);
+  return flags != GMEM_INVALID_HANDLE && (flags & GMEM_DISCARDED) != 0;
+}
+
+void *allocLocked(VMDWord size, bool zero) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | (zero ? GMEM_ZEROINIT : 0), size);
+  if (!block) return nullptr;
+  void *memory = GlobalLock(block);
+  if (!memory) GlobalFree(block);
+  return memory;
+}
+
+void freeLocked(void *memory) {
+  // Found again from its address.
+  HGLOBAL block = GlobalHandle(memory);
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
 namespace {
 
 bool readablePages(const MEMORY_BASIC_INFORMATION &info) {

@@ -3,7 +3,8 @@
 //
 // A block is movable (GMEM_MOVEABLE and nothing else: neither cleared nor
 // shared) and referred to by its handle; it is locked to an address only
-// while in use.
+// while in use.  The buffering layer's memory is the one exception
+// (allocLocked): locked from allocation until freed.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,18 @@ VMDWord blockSize(Block block);
 // with *block the resized block (it may have moved, its handle changed);
 // false with *block as it was, and the block as it was.
 bool resizeBlock(Block *block, VMDWord size);
+
+// Whether the block has been discarded (a block of 0 bytes is made so):
+// it locks to null until it is resized.  False for a live block and for a
+// handle that is no block.
+bool isDiscarded(Block block);
+
+// The buffering layer's memory: a shared movable block of size bytes,
+// cleared when zero is set, locked from allocation until freed (one
+// address for life); null when the platform has none to give.  freeLocked
+// takes the address back.
+void *allocLocked(VMDWord size, bool zero);
+void freeLocked(void *memory);
 
 // How many of the size bytes from data can be read: the run of committed,
 // readable pages from data on that belong to the same mapping (a module's

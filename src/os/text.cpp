@@ -1,13 +1,27 @@
 // Text on Windows.
 #include "os/text.h"
 
+#include <cstring>
+
 #include <windows.h>
+
+#include "util/path_core.h"
 
 namespace qelvm::os {
 
 static_assert(sizeof(char16_t) == sizeof(WCHAR));
 
 bool isLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+
+bool sameName(const char *a, const char *b) {
+  WCHAR wideA[kPathRoom], wideB[kPathRoom];
+  int na = MultiByteToWideChar(CP_ACP, 0, a, -1, wideA, kPathRoom);
+  int nb = MultiByteToWideChar(CP_ACP, 0, b, -1, wideB, kPathRoom);
+  if (na == 0 || na != nb) return false;
+  CharUpperBuffW(wideA, na);
+  CharUpperBuffW(wideB, nb);
+  return std::memcmp(wideA, wideB, na * sizeof(WCHAR)) == 0;
+}
 
 std::size_t toAnsi(const char16_t *units16, std::size_t units, char *out, std::size_t room) {
   if (units == 0 || room == 0) return 0;

@@ -10,6 +10,13 @@ namespace qelvm::os {
 // true on a single-byte code page.
 bool isLeadByte(unsigned char byte);
 
+// Whether two paths are equal ignoring case, character by character in the
+// ANSI code page (each character upper-cased on its own by the system's
+// casing table, as file systems compare names), not by the locale's
+// linguistic rules (compareIgnoringCase below takes straße and strasse
+// for one name).
+bool sameName(const char *a, const char *b);
+
 // units UTF-16 code units converted with the ANSI code page into out, at
 // most room bytes and no terminator; a character that does not fit whole
 // is left out, and so is everything after it.  The bytes written.  The

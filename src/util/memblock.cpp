@@ -4,7 +4,8 @@
 //                    one movable block, kept locked, that starts with its own
 //                    handle; the caller holds the address 4 bytes past it
 //   movable blocks   MMResizeHandle, MMGetPointer, MMAllocLargest: held by
-//                    handle, locked only while in use
+//                    handle, locked only while in use (the largest block's
+//                    search is memblock_core's)
 //
 // Every block is one of the room's movable blocks (os::allocBlock: not
 // zeroed, not shared).
@@ -13,6 +14,7 @@
 
 #include "os/memory.h"
 #include "qelvm32.h"
+#include "util/memblock_core.h"
 
 namespace {
 
@@ -20,10 +22,6 @@ using qelvm::os::Block;
 
 constexpr std::size_t kHeader = sizeof(Block);  // the handle in front: 4 bytes
 constexpr std::size_t kFixMax = 65535;          // whole fixed block, header included
-// MMAllocLargest's first try, 63,488 bytes (the largest multiple of 2 KiB
-// below 64 KiB), and its step down, to 2,048.
-constexpr VMWord kLargest = 0xF800;
-constexpr VMWord kLargestStep = 2048;
 
 // The handle stored in front of a fixed block's caller bytes.
 Block headerOf(void *addr) {
@@ -103,16 +101,11 @@ VMError QELVMAPI MMResizeHandle(VMHandle *block, VMDWord size) {
 }
 
 /* ===== MMAllocLargest (QELVM32.@139) ===== */
-// At most 31 tries: kLargest down to kLargestStep.
 VMHandle QELVMAPI MMAllocLargest(VMWord *sizeOut) {
-  for (VMWord size = kLargest; size >= kLargestStep; size -= kLargestStep) {
-    if (Block handle = os::allocBlock(size)) {
-      if (sizeOut) *sizeOut = size;
-      return handle;
-    }
-  }
-  if (sizeOut) *sizeOut = 0;
-  return nullptr;
+  VMWord size = 0;
+  Block handle = allocLargest(&size);
+  if (sizeOut) *sizeOut = size;
+  return handle;
 }
 
 }  // extern "C"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "fm/bufblock_core.h"
-#include "fm/os.h"
+#include "os/error.h"
 #include "support/status.h"
 
 namespace qelvm::fm {

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "frame/status_core.h"
+#include "util/path_core.h"
 
 namespace qelvm::test {
 
@@ -224,7 +225,7 @@ unsigned long MemStore::fault(const char *op, unsigned long usual) {
 
 }  // namespace qelvm::test
 
-namespace qelvm::fm::os {
+namespace qelvm::os {
 
 using qelvm::test::MemStore;
 using qelvm::test::store;
@@ -656,8 +657,10 @@ bool sameName(const char *a, const char *b) {
 
 bool isLeadByte(unsigned char) { return false; }
 
-bool modulePath(char *out) {
-  std::strcpy(out, "C:\\APP\\HOST.EXE");
+bool executablePath(char *out, std::size_t room) {
+  const char kHost[] = "C:\\APP\\HOST.EXE";
+  if (room <= std::strlen(kHost)) return false;
+  std::strcpy(out, kHost);
   return true;
 }
 
@@ -876,24 +879,12 @@ void unlockBlock(Block block) {
 
 void freeBlock(Block block) { S().blocks_.erase(static_cast<MemStore::Block *>(block)); }
 
-VMError resizeBlock(Block *block, VMDWord size) {
-  if (S().fault("resizeBlock", qelvm::test::kNoMemory)) return VME_NORESIZE;
+bool resizeBlock(Block *block, VMDWord size) {
+  if (S().fault("resizeBlock", qelvm::test::kNoMemory)) return false;
   auto it = S().blocks_.find(static_cast<MemStore::Block *>(*block));
-  if (it == S().blocks_.end()) return VME_NORESIZE;
+  if (it == S().blocks_.end()) return false;
   it->second->bytes.resize(size, 0xa5);
-  return VME_OK;
-}
-
-Block allocLargestBlock(VMWord *size) {
-  for (VMDWord n = 63488; n >= 2048; n -= 2048) {
-    if (n > S().largestBlock) continue;
-    if (Block block = allocBlock(n)) {
-      *size = static_cast<VMWord>(n);
-      return block;
-    }
-  }
-  *size = 0;
-  return nullptr;
+  return true;
 }
 
 void *allocLocked(VMDWord size, bool zero) {
@@ -925,4 +916,4 @@ void restoreErrorMode(unsigned previous) { S().errorMode = previous; }
 
 void pause(unsigned milliseconds) { S().pausedMs += milliseconds; }
 
-}  // namespace qelvm::fm::os
+}  // namespace qelvm::os

@@ -19,11 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "fm/os.h"
+#include "os/disks.h"
+#include "os/error.h"
+#include "os/files.h"
+#include "os/memory.h"
+#include "os/paths.h"
+#include "os/process.h"
+#include "os/text.h"
+#include "os/time.h"
 
 namespace qelvm::test {
-
-namespace os = qelvm::fm::os;
 
 // The platform's error numbers the store fails its calls with, for the
 // tests to give and expect too (the room's own where os.h names them).

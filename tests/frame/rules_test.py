@@ -134,7 +134,7 @@ class Rules(unittest.TestCase):
     def test_a_known_exception_is_passed_over(self):
         with tempfile.TemporaryDirectory() as root:
             write(root, KEPT)
-            write(root, {"src/fm/os.cpp": "#include <windows.h>\nvoid f() { FreeLibrary(0); }\n"})
+            write(root, {"src/lzw/compress.cpp": "#include <windows.h>\nvoid f() { FreeLibrary(0); }\n"})
             self.assertEqual(run(root), [])
 
     @unittest.skipUnless(DLL, "no DLL given")
