@@ -49,20 +49,24 @@ static_assert(std::endian::native == std::endian::little);
 // block.  Each read takes one code of the room and fails when no whole code
 // is left in the chunk's bits or the room is used up.
 //
-// Below fastBits() a code's 4-byte window lies in the swapped pairs and
-// the room cannot run out (every code has at least 9 bits), so the fast
-// loop reads there with peek() and no test at all.
+// Below fastBits() a code's 4-byte window lies in the swapped pairs, all
+// its bits (12 at most) lie in the chunk's own bytes (an odd chunk's swap
+// takes in the byte after it, which is no part of the stream), and the
+// room cannot run out (every code has at least 9 bits), so the fast loop
+// reads there with peek() and no test at all.
 class CodeReader {
  public:
   CodeReader(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
              std::uint32_t room)
       : chunk_(chunk), swapped_(swapped), length_(length), totalBits_(length * 8), left_(room) {
     const std::uint32_t windows = swapped >= 4 ? ((swapped - 4) / 2 + 1) * 16 : 0;
+    const std::uint32_t whole = totalBits_ > kMaxWidth ? totalBits_ - kMaxWidth + 1 : 0;
     // With room for r codes the fast loop may read while fewer than r - 1
     // codes lie before pos (pos < 9 (r - 1)): then the code it reads is
     // within the room.
     const std::uint64_t byRoom = room ? 9 * (std::uint64_t{room} - 1) : 0;
-    fastBits_ = windows < byRoom ? windows : static_cast<std::uint32_t>(byRoom);
+    fastBits_ = windows < whole ? windows : whole;
+    if (byRoom < fastBits_) fastBits_ = static_cast<std::uint32_t>(byRoom);
   }
 
   std::uint32_t pos() const { return pos_; }
