@@ -49,11 +49,11 @@ static_assert(std::endian::native == std::endian::little);
 // block.  Each read takes one code of the room and fails when no whole code
 // is left in the chunk's bits or the room is used up.
 //
-// Below fastBits() a code's 4-byte window lies in the swapped pairs, all
+// Below fastBits() a code's 4-byte window lies in the swapped pairs and all
 // its bits (12 at most) lie in the chunk's own bytes (an odd chunk's swap
-// takes in the byte after it, which is no part of the stream), and the
-// room cannot run out (every code has at least 9 bits), so the fast loop
-// reads there with peek() and no test at all.
+// takes in the byte after it, which is no part of the stream), so the fast
+// loops read there with peek() and no test at all.  They count the room
+// in the bounds of their runs of codes (left()), never a code at a time.
 class CodeReader {
  public:
   CodeReader(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
@@ -61,16 +61,12 @@ class CodeReader {
       : chunk_(chunk), swapped_(swapped), length_(length), totalBits_(length * 8), left_(room) {
     const std::uint32_t windows = swapped >= 4 ? ((swapped - 4) / 2 + 1) * 16 : 0;
     const std::uint32_t whole = totalBits_ > kMaxWidth ? totalBits_ - kMaxWidth + 1 : 0;
-    // With room for r codes the fast loop may read while fewer than r - 1
-    // codes lie before pos (pos < 9 (r - 1)): then the code it reads is
-    // within the room.
-    const std::uint64_t byRoom = room ? 9 * (std::uint64_t{room} - 1) : 0;
     fastBits_ = windows < whole ? windows : whole;
-    if (byRoom < fastBits_) fastBits_ = static_cast<std::uint32_t>(byRoom);
   }
 
   std::uint32_t pos() const { return pos_; }
   std::uint32_t fastBits() const { return fastBits_; }
+  std::uint32_t left() const { return left_; }
 
   // The code of `width` bits at bit pos of the swapped pairs, pos below
   // fastBits(): two swapped words are the stream's next 4 bytes, as a
@@ -173,9 +169,11 @@ class Keeper {
 
   // Puts back what was saved from `pos` on.
   void restore(std::uint32_t pos) const {
-    for (const Chunk &c : chunks_)
-      for (std::uint32_t i = 0; i < c.bytes; ++i)
-        if (c.base + i >= pos) out_[c.base + i] = c.saved[i];
+    for (const Chunk &c : chunks_) {
+      if (c.base + c.bytes <= pos) continue;
+      const std::uint32_t from = pos > c.base ? pos - c.base : 0;
+      std::memcpy(out_ + c.base + from, c.saved + from, c.bytes - from);
+    }
   }
 
  private:
@@ -210,19 +208,66 @@ constexpr Literals kLiterals;
 // reads two slots for every code before it knows which kind it is.
 inline std::uint32_t slotOf(unsigned code) { return (code - 257) & (kDeEntries - 1); }
 
+inline void move16(std::uint8_t *d, const std::uint8_t *s) {
+  std::uint8_t m[16];
+  std::memcpy(m, s, 16);
+  std::memcpy(d, m, 16);
+}
+
+// n >= 16 bytes from s to d, exactly: 16-byte moves from the front and one
+// more that ends at the end.  s lies before d; where it lies fewer than n
+// bytes before (a code naming the entry it defines: the previous string,
+// then its first byte), it lies at least 16 before, and each move reads
+// only bytes that are the string's or that an earlier move has written.
+inline void copyLong(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
+  for (std::uint32_t i = 0; i + 16 < n; i += 16) move16(d + i, s + i);
+  move16(d + n - 16, s + n - 16);
+}
+
+// n bytes, 1 to 16, from s to d, exactly: two overlapping moves of 8 or 4
+// bytes, or the bytes one by one.
+inline void copyShort(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
+  std::uint64_t a, b;
+  if (n >= 8) {
+    std::memcpy(&a, s, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t c, e;
+    std::memcpy(&c, s, 4);
+    std::memcpy(d, &c, 4);
+    std::memcpy(&e, s + n - 4, 4);
+    std::memcpy(d + n - 4, &e, 4);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+}
+
+// Whether the 16 bytes from p are all one byte.
+inline bool uniform16(const std::uint8_t *p) {
+  std::uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  return a == b && a == 0x0101010101010101u * p[0];
+}
+
 // The expansion: a state that the careful step moves one code at a time,
 // in every case the format has, and that three fast loops move many codes
 // at a time in the common ones:
-//   stretches    any literal or string code of up to 16 bytes, one move
-//                each, picked without a branch (text, photographs, code);
+//   stretches    any literal or string code, a short string (up to 16
+//                bytes) with one move picked without a branch, a long one
+//                in moves of 16 (text, photographs, code, periodic data);
 //   literal rows literal codes one byte each, with a branch that is then
 //                foreseen (data that does not compress);
 //   runs         codes naming the entry they define after a run, gathered
 //                into one fill (uniform data).
-// Each leaves what it does not take (the clear and end codes, long strings,
-// malformed codes, the limits of the chunk, the room and capacity) to the
-// careful step, so that every fault is found there, after the whole
-// strings of the codes before it.
+// Each leaves what it does not take (the clear and end codes, malformed
+// codes, the start of a run, the limits of the chunk, the room and
+// capacity) to the careful step, so that every fault is found there, after
+// the whole strings of the codes before it.  Within 32 bytes of capacity
+// the stretches write each string exactly (the tail), so that a strip of a
+// few bytes is expanded by them too.
 class Expander {
  public:
   Expander(DeEntry *dict, CodeReader &in, std::uint8_t *out, std::uint32_t capacity)
@@ -231,7 +276,7 @@ class Expander {
   VMError run() {
     VMError status;
     for (;;) {
-      if (phase_ == Phase::kStrings) {
+      if (phase_ == Phase::kStrings && fast_) {
         if (fill_) runCodes();
         else fastCodes();
       }
@@ -248,9 +293,15 @@ class Expander {
     kNoEntry,  // after a first code above 255: only a clear or end code
     kStrings,  // string codes, each defining entry next
   };
+  // How a fast loop ended: next reached the stop it was given, a code came
+  // that it does not take, or capacity is near (the stretches then go on
+  // exactly).
+  enum class Ended { kStop, kCode, kTail };
 
   // The fast loops, in stretches or literal rows (whichever the data
-  // suits, as the last stretch showed), up to each change of width.
+  // suits, as the last stretch showed), up to each change of width, and
+  // past entry 4095 (as other encoders' generations go on) in stretches
+  // that define no entry.
   void fastCodes() {
     // Locals, not members: stores into the output could change members,
     // for all the compiler knows, and they would be loaded again each time.
@@ -264,11 +315,25 @@ class Expander {
     f.op = out_ + pos_;
     f.stopOut = out_ + outLimit();
     const unsigned startNext = f.next;
-    // Up to the next change of width; entries above 4095 are not kept, so
-    // codes there go through the careful step.
-    while (f.next <= kLastNamed) {
-      const unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
-      if (!(literals_ ? literalRows(f, stop) : stretches(f, stop))) break;
+    const std::uint32_t left = in_.left();
+    for (;;) {
+      // Up to the next change of width, entry 4095, the end of the
+      // generation (5119 is refused) and the end of the room.
+      const unsigned last = f.next <= kLastNamed ? kLastNamed + 1 : kGenerationEnd;
+      unsigned stop = widen_ < last ? widen_ : last;
+      const std::uint32_t room = left - (f.next - startNext);
+      if (stop - f.next > room) stop = f.next + room;
+      if (stop == f.next) break;
+      Ended ended;
+      if (f.next > kLastNamed)
+        ended = tail_ ? stretch<false, true>(f, stop) : stretch<false, false>(f, stop);
+      else if (literals_) ended = literalRows(f, stop);
+      else ended = stretches(f, stop);
+      if (ended == Ended::kTail) {
+        tail_ = true;
+        continue;
+      }
+      if (ended == Ended::kCode) break;
       if (f.next == widen_) {
         width_ = widthFor(f.next);
         widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
@@ -277,6 +342,7 @@ class Expander {
     in_.skip(f.pos, f.next - startNext);
     pos_ = static_cast<std::uint32_t>(f.op - out_);
     next_ = f.next;
+    if (f.pos >= f.fastBits) fast_ = false;  // only the careful step reads on
   }
 
   struct Fast {
@@ -291,92 +357,126 @@ class Expander {
   };
   static constexpr unsigned kStretch = 64;
 
-  // Stretches of up to 64 codes until next reaches stop (true), or one the
-  // fast loop does not take comes (false).  A stretch that was nearly all
-  // literal codes (data that does not compress) turns to literal rows.
-  bool stretches(Fast &f, const unsigned stop) {
+  // Stretches of up to 64 codes until next reaches stop.  A stretch that
+  // was nearly all literal codes (data that does not compress) turns to
+  // literal rows.
+  Ended stretches(Fast &f, const unsigned stop) {
     while (f.next != stop) {
       const unsigned end = stop - f.next > kStretch ? f.next + kStretch : stop;
       const unsigned codes = f.next;
       const std::uint8_t *const bytes = f.op;
-      if (!stretch(f, end)) return false;
+      const Ended ended = tail_ ? stretch<true, true>(f, end) : stretch<true, false>(f, end);
+      if (ended != Ended::kStop) return ended;
       if (static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9) {
         literals_ = true;
-        return true;
+        break;
       }
     }
-    return true;
+    return Ended::kStop;
   }
 
-  // Codes until next reaches stop (true) or one the fast loop does not
-  // take comes (false): literal codes and codes of entries below next whose
-  // strings have at most 16 bytes, while the code's window lies in the
-  // chunk and the string's move within what the keeper allows.
+  // Codes until next reaches stop, or one the fast loop does not take
+  // comes: literal codes and codes of entries up to next (which names the
+  // entry it defines: the previous string and its first byte), while the
+  // code's window lies in the chunk, and a short string's move within what
+  // the keeper allows (kExact: each string written exactly, within
+  // capacity).  Past entry 4095 (!kDefines) codes define no entry.
   //
-  // Every string is copied with one 16-byte move from where it lies: an
+  // A short string is copied with one 16-byte move from where it lies: an
   // earlier string in the output, or the literal table.  The bytes past the
   // string are written over by the strings that follow (or put back by the
   // keeper).  Which of the two sources, and the string's length, are picked
   // as data, not as branches: whether a code is a literal is as good as
-  // random in photographs.
-  bool stretch(Fast &f, const unsigned stop) {
+  // random in photographs, and whether it names the entry it defines in
+  // gradients.  Then the string's last byte is stored again from its
+  // source: the same byte, but for a code naming the entry it defines,
+  // whose last byte is its first, which its move read before writing it.
+  template <bool kDefines, bool kExact>
+  Ended stretch(Fast &f, const unsigned stop) {
+    switch (width_) {
+      case 9: return stretch<9, kDefines, kExact>(f, stop);
+      case 10: return stretch<10, kDefines, kExact>(f, stop);
+      case 11: return stretch<11, kDefines, kExact>(f, stop);
+      default: return stretch<12, kDefines, kExact>(f, stop);
+    }
+  }
+
+  template <unsigned kWidth, bool kDefines, bool kExact>
+  Ended stretch(Fast &f, const unsigned stop) {
     // The state in locals for the loop (stores through op could change f,
     // for all the compiler knows), and back into f when it ends.
-    const unsigned width = width_;
     const std::uint8_t *const chunk = f.chunk;
-    const std::uint32_t fastBits = f.fastBits;
     DeEntry *const dict = f.dict;
     std::uint8_t *const out = f.out;
     std::uint8_t *op = f.op;
     std::uint8_t *stopOut = f.stopOut;
     std::uint32_t pos = f.pos;
     unsigned next = f.next;
-    bool whole = false;
+    // The codes up to stop whose windows all lie below fastBits (the width
+    // is one through the stretch).
+    const std::uint32_t inBits = pos < f.fastBits ? (f.fastBits - pos + kWidth - 1) / kWidth : 0;
+    const unsigned end = stop - next > inBits ? next + inBits : stop;
+    Ended ended = Ended::kCode;
     for (;;) {
-      if (next == stop) {
-        whole = true;
+      if (next == end) {
+        if (end == stop) ended = Ended::kStop;
         break;
       }
-      if (pos >= fastBits) break;
-      if (op > stopOut) {
+      if (!kExact && op > stopOut) {
         // Save the bytes past the output that the next moves may write;
-        // near capacity, leave the rest to the careful step.
+        // near capacity, go on exactly.
         const std::uint32_t at = static_cast<std::uint32_t>(op - out);
-        if (capacity_ - at < 32) break;
+        if (capacity_ - at < 32) {
+          ended = Ended::kTail;
+          break;
+        }
         keep_.extend(at);
         stopOut = out + outLimit();
       }
-      const unsigned code = CodeReader::peek(chunk, pos, width);
-      if (code >= next || code - kClearCode < 2u) break;
-      const DeEntry from = dict[slotOf(code)];
-      const DeEntry to = dict[slotOf(code) + 1];
+      const unsigned code = CodeReader::peek(chunk, pos, kWidth);
+      if ((kDefines && code > next) || code - kClearCode < 2u) break;
+      const std::uint32_t at = static_cast<std::uint32_t>(op - out);
+      const DeEntry *const entry = dict + slotOf(code);
+      const DeEntry from = entry[0];
+      if (kDefines) dict[next + 1 - 257] = at;
       // All ones for a literal: masks, not a condition, which a compiler
       // would make a branch of.
       const std::uint32_t literal = 0u - std::uint32_t{code < 256};
-      const std::uint32_t more = (to - from) & ~literal;  // the string's length - 1
+      std::uint32_t more = (entry[1] - from) & ~literal;  // the string's length - 1
       const std::uint8_t *source = out + from;
       if (__builtin_expect_with_probability(literal != 0, 0, 0.5)) source = kLiterals.bytes + code;
-      if (more >= 16) break;
-      dict[next + 1 - 257] = static_cast<DeEntry>(op - out);
-      std::uint8_t move[16];
-      std::memcpy(move, source, 16);
-      std::memcpy(op, move, 16);
+      // The entry being defined ends where its code's string starts.
+      if (kDefines && __builtin_expect(code == next, 0)) more = at - from;
+      if (__builtin_expect(more >= 16, 0)) {
+        // A long string, exactly.  The start of a run goes to the careful
+        // step, which gathers the run.
+        if (more >= capacity_ - at) break;
+        if (kDefines && code == next && uniform16(source)) break;
+        copyLong(op, source, more + 1);
+      } else if (kExact) {
+        if (more >= capacity_ - at) break;
+        copyShort(op, source, more + 1);
+        if (kDefines && __builtin_expect(code == next, 0)) op[more] = *source;
+      } else {
+        move16(op, source);
+        if (kDefines && __builtin_expect(code == next, 0)) op[more] = *source;
+      }
       op += more + 1;
-      pos += width;
+      pos += kWidth;
       ++next;
     }
     f.op = op;
     f.stopOut = stopOut;
     f.pos = pos;
     f.next = next;
-    return whole;
+    return ended;
   }
 
   // Rows of literal codes, each ended by one other code, until next
-  // reaches stop (true) or a code the fast loop does not take comes
-  // (false).  Back to stretches (true) once more than one code in eight of
-  // the last 64 or so is not a literal.
-  bool literalRows(Fast &f, const unsigned stop) {
+  // reaches stop or a code the fast loop does not take comes.  Back to
+  // stretches once more than one code in eight of the last 64 or so is not
+  // a literal.
+  Ended literalRows(Fast &f, const unsigned stop) {
     switch (width_) {
       case 9: return literalRows<9>(f, stop);
       case 10: return literalRows<10>(f, stop);
@@ -386,7 +486,7 @@ class Expander {
   }
 
   template <unsigned kWidth>
-  bool literalRows(Fast &f, const unsigned stop) {
+  Ended literalRows(Fast &f, const unsigned stop) {
     // A literal earns a credit, any other code costs 8: more than one code
     // in nine not a literal, over the last 64 or so, runs the credit out.
     // (Counted without a branch: a test each row would be a coin toss.)
@@ -399,7 +499,11 @@ class Expander {
       // capacity.  A string of two bytes (the most there are between
       // literals) is copied exactly, so that the keeper need not be asked;
       // the stretch takes anything else or says it cannot.
-      if (!pair(f) && !stretch(f, f.next + 1)) return false;
+      if (!pair(f)) {
+        const Ended ended =
+            tail_ ? stretch<true, true>(f, f.next + 1) : stretch<true, false>(f, f.next + 1);
+        if (ended != Ended::kStop) return ended;
+      }
       const int earned = credit + static_cast<int>(f.next - before) - 1 - 8;
       credit = earned < static_cast<int>(kStretch) ? earned : static_cast<int>(kStretch);
       if (credit < 0) {
@@ -407,7 +511,7 @@ class Expander {
         break;
       }
     }
-    return true;
+    return Ended::kStop;
   }
 
   // The next code if it is a string of two bytes within capacity and the
@@ -472,14 +576,18 @@ class Expander {
     std::uint32_t pos = in_.pos();
     unsigned next = next_;
     const unsigned startNext = next;
+    const std::uint32_t left = in_.left();
     std::uint32_t end = fillEnd_;
     std::uint32_t start = dict[next - 257];  // where the last run began
     for (;;) {
-      // Up to the next change of width and the end of the fast bits.
+      // Up to the next change of width, the end of the fast bits and of
+      // the room.
       const unsigned width = width_;
       unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
       const std::uint32_t codes = pos < fastBits ? (fastBits - pos + width - 1) / width : 0;
       if (stop - next > codes) stop = next + codes;
+      const std::uint32_t room = left - (next - startNext);
+      if (stop - next > room) stop = next + room;
       while (next != stop) {
         const unsigned code = CodeReader::peek(chunk, pos, width);
         const std::uint32_t length = end - start + 1;
@@ -497,6 +605,7 @@ class Expander {
     in_.skip(pos, next - startNext);
     fillEnd_ = end;
     next_ = next;
+    if (pos >= fastBits) fast_ = false;
   }
 
   // The highest output position a fast move may start at: 16 bytes below
@@ -638,6 +747,8 @@ class Expander {
   unsigned width_ = kMinWidth;
   unsigned widen_ = 511;   // next at which the width changes
   bool literals_ = false;  // the last stretch was nearly all literal codes
+  bool fast_ = true;       // the fast loops may read on (not past fastBits)
+  bool tail_ = false;      // within 32 bytes of capacity: strings written exactly
   // A run gathered and not yet written: fillByte_ from pos_ to fillEnd_.
   bool fill_ = false;
   std::uint8_t fillByte_ = 0;
