@@ -4,7 +4,7 @@
 //   2. Reading codes from the swapped chunk
 //   3. The output: whole strings, the bytes past them kept
 //   4. Expanding: the fast loops and the careful step
-//   5. Unpacking into a list
+//   5. The codes alone: checked, or unpacked into a list
 #include "lzw/expand_core.h"
 
 #include <bit>
@@ -774,20 +774,24 @@ VMError expandChunk(DeEntry *dict, const std::uint8_t *chunk, std::uint32_t leng
 }
 
 // ---------------------------------------------------------------------------
-// 5. Unpacking
+// 5. The codes alone
 
-VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
-                  std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
+namespace {
+
+// Reads the codes of the swapped chunk, each handed to take(), with the
+// checks of expandChunk that need no dictionary.
+template <class Take>
+VMError walkCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                  std::uint32_t codeRoom, Take take) {
   CodeReader in(chunk, length, swapped, codeRoom);
   if (VMError status = readClearCode(in)) return status;
+  take(kClearCode);
   unsigned code;
-  std::uint32_t n = 0;
-  codes[n++] = kClearCode;
   unsigned next = 0;  // the entry the next code defines; 0 right after a clear code
   for (;;) {
     if (!in.read(next == 0 ? kMinWidth : widthFor(next), code)) return VME_LZWDATA;
-    codes[n++] = static_cast<std::uint16_t>(code);
-    if (code == kEndCode) break;
+    take(code);
+    if (code == kEndCode) return VME_OK;
     if (code == kClearCode) {
       next = 0;
     } else if (next == 0) {
@@ -796,8 +800,23 @@ VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t
       return VME_LZWDATA;
     }
   }
-  *count = n;
-  return VME_OK;
+}
+
+}  // namespace
+
+VMError checkCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                   std::uint32_t codeRoom) {
+  return walkCodes(chunk, length, swapped, codeRoom, [](unsigned) {});
+}
+
+VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                  std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
+  std::uint32_t n = 0;
+  const VMError status = walkCodes(chunk, length, swapped, codeRoom, [&](unsigned code) {
+    codes[n++] = static_cast<std::uint16_t>(code);  // at most codeRoom of them
+  });
+  if (status == VME_OK) *count = n;
+  return status;
 }
 
 VMError unpackCodes(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,
