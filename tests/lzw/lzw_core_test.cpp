@@ -533,14 +533,14 @@ TEST(LzwRoundTrip, EveryKindOfStripAtTheMaximumAndOddSizes) {
 }
 
 TEST(LzwCompress, StreamsMatchTheSiblingTreeReferenceByteForByte) {
-  // Strips of every kind, at lengths around the widths and generations,
-  // and from many offsets of long samples.
+  // Strips of every kind, at lengths around the widths, the generations and
+  // the sizes of table a strip uses, and from many offsets of long samples.
   const Bytes samples[] = {textBytes(60000), grayBytes(60000), randomBytes(60000, 11),
                            Bytes(30000, 7)};
   std::uint32_t strips = 0;
   for (const Bytes &sample : samples) {
-    for (std::size_t n : {0, 1, 2, 3, 254, 255, 766, 767, 1790, 1791, 3836, 3837, 3838, 3839, 7675,
-                          7676, 12000, 23308, 23309}) {
+    for (std::size_t n : {0,    1,    2,    3,    64,   65,   254,  255,  766,   767,   1790, 1791,
+                          2048, 2049, 3836, 3837, 3838, 3839, 7675, 7676, 12000, 23308, 23309}) {
       for (std::size_t at = 0; at + n <= sample.size() && at < 30000; at += 4999) {
         const Bytes strip(sample.begin() + static_cast<std::ptrdiff_t>(at),
                           sample.begin() + static_cast<std::ptrdiff_t>(at + n));
