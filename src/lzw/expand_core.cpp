@@ -357,12 +357,14 @@ class Expander {
   };
   static constexpr unsigned kStretch = 64;
 
-  // Stretches of up to 64 codes until next reaches stop.  A stretch that
-  // was nearly all literal codes (data that does not compress) turns to
-  // literal rows.
+  // Stretches of up to 64 codes (16 for the first 64 of a generation, so
+  // that a small strip finds its kind early) until next reaches stop.  A
+  // stretch that was nearly all literal codes (data that does not
+  // compress) turns to literal rows.
   Ended stretches(Fast &f, const unsigned stop) {
     while (f.next != stop) {
-      const unsigned end = stop - f.next > kStretch ? f.next + kStretch : stop;
+      const unsigned span = f.next < kFirstEntry + kStretch ? kStretch / 4 : kStretch;
+      const unsigned end = stop - f.next > span ? f.next + span : stop;
       const unsigned codes = f.next;
       const std::uint8_t *const bytes = f.op;
       const Ended ended = tail_ ? stretch<true, true>(f, end) : stretch<true, false>(f, end);
