@@ -64,6 +64,20 @@ if(QELVM_WIN32)
   # Windows system DLLs the library may import; nothing else (a test checks).
   set(QELVM_SYSTEM_LIBS kernel32 user32 advapi32 ole32 mpr)
 
+  # The build identity (cmake/identity.cmake): the source revision, made
+  # anew at every build into generated/qelvm_identity.h (rewritten only
+  # when it changes), carried by the DLL's version resource and the tool.
+  set(QELVM_BUILD_IDENTITY "" CACHE STRING
+      "Build identity carried instead of the source revision (empty: from git)")
+  set(QELVM_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+  set(QELVM_IDENTITY_HEADER ${QELVM_GENERATED_DIR}/qelvm_identity.h)
+  add_custom_target(qelvm_identity
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUT=${QELVM_GENERATED_DIR}
+            -DIDENTITY=${QELVM_BUILD_IDENTITY} -P ${PROJECT_SOURCE_DIR}/cmake/identity.cmake
+    BYPRODUCTS ${QELVM_IDENTITY_HEADER} ${QELVM_GENERATED_DIR}/identity.txt
+    COMMENT "Build identity"
+    VERBATIM)
+
   set(QELVM_DEF ${PROJECT_SOURCE_DIR}/src/frame/QELVM32.def)
   add_library(QELVM32 SHARED
               $<TARGET_OBJECTS:qelvm_core> $<TARGET_OBJECTS:qelvm_logic>
@@ -80,6 +94,10 @@ if(QELVM_WIN32)
   set_target_properties(QELVM32 PROPERTIES PREFIX "" OUTPUT_NAME QELVM32
                         LINK_DEPENDS ${QELVM_DEF})
   target_include_directories(QELVM32 PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  target_include_directories(QELVM32 PRIVATE ${QELVM_GENERATED_DIR})
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/version.rc PROPERTIES
+                              OBJECT_DEPENDS ${QELVM_IDENTITY_HEADER})
+  add_dependencies(QELVM32 qelvm_identity)
   target_link_options(QELVM32 PRIVATE ${QELVM_DEF} -Wl,--entry=_QelvmDllEntry@12 -Wl,--kill-at
                       -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
   target_link_libraries(QELVM32 PRIVATE ${QELVM_SYSTEM_LIBS})

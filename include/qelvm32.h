@@ -47,7 +47,12 @@
 /* ---------------------------------------------------------------------- */
 
 /* The library's version, written here only: VMRevision(), the DLL's version
- * resource (major.minor.build.0) and the build's version are made from it. */
+ * resource (major.minor.build.0) and the build's version are made from it.
+ * It is the interface's version, the same for every build of it, and what a
+ * host compares.  Two builds are told apart by their build identity: the
+ * source revision they were made from (12 hex digits, "-modified" when the
+ * tree differed from it, "unknown" without one), the string "BuildIdentity"
+ * of the DLL's version resource (`qelvm --version` shows it). */
 #define QELVM_VERSION_MAJOR 2
 #define QELVM_VERSION_MINOR 7
 #define QELVM_VERSION_BUILD 65535
@@ -63,7 +68,9 @@
 #  define QELVMAPI  __stdcall
 #  define QELVMAPIV __cdecl
 #  define QELVMCALLBACK __stdcall
-#  if defined(QELVM_BUILD) || defined(QELVM_STATIC)
+/* There is no static library: the DLL does work of its own when a process
+ * loads it (the processor check, the registry script beside the host). */
+#  if defined(QELVM_BUILD)
 #    define QELVMEXTERN extern
 #  else
 #    define QELVMEXTERN extern __declspec(dllimport)
@@ -570,14 +577,17 @@ QELVMEXTERN VMError QELVMAPI FMBufRequestBuffering(FileSpec *spec, const FMBufRe
  *
  * `progress` (may be null) is called with (`user`, total, 0), after every
  * step with the bytes copied so far, and once more with (`user`, total,
- * total), also after a failure; returning 0 from a step's call cancels.
+ * total), also after a failure or a cancel: the last call is no sign of
+ * success, the status is; returning 0 from a step's call cancels.
  *
  * Status: 0; `VME_NOSOURCE` (native source missing); `VME_SAMEFILE`; 0xFFFF
  * (cancelled); `VME_NOMEM`, `VME_NOLOCK` (copy buffer); the open, read,
  * write or length status; `FMISetTime`'s status (the copy stays);
  * `VME_NOSPEC`; the status of the source's length query when it cannot be
  * measured.  Any other failure after the destination was opened (a cancel
- * included) deletes it.
+ * included) deletes it, and with it whatever file had its name before: to
+ * keep an existing file until a copy is whole, copy to a temporary name
+ * beside it (`FMCreateTempName`) and `FMRename` that onto it on success.
  *
  * **Deliberately**: an empty source also sets an open destination's length
  * to 0, so the destination always equals the source.  A source whose file

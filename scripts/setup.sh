@@ -28,6 +28,8 @@ g++-multilib
 libtiff-dev:i386
 tmux
 binutils
+git
+pkgconf
 vim-runtime
 lomiri-wallpapers-16.04
 libjpeg-turbo-progs

@@ -5,7 +5,8 @@
 //   string values  backslash runs, escaped quotes, the two directory macros
 //   number values  signed decimal after "dword:"
 //   sections       one key and its value lines
-//   importRegScript  the first line, then the key search
+//   importRegScript  the first line (after a UTF-8 byte-order mark), then
+//                    the key search
 #include "frame/regscript_core.h"
 
 #include <cstring>
@@ -209,9 +210,16 @@ bool keyLine(char *line, RegRoot &root, const char *&subkey) {
 // ---- importRegScript ----------------------------------------------------
 
 void importRegScript(RegScriptSource &source, RegScriptSink &sink, const RegScriptDirs &dirs) {
+  // Editors that save UTF-8 (Notepad among them) begin the file with the
+  // byte-order mark EF BB BF; the first line is read after it.  The mark
+  // counts only there, once.
+  static const char kUtf8Mark[] = "\xEF\xBB\xBF";
   LineReader in(source);
   char line[kRegLineBuffer];
-  if (!in.next(line) || std::strcmp(line, "REGEDIT4") != 0) return;
+  if (!in.next(line)) return;
+  const char *first = line;
+  if (std::strncmp(first, kUtf8Mark, sizeof kUtf8Mark - 1) == 0) first += sizeof kUtf8Mark - 1;
+  if (std::strcmp(first, "REGEDIT4") != 0) return;
   while (in.next(line)) {
     RegRoot root;
     const char *subkey;

@@ -58,7 +58,9 @@ constexpr unsigned kRegLineBuffer = 350;
 constexpr unsigned kRegLineMax = kRegLineBuffer - 1;
 
 // Reads the whole script and sends its requests.  Silent: a wrong first
-// line ends the import; bad lines are skipped as the layout says.
+// line ends the import; bad lines are skipped as the layout says.  A UTF-8
+// byte-order mark at the start of the file is passed over; the bytes after
+// it are read as they stand (no conversion to the ANSI code page).
 void importRegScript(RegScriptSource &source, RegScriptSink &sink, const RegScriptDirs &dirs);
 
 }  // namespace qelvm

@@ -168,6 +168,17 @@ TEST_F(Startup, ScriptBesideTheHostIsImportedAtEveryLoad) {
   }
 }
 
+// Notepad and many editors save UTF-8 with a byte-order mark before the
+// first line: the script is read after it, not ignored.
+TEST_F(Startup, AScriptSavedWithAByteOrderMarkIsImported) {
+  writeScript("HOSTreg.txt",
+              "\xEF\xBB\xBFREGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\@KEY@\\App]\r\n"
+              "\"Name\"=\"Demo\"\r\n\"Count\"=dword:10\r\n");
+  expectLoaded(runHostAs("HOST.EXE"));
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "\\App", "Name"), "sz:Demo");
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "\\App", "Count"), "dw:10");
+}
+
 // Bad scripts are silent: the load succeeds and only what the layout allows
 // reaches the registry.
 TEST_F(Startup, BadScriptsNeverFailTheLoad) {

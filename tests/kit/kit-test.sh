@@ -7,7 +7,10 @@
 # `cmd /c run-tests.cmd` there: every program must pass.  The prefix has no
 # drive for this machine's files (Wine's Z:), so the kit finds only what it
 # carries.  Then the runner's report of failures, with a sample program
-# whose cases pass, fail, skip, crash and say their expectation.
+# whose cases pass, fail, skip, crash and say their expectation; and the
+# runner where Windows machines differ: two runs at once, a scratch
+# directory it cannot enter, programs on PATH named as Windows' own, a
+# %TEMP% outside the ANSI code page, a window opened by a double click.
 set -eu
 BUILD=$1 SOURCE=$2 VERSION=$3 OBJDUMP=$4
 export QELVM_WINEPREFIX="$BUILD/kitprefix"
@@ -60,9 +63,26 @@ expect_line() {
     { printf '%s\n' "$OUT" >&2; fail "no line '$1'"; }
 }
 
+# The runner uses none of Windows' programs, which a program of the same
+# name in the current directory (or first on PATH) would stand in for.
+for shadow in find reg findstr; do
+  printf '@echo stands in SHADOWED-%s\r\n' "$shadow" >"$kit/$shadow.cmd"
+done
+
 started=$(date +%s)
 run_kit
 printf '%s\n' "$OUT"
+rm "$kit/find.cmd" "$kit/reg.cmd" "$kit/findstr.cmd"
+case $OUT in *SHADOWED*) fail "the runner ran a program of the kit's folder for Windows' own" ;; esac
+# The report's head: the build identity of the DLL the kit tests, the date,
+# the locale and code pages, whether the run was elevated.
+identity=$(cat "$BUILD/generated/identity.txt")
+expect_line "library: QELVM32.dll 2.7.65535.0, build $identity"
+expect_line "library loads: yes, revision 0x0207FFFF"
+expect_line "code pages: ANSI 1252, OEM 437"
+for head in "date: $(date -u +%Y-%m-%d) " "locale: user en-US (0x0409), system " "elevated: "; do
+  printf '%s\n' "$OUT" | grep -q "^$head" || fail "the report lacks '$head...'"
+done
 programs=$(grep -c '^call :run ' "$kit/run-tests.cmd")
 [ "$programs" -gt 20 ] || fail "only $programs programs in the kit"
 [ "$RC" = 0 ] || fail "run-tests.cmd exited $RC"
@@ -86,3 +106,91 @@ expect_line "1 passed, 2 failed"
 printf '%s\n' "$OUT" | grep -q '^        | .*the sample failure$' ||
   { printf '%s\n' "$OUT" >&2; fail "the failed case's output is not shown"; }
 echo "kit: the runner reports failures"
+
+# A scratch directory the runner cannot enter (kit_blocker leaves a file
+# in its place) fails that program, which does not run elsewhere instead.
+cp "$BUILD/bin/kit_blocker.exe" "$kit/bin/"
+run_kit kit_blocker kit_sample
+[ "$RC" = 1 ] || { printf '%s\n' "$OUT" >&2; fail "a run with an unenterable scratch directory exited $RC"; }
+printf '%s\n' "$OUT" | grep -q '^FAIL  kit_sample: cannot enter its scratch directory .*\\kit_sample$' ||
+  { printf '%s\n' "$OUT" >&2; fail "no line for the scratch directory that cannot be entered"; }
+case $OUT in *"Sample."*) printf '%s\n' "$OUT" >&2; fail "kit_sample ran outside its scratch directory" ;; esac
+expect_line "1 passed, 1 failed"
+echo "kit: a scratch directory that cannot be entered fails its program"
+
+# Two runs started in the same second (so that %RANDOM% draws the same
+# names in both) each have a scratch directory of their own.  Tried until
+# two starts fall into one second.
+for try in 1 2 3 4 5; do
+  (cd "$kit" && wine_run cmd /c run-tests.cmd frame_core_test) >"$work/one" 2>&1 </dev/null &
+  first=$!
+  (cd "$kit" && wine_run cmd /c run-tests.cmd frame_core_test) >"$work/two" 2>&1 </dev/null || true
+  wait $first || true
+  second() { tr -d '\r' <"$1" | sed -n 's/^date: \([0-9-]* [0-9:]*\) UTC.*/\1/p'; }
+  [ "$(second "$work/one")" = "$(second "$work/two")" ] && break
+done
+[ "$(second "$work/one")" = "$(second "$work/two")" ] || echo "note: no two runs started in one second"
+for run in one two; do
+  tr -d '\r' <"$work/$run" | grep -qx '1 passed, 0 failed' ||
+    { tr -d '\r' <"$work/$run" >&2; fail "a run beside another failed"; }
+done
+scratch() { tr -d '\r' <"$1" | sed -n 's/^scratch directory: //p'; }
+[ -n "$(scratch "$work/one")" ] && [ "$(scratch "$work/one")" != "$(scratch "$work/two")" ] ||
+  fail "two runs shared the scratch directory $(scratch "$work/one")"
+echo "kit: two runs in one second have scratch directories of their own"
+
+# A %TEMP% whose name the ANSI code page (1252) cannot spell: the programs
+# get a temporary directory they can (its short name, or Windows' own).
+mkdir -p "$QELVM_WINEPREFIX/drive_c/日本"
+RC=0
+(cd "$kit" && wine_run cmd /c "set TEMP=C:\日本&& set TMP=C:\日本&& run-tests.cmd frame_core_test") \
+  >"$work/out" 2>&1 </dev/null || RC=$?
+OUT=$(tr -d '\r' <"$work/out")
+[ "$RC" = 0 ] || { printf '%s\n' "$OUT" >&2; fail "a run with a TEMP beyond the ANSI code page exited $RC"; }
+printf '%s\n' "$OUT" | grep -q '^temporary directory: .*, for a %TEMP% that the ANSI code page cannot spell$' ||
+  { printf '%s\n' "$OUT" >&2; fail "no line for the temporary directory"; }
+expect_line "1 passed, 0 failed"
+echo "kit: a %TEMP% outside the ANSI code page works"
+
+# Started as Explorer starts it on a double click (cmd /c with the script's
+# path, on a console of its own: here cmd.exe started directly in a tmux
+# pane, with the command line Explorer gives), the window stays open with
+# the results until a key is pressed.  Started from a shell on the same
+# console (Wine's launcher stays on it), it does not wait.
+if command -v tmux >/dev/null; then
+  socket=qelvm-kit-$$
+  kitwin=$(wine_run winepath -w "$kit" </dev/null 2>/dev/null | tr -d '\r\n')
+  explorer="C:\\windows\\system32\\cmd.exe /c \"\"$kitwin\\run-tests.cmd\" \""
+  for how in double-click shell; do
+    rm -f "$work/closed"
+    case $how in
+      double-click) exe="$QELVM_WINEPREFIX/drive_c/windows/system32/cmd.exe" ;;
+      shell) exe=cmd ;;
+    esac
+    tmux -L "$socket" new-session -d -x 160 -y 60 \
+      "cd '$kit' && env CMDCMDLINE='$explorer' QELVM_WINEPREFIX='$QELVM_WINEPREFIX' \
+       '$BUILD/wine-run.sh' '$exe' /c run-tests.cmd frame_core_test; echo \$? >'$work/closed'; sleep 600"
+    waited=0
+    until tmux -L "$socket" capture-pane -p | grep -q '1 passed, 0 failed' || [ $waited -ge 120 ]; do
+      sleep 1; waited=$((waited + 1))
+    done
+    sleep 3
+    screen=$(tmux -L "$socket" capture-pane -p)
+    case $how in
+      double-click)
+        printf '%s\n' "$screen" | grep -q 'Press any key to close this window.' && [ ! -e "$work/closed" ] ||
+          { tmux -L "$socket" kill-server; printf '%s\n' "$screen" >&2; fail "a double-clicked run closed its window"; }
+        tmux -L "$socket" send-keys Enter
+        waited=0
+        until [ -e "$work/closed" ] || [ $waited -ge 30 ]; do sleep 1; waited=$((waited + 1)); done
+        [ "$(cat "$work/closed" 2>/dev/null)" = 0 ] || { tmux -L "$socket" kill-server; fail "the double-clicked run did not end on a key"; } ;;
+      shell)
+        [ -e "$work/closed" ] && ! printf '%s\n' "$screen" | grep -q 'Press any key' ||
+          { tmux -L "$socket" kill-server; printf '%s\n' "$screen" >&2; fail "a run from a shell waited for a key"; } ;;
+    esac
+    tmux -L "$socket" kill-server
+  done
+  echo "kit: a double-clicked window stays open with the results"
+else
+  echo "note: no tmux, the double-click case is not played"
+fi

@@ -15,8 +15,14 @@ qelvm -h;                   expect_rc 0; expect_out "commands:"
 qelvm pack -h;              expect_rc 0; expect_out "usage: qelvm pack [--strip N] IN OUT"
 expect_out "130 cancelled by"
 qelvm stat --help;          expect_rc 0; expect_out "Exit status: 0 success, 1 failure, 2 usage error."
-qelvm --version;            expect_rc 0; expect_out "qelvm 2.7.65535"
-expect_out "QELVM32.dll revision 2.7.65535 (0x0207FFFF), file version 2.7.65535.0"
+build=$(cat "$BUILD/generated/identity.txt")
+qelvm --version;            expect_rc 0; expect_out "qelvm 2.7.65535, build $build"
+expect_out "QELVM32.dll revision 2.7.65535 (0x0207FFFF), file version 2.7.65535.0, build $build"
+# An unknown option before the command: one line and the pointer to --help,
+# as every usage error.
+qelvm -V;                   expect_rc 2
+[ "$ERR" = "qelvm: unknown option '-V'; 'qelvm --help' lists the options" ] ||
+  { show_last; fail "qelvm -V said more than its line"; }
 qelvm help err;             expect_rc 0; expect_out "usage: qelvm err CODE..."
 qelvm nosuch;               expect_rc 2; expect_err "no command 'nosuch'"
 qelvm info extra;           expect_rc 2; expect_err "too many arguments"
@@ -32,6 +38,7 @@ qelvm info;                 expect_rc 0
 expect_out "revision   2.7.65535 (0x0207FFFF)"
 expect_out "QELVM32.dll"
 expect_out "version    2.7.65535.0"
+expect_out "build      $build"
 expect_out "platform   Windows NT (kind 3)"
 
 # Codes without a text in any language, in every accepted spelling, and

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <windows.h>
+#include <shellapi.h>
 
 namespace qelvm::tool {
 
@@ -51,7 +52,8 @@ void printOverview(std::FILE *out) {
   std::fputs(
       "\n'qelvm COMMAND --help' describes one command.\n\n"
       "Exit status: 0 success; 1 failure, with 'qelvm: <what>: <status text>\n"
-      "(0xNNNN)' on stderr; 2 usage error; 130 cancelled by Ctrl+C or Ctrl+Break.\n"
+      "(0xNNNN)' on stderr; 2 usage error; 130 cancelled by Ctrl+C or Ctrl+Break\n"
+      "(same: 1 not the same file, 3 a name that names no file).\n"
       "A command that writes a file (pack, unpack, copy, clip get, translate)\n"
       "writes a temporary file beside it and puts it in place only when it is\n"
       "complete: after a failure or a cancel no output and no temporary file is\n"
@@ -70,7 +72,7 @@ void printCommandHelp(const Command &c) {
     std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
     std::printf("  %-12s %s\n", left.c_str(), o.help);
   }
-  std::string status = "Exit status: 0 success, 1 failure, 2 usage error";
+  std::string status = c.exits ? c.exits : "Exit status: 0 success, 1 failure, 2 usage error";
   status += c.writes ? std::string(", 130 cancelled by Ctrl+C or Ctrl+Break, which leaves ") +
                            c.writes + "."
                      : std::string(".");
@@ -115,6 +117,44 @@ VMError setLanguage(const std::string &dir) {
 
 // --- 2. Parsing and running ---------------------------------------------------
 
+namespace {
+
+// `text` in the ANSI code page, each character it lacks as kNotInCodePage
+// (no best-fit letter: "\u0141" is not "L").
+std::string toAnsi(const wchar_t *text) {
+  const UINT codePage = GetACP();
+  // A UTF-8 ANSI code page lacks nothing, and takes neither the flag nor a
+  // default character.
+  const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char substitute[] = {kNotInCodePage, 0};
+  const char *fallback = codePage == CP_UTF8 ? nullptr : substitute;
+  int n = WideCharToMultiByte(CP_ACP, flags, text, -1, nullptr, 0, fallback, nullptr);
+  if (n <= 0) return std::string(1, kNotInCodePage);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, flags, text, -1, &out[0], n, fallback, nullptr);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> commandLineArguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return args;
+  for (int i = 1; i < count; ++i) args.push_back(toAnsi(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+std::string shownArgument(const std::string &arg) {
+  std::string shown = arg;
+  for (char &c : shown)
+    if (c == kNotInCodePage) c = '?';
+  return shown;
+}
+
 bool Invocation::has(const char *option) const {
   for (const auto &o : options)
     if (o.first == option) return true;
@@ -129,12 +169,7 @@ std::string Invocation::value(const char *option, const std::string &fallback) c
   return v;
 }
 
-int runTool(int argc, char **argv) {
-  // The library's texts and the paths are in the ANSI code page; a console
-  // shows the OEM one unless told otherwise.
-  DWORD mode;
-  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(GetACP());
-  std::vector<std::string> tokens(argv + 1, argv + argc);
+int runTool(const std::vector<std::string> &tokens) {
   Invocation inv;
   std::size_t i = 0;
 
@@ -154,8 +189,8 @@ int runTool(int argc, char **argv) {
       return kExitOk;
     }
     if (t != "--lang") {
-      std::fprintf(stderr, "qelvm: unknown option '%s'\n", t.c_str());
-      printOverview(stderr);
+      std::fprintf(stderr, "qelvm: unknown option '%s'; 'qelvm --help' lists the options\n",
+                   shownArgument(t).c_str());
       return kExitUsage;
     }
     if (eq == std::string::npos) {
@@ -232,6 +267,9 @@ int runTool(int argc, char **argv) {
   setLanguage(programDirectory() + "lang\\en");
   if (inv.has("--lang")) {
     std::string dir = inv.value("--lang");
+    if (dir.find(kNotInCodePage) != std::string::npos)
+      return failText("language directory " + shownArgument(dir),
+                      "the name holds characters that the ANSI code page of this system lacks");
     if (VMError status = setLanguage(dir)) return fail("language directory " + dir, status);
   }
   return inv.command->run(inv);

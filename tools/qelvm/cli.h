@@ -46,6 +46,9 @@ struct Command {
   // leaves ..." in its help, where its exit status 130 is listed; null for
   // one that writes nothing.
   const char *writes = nullptr;
+  // For a command whose exit statuses differ from the tool's own: the
+  // sentence its help gives them in ("Exit status: ..."); null otherwise.
+  const char *exits = nullptr;
 };
 
 // What a command is run with: its operands and the options given.
@@ -62,15 +65,30 @@ struct Invocation {
 // Every command of the tool, in the order `qelvm --help` lists them.
 const std::vector<const Command *> &commands();
 
-// `qelvm --version`: the tool's version and the library's (its revision
-// and the file version of its version resource), on stdout.
+// `qelvm --version`: the tool's version and build identity, and the
+// library's (its revision, and the file version and build identity of its
+// version resource), on stdout.
 void printVersion();
 
 // --- 2. Parsing ------------------------------------------------------------
-// Runs the tool: finds the command, parses its options (`--lang DIR` and
-// `--help` or `-h` are known to every command), sets the language directory
-// and runs it.  Returns the exit code.
-int runTool(int argc, char **argv);
+// A character of an argument that the ANSI code page lacks comes to the
+// commands as this byte (ASCII SUB, "substitute"): a control character,
+// which no file name holds, so that such a name is told from one with a
+// '?' in it (the C runtime's ANSI arguments turn both into '?').
+inline constexpr char kNotInCodePage = '\x1A';
+
+// The arguments after the program's name, from the process's command line
+// in UTF-16, each in the ANSI code page with kNotInCodePage for what it
+// lacks.
+std::vector<std::string> commandLineArguments();
+// An argument as messages show it: kNotInCodePage as '?'.
+std::string shownArgument(const std::string &arg);
+
+// Runs the tool on `tokens` (the arguments after the program's name): finds
+// the command, parses its options (`--lang DIR` and `--help` or `-h` are
+// known to every command), sets the language directory and runs it.
+// Returns the exit code.
+int runTool(const std::vector<std::string> &tokens);
 
 // --- 3. Reporting ------------------------------------------------------------
 // "qelvm: <what>: <status text> (0xNNNN)" on stderr; returns kExitFailure.

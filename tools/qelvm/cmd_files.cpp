@@ -33,7 +33,16 @@ int runMv(Invocation &inv) {
   // The move itself is one call of the library, which either replaces DST
   // or leaves both as they were: a Ctrl+C is heard only before it.
   if (cancelRequested()) return reportCancelled(what, "nothing moved");
-  if ((st = FMRename(from.spec(), to.spec()))) return fail(what, st);
+  if ((st = FMRename(from.spec(), to.spec()))) {
+    // Across volumes the library copies the file, which it cannot do for
+    // one it cannot measure.
+    std::uint64_t size;
+    if (from.platformSize(&size) && size >= kLibraryLimit)
+      return failText(what, inv.args[0] + " is larger than the 2 GiB the library handles (" +
+                                groupDigits(size) + " bytes), and a move to another volume " +
+                                "copies it: " + describeStatus(st));
+    return fail(what, st);
+  }
   std::printf("moved %s -> %s\n", inv.args[0].c_str(), inv.args[1].c_str());
   return kExitOk;
 }
@@ -76,14 +85,26 @@ int runRm(Invocation &inv) {
 }
 
 // --- 3. same ----------------------------------------------------------------------
+// Exit 0 for one file, kExitNotSame for two; a name that names no file is a
+// failure of its own (kExitSameFailed), never taken for "not the same".
+
+constexpr int kExitNotSame = 1;
+constexpr int kExitSameFailed = 3;
 
 int runSame(Invocation &inv) {
-  LibFile a, b;
-  if (!initPath(a, "same", inv.args[0]) || !initPath(b, "same", inv.args[1])) return kExitFailure;
-  bool same = FMSameFile(a.spec(), b.spec()) != 0;
+  LibFile files[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!initPath(files[i], "same", inv.args[i])) return kExitSameFailed;
+    VMError st = VME_OK;
+    if (!FMFileExists(files[i].spec(), &st)) {
+      fail("same " + inv.args[i], "does not exist", st);
+      return kExitSameFailed;
+    }
+  }
+  bool same = FMSameFile(files[0].spec(), files[1].spec()) != 0;
   std::printf("%s and %s: %s\n", inv.args[0].c_str(), inv.args[1].c_str(),
               same ? "the same file" : "not the same file");
-  return same ? kExitOk : kExitFailure;
+  return same ? kExitOk : kExitNotSame;
 }
 
 // --- 4. stat ----------------------------------------------------------------------
@@ -101,24 +122,43 @@ void printDiskFree(const FileSpec &spec) {
               groupDigits(unit * totalClusters).c_str(), *root ? root : "the current drive");
 }
 
+void printLastWrite(FileSpec *spec, bool root) {
+  DosDateTime stamp = 0;
+  if (VMError st = FMTime(spec, &stamp)) {
+    // The root of a drive is no entry of a directory: it has no time.
+    if (root) std::printf("  last write     (none: the root of a drive has no time of its own)\n");
+    else std::printf("  last write     (%s)\n", describeStatus(st).c_str());
+    return;
+  }
+  char text[64] = "";
+  FormatDateTime(&stamp, text, sizeof text);
+  std::printf("  last write     %s\n", text);
+}
+
 int statOne(const std::string &path) {
   LibFile file;
   if (!initPath(file, "stat", path)) return kExitFailure;
   FileSpec *spec = file.spec();
   VMError st = VME_OK;
-  if (!FMFileExists(spec, &st)) return fail("stat " + path, st);
-  std::printf("%s\n  full name      %s\n", path.c_str(), spec->name);
-  std::printf("  exists         yes\n");
-  std::printf("  length         %s bytes\n", groupDigits(FMGetEOF(spec)).c_str());
-  std::printf("  physical size  %s bytes\n", groupDigits(FMGetPhysSize(spec)).c_str());
-  DosDateTime stamp = 0;
-  if ((st = FMTime(spec, &stamp))) {
-    std::printf("  last write     (%s)\n", describeStatus(st).c_str());
-  } else {
-    char text[64] = "";
-    FormatDateTime(&stamp, text, sizeof text);
-    std::printf("  last write     %s\n", text);
+  if (!FMFileExists(spec, &st)) return fail("stat " + path, "does not exist", st);
+  if (file.isDirectory()) {
+    char root[260] = "";
+    FMGetRootPathName(spec->name, root, sizeof root);
+    const bool isRoot = *root && lstrcmpiA(root, spec->name) == 0;
+    std::printf("%s\n  full name      %s\n", path.c_str(), spec->name);
+    std::printf("  exists         yes, %s\n",
+                isRoot ? "the root directory of a drive" : "a directory");
+    printLastWrite(spec, isRoot);
+    printDiskFree(*spec);
+    return kExitOk;
   }
+  std::uint32_t length = 0;
+  if ((st = file.measure(&length))) return failUnmeasured("stat " + path, file, st);
+  std::printf("%s\n  full name      %s\n", path.c_str(), spec->name);
+  std::printf("  exists         yes, a file\n");
+  std::printf("  length         %s bytes\n", groupDigits(length).c_str());
+  std::printf("  physical size  %s bytes\n", groupDigits(FMGetPhysSize(spec)).c_str());
+  printLastWrite(spec, false);
   printDiskFree(*spec);
   return kExitOk;
 }
@@ -165,20 +205,26 @@ const Command kSameCommand{
     "A B",
     "whether two paths name the same file",
     "Asks the library whether A and B name one file (also through another\n"
-    "spelling, letter case or a short name).  Exit 0 when they do, 1 when not.\n",
+    "spelling, letter case or a short name).  Exit 0 when they do, 1 when not,\n"
+    "3 when A or B names no file (or no usable name), 2 for a usage error.\n",
     {},
     2,
     2,
-    runSame};
+    runSame,
+    nullptr,
+    "Exit status: 0 the same file, 1 not the same file, 2 usage error, 3 a name "
+    "that names no file"};
 
 const Command kStatCommand{
     "stat",
     "PATH...",
     "existence, length, physical size, last write, disk free space",
-    "For each PATH: its full name, length, size on disk (whole allocation\n"
-    "units), last-write time in the user's date and time format, and the free\n"
-    "and total space of its disk.  PATH is a name, not a pattern: '*' and '?'\n"
-    "are refused.\n",
+    "For each PATH: its full name, whether it is a file or a directory, a\n"
+    "file's length and size on disk (whole allocation units), the last-write\n"
+    "time in the user's date and time format (the root of a drive has none),\n"
+    "and the free and total space of its disk.  A missing PATH, and a file of\n"
+    "2 GiB or more (beyond what the library measures), fail.  PATH is a name,\n"
+    "not a pattern: '*' and '?' are refused.\n",
     {},
     1,
     -1,

@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "qelvm_identity.h"
 
 namespace qelvm::tool {
 
@@ -21,23 +22,45 @@ std::string libraryPath() {
   return n > 0 && n < sizeof dll ? std::string(dll, n) : std::string();
 }
 
-// "a.b.c.d", the file version of the module's version resource, or "".
-std::string fileVersion(const std::string &path) {
+// What the version resource of a module file says: the file version
+// "a.b.c.d" and the build identity (the source revision it was built from);
+// each "" when the resource lacks it.
+struct VersionFacts {
+  std::string fileVersion;
+  std::string identity;
+};
+
+VersionFacts versionFacts(const std::string &path) {
+  VersionFacts facts;
   DWORD ignored = 0;
   DWORD size = path.empty() ? 0 : GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  if (size == 0) return "";
+  if (size == 0) return facts;
   std::vector<char> data(size);
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return facts;
   VS_FIXEDFILEINFO *info = nullptr;
   UINT length = 0;
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data()) ||
-      !VerQueryValueA(data.data(), "\\", reinterpret_cast<void **>(&info), &length) ||
-      length < sizeof *info)
-    return "";
-  char text[48];
-  std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", info->dwFileVersionMS >> 16,
-                info->dwFileVersionMS & 0xFFFF, info->dwFileVersionLS >> 16,
-                info->dwFileVersionLS & 0xFFFF);
-  return text;
+  if (VerQueryValueA(data.data(), "\\", reinterpret_cast<void **>(&info), &length) &&
+      length >= sizeof *info) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", info->dwFileVersionMS >> 16,
+                  info->dwFileVersionMS & 0xFFFF, info->dwFileVersionLS >> 16,
+                  info->dwFileVersionLS & 0xFFFF);
+    facts.fileVersion = text;
+  }
+  // The strings of the resource's first language and code page.
+  WORD *translation = nullptr;
+  if (VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
+                     reinterpret_cast<void **>(&translation), &length) &&
+      length >= 4) {
+    char key[64];
+    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\BuildIdentity", translation[0],
+                  translation[1]);
+    char *value = nullptr;
+    if (VerQueryValueA(data.data(), key, reinterpret_cast<void **>(&value), &length) && value &&
+        length > 0)
+      facts.identity.assign(value, strnlen(value, length));
+  }
+  return facts;
 }
 
 // "2.7.65535 (0x0207FFFF)": a revision as major.minor.build and in full.
@@ -61,11 +84,14 @@ const char *platformName(VMDWord kind) {
 int runInfo(Invocation &) {
   VMDWord kind = VMGetSystemVersion();
   const std::string dll = libraryPath();
-  const std::string version = fileVersion(dll);
+  const VersionFacts version = versionFacts(dll);
   const std::string &lang = languageDirectory();
   std::printf("revision   %s\n", revisionText(VMRevision()).c_str());
   std::printf("library    %s\n", dll.empty() ? "(unknown)" : dll.c_str());
-  std::printf("version    %s\n", version.empty() ? "(no version resource)" : version.c_str());
+  std::printf("version    %s\n",
+              version.fileVersion.empty() ? "(no version resource)" : version.fileVersion.c_str());
+  std::printf("build      %s\n",
+              version.identity.empty() ? "(no build identity)" : version.identity.c_str());
   std::printf("platform   %s (kind %lu)\n", platformName(kind), static_cast<unsigned long>(kind));
   std::printf("language   %s\n", lang.empty() ? "none (no " QELVM_LANG_MODULE
                                                 " found; status texts unavailable)"
@@ -90,19 +116,22 @@ int runErr(Invocation &inv) {
 }  // namespace
 
 void printVersion() {
-  const std::string dll = libraryPath();
-  const std::string version = fileVersion(dll);
-  std::printf("qelvm %d.%d.%d\n", QELVM_VERSION_MAJOR, QELVM_VERSION_MINOR, QELVM_VERSION_BUILD);
-  std::printf("QELVM32.dll revision %s, file version %s\n", revisionText(VMRevision()).c_str(),
-              version.empty() ? "(none)" : version.c_str());
+  const VersionFacts version = versionFacts(libraryPath());
+  std::printf("qelvm %d.%d.%d, build %s\n", QELVM_VERSION_MAJOR, QELVM_VERSION_MINOR,
+              QELVM_VERSION_BUILD, QELVM_BUILD_IDENTITY);
+  std::printf("QELVM32.dll revision %s, file version %s, build %s\n",
+              revisionText(VMRevision()).c_str(),
+              version.fileVersion.empty() ? "(none)" : version.fileVersion.c_str(),
+              version.identity.empty() ? "(none)" : version.identity.c_str());
 }
 
 const Command kInfoCommand{
     "info",
     "",
     "revision, platform kind and language directory in use",
-    "Shows the library's revision, the file it was loaded from and the file\n"
-    "version of its version resource, the kind of Windows it runs on, and the\n"
+    "Shows the library's revision, the file it was loaded from, the file\n"
+    "version and build identity (the source revision it was built from) of its\n"
+    "version resource, the kind of Windows it runs on, and the\n"
     "language directory whose " QELVM_LANG_MODULE " supplies the status texts.\n",
     {},
     0,

@@ -164,6 +164,11 @@ int runUnpack(Invocation &inv) {
   PackHeader h;
   if (PackFault f = decodeHeader(head, got, fileSize, &h); f != PackFault::None)
     return damaged(what, describePackFault(f));
+  if (h.plainLength >= kLibraryLimit)
+    return failText(whatOut,
+                    "the unpacked file would be larger than the 2 GiB the library "
+                    "handles (" +
+                        groupDigits(h.plainLength) + " bytes)");
   std::vector<unsigned char> tableBytes(kPackEntryBytes * std::size_t{h.stripCount});
   if (VMError st = in.read(kPackHeaderBytes, tableBytes.data(),
                            static_cast<std::uint32_t>(tableBytes.size())))

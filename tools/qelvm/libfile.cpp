@@ -67,6 +67,27 @@ void LibFile::remove() {
   open_ = false;
 }
 
+VMError LibFile::measure(std::uint32_t *length) {
+  *length = FMGetEOF(&spec_);
+  if (*length != 0) return VME_OK;
+  const bool wasOpen = open_;
+  if (!wasOpen) {
+    if (VMError status = open(FM_MODE_READ)) return status;
+  }
+  VMError status = FMSeek(&spec_, 0);
+  if (!wasOpen) close();
+  return status;
+}
+
+bool LibFile::platformSize(std::uint64_t *size) const {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(spec_.name, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  *size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+  return true;
+}
+
 bool LibFile::isDirectory() const {
   DWORD attributes = GetFileAttributesA(spec_.name);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -95,7 +116,13 @@ std::string directoryOf(const char *name) {
 }  // namespace
 
 bool initPath(LibFile &file, const std::string &cmd, const std::string &path) {
-  const std::string what = cmd + " " + path;
+  const std::string what = cmd + " " + shownArgument(path);
+  if (path.find(kNotInCodePage) != std::string::npos) {
+    failText(what, "the name holds characters that the ANSI code page of this system (" +
+                       std::to_string(GetACP()) +
+                       ") lacks; the library takes file names in that code page only");
+    return false;
+  }
   if (isPattern(path)) {
     failText(what, cmd + " takes file names, not patterns ('*', '?')");
     return false;
@@ -117,7 +144,17 @@ int openInput(const std::string &cmd, const std::string &path, LibFile &in) {
   }
   if (in.isDirectory()) return failText(what, "the input is a directory, not a file");
   if ((st = in.open(FM_MODE_READ))) return fail(what, "the input cannot be opened", st);
+  std::uint32_t length;
+  if ((st = in.measure(&length))) return failUnmeasured(what, in, st);
   return kExitOk;
+}
+
+int failUnmeasured(const std::string &what, const LibFile &file, VMError status) {
+  std::uint64_t size;
+  if (file.platformSize(&size) && size >= kLibraryLimit)
+    return failText(what,
+                    "larger than the 2 GiB the library handles (" + groupDigits(size) + " bytes)");
+  return fail(what, "its length cannot be had", status);
 }
 
 // --- 4. OutputFile -------------------------------------------------------------------

@@ -51,6 +51,16 @@ class LibFile {
     return writePieces(&spec_, pos, src, count);
   }
   std::uint32_t length() { return FMGetEOF(&spec_); }
+  // The length as the library has it, told apart from a length it cannot
+  // have: `FMGetEOF` gives 0 for an empty file and for one it cannot
+  // measure (2^31 bytes or more, beyond the library's limit), and
+  // `FMSeek(spec, 0)` then tells them apart, succeeding only on an empty
+  // file.  A closed file is opened for reading for the moment.  VME_OK with
+  // `*length`, or the status of the query that failed.
+  VMError measure(std::uint32_t *length);
+  // The file's size as the platform has it, in all 64 bits, for messages;
+  // false when it cannot be had (no such file, a directory).
+  bool platformSize(std::uint64_t *size) const;
 
   // Whether the name is that of an existing directory.  The library counts
   // a directory as existing but cannot open it; the tool tells the user.
@@ -69,15 +79,23 @@ class LibFile {
 };
 
 // Fills `file` from `path` for command `cmd`; when the path names no file
-// of its own (empty, a bare drive, too long for the 260-byte name, or a
-// pattern with '*' or '?', which the tool does not expand), reports
-// "qelvm: <cmd> <path>: <why>" and returns false.
+// of its own (empty, a bare drive, too long for the 260-byte name, a name
+// with characters the ANSI code page lacks, or a pattern with '*' or '?',
+// which the tool does not expand), reports "qelvm: <cmd> <path>: <why>" and
+// returns false.
 bool initPath(LibFile &file, const std::string &cmd, const std::string &path);
+
+// The library measures native files below 2^31 bytes only (see `measure`).
+inline constexpr std::uint64_t kLibraryLimit = 0x80000000u;
+// Reports a file whose length `measure` could not have: "larger than the
+// 2 GiB the library handles" when the platform's size shows that, else the
+// status.  Returns kExitFailure.
+int failUnmeasured(const std::string &what, const LibFile &file, VMError status);
 
 // --- 3. Inputs ---------------------------------------------------------------
 // Fills `in` from `path` and opens it for reading, reporting a missing
-// input, a directory or a failed open.  kExitOk, or the exit code of the
-// failure it reported.
+// input, a directory, a failed open or a file the library cannot measure
+// (2 GiB or more).  kExitOk, or the exit code of the failure it reported.
 int openInput(const std::string &cmd, const std::string &path, LibFile &in);
 
 // --- 4. OutputFile -------------------------------------------------------------

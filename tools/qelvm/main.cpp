@@ -47,10 +47,10 @@ void useAnsiOnConsole() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main() {
   useAnsiOnConsole();
   try {
-    return qelvm::tool::runTool(argc, argv);
+    return qelvm::tool::runTool(qelvm::tool::commandLineArguments());
   } catch (const std::bad_alloc &) {
     std::fputs("qelvm: out of memory\n", stderr);
     return qelvm::tool::kExitFailure;
