@@ -410,8 +410,10 @@ class Matcher {
   // look for it.
   //
   // Runs are looked for only in a block that begins with eight equal
-  // bytes: runs long enough to gain from the run path still reach it, and
-  // other data pays nothing a byte for it.  A block after one that missed
+  // bytes, or that follows one where a run was found (runs come together:
+  // after a run the next one seldom starts a block): runs long enough to
+  // gain from the run path still reach it, and other data pays nothing a
+  // byte for it.  A block after one that missed
   // on nearly every byte (data that does not compress) is searched with a
   // branch on the miss instead: a branch the predictor then gets right lets
   // the next byte's lookup start before this one's is done.
@@ -426,10 +428,11 @@ class Matcher {
       std::uint16_t *const codes = sink_.codes();
       std::uint16_t *made = codes;
       Stop stop = Stop::kBlock;
-      if (left >= 8 && eight == (eight & 0xFF) * 0x0101010101010101u) {
+      if (left >= 8 && (runs_ || eight == (eight & 0xFF) * 0x0101010101010101u)) {
         // The run test reads 3 bytes past the one taken.
         stop =
             scanBlock<true, false>(at, made, at.data + (left - 3 < span ? left - 3 : span), dict_);
+        runs_ = stop == Stop::kRun;
       } else if (missing) {
         stop = scanBlock<false, true>(at, made, at.data + (left < span ? left : span), dict_);
       } else {
@@ -599,6 +602,7 @@ class Matcher {
 
   const Table<kWhole> dict_;
   const std::uint8_t *const end_;
+  bool runs_ = false;  // the last block looked for runs and found one
   Sink &sink_;
   Cursor at_;
 };

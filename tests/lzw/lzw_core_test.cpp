@@ -574,6 +574,16 @@ TEST(LzwCompress, RunsMatchTheReferenceWhereverTheyFall) {
   for (unsigned k = 1; mixed.size() < 23309; ++k) mixed.insert(mixed.end(), k * 7 % 61, k % 3);
   mixed.resize(23309);
   strips.push_back(mixed);
+  // Runs of many values one after another, of 24 bytes and of 5 to 40.
+  for (std::size_t n : {24u, 0u}) {
+    Bytes runs = randomBytes(23309, 31);
+    for (std::size_t i = 0, at = 0; i < runs.size(); ++i) {
+      const std::size_t len = n ? n : 5 + runs[at] % 36;
+      if (i - at >= len) at = i;
+      runs[i] = runs[at];
+    }
+    strips.push_back(runs);
+  }
   for (std::size_t k : {20u, 100u, 215u})
     for (std::size_t n : {k * (k + 1) / 2 - 1, k * (k + 1) / 2, k * (k + 1) / 2 + 1})
       strips.push_back(Bytes(n, 0xff));
