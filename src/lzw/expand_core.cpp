@@ -326,9 +326,8 @@ class Expander {
       if (stop == f.next) break;
       Ended ended;
       if (f.next > kLastNamed)
-        ended = tail_ ? stretch<false, true>(f, stop) : stretch<false, false>(f, stop);
-      else if (literals_) ended = literalRows(f, stop);
-      else ended = stretches(f, stop);
+        ended = literals_ ? literalRows<false>(f, stop) : stretches<false>(f, stop);
+      else ended = literals_ ? literalRows<true>(f, stop) : stretches<true>(f, stop);
       if (ended == Ended::kTail) {
         tail_ = true;
         continue;
@@ -361,13 +360,15 @@ class Expander {
   // that a small strip finds its kind early) until next reaches stop.  A
   // stretch that was nearly all literal codes (data that does not
   // compress) turns to literal rows.
+  template <bool kDefines>
   Ended stretches(Fast &f, const unsigned stop) {
     while (f.next != stop) {
       const unsigned span = f.next < kFirstEntry + kStretch ? kStretch / 4 : kStretch;
       const unsigned end = stop - f.next > span ? f.next + span : stop;
       const unsigned codes = f.next;
       const std::uint8_t *const bytes = f.op;
-      const Ended ended = tail_ ? stretch<true, true>(f, end) : stretch<true, false>(f, end);
+      const Ended ended =
+          tail_ ? stretch<kDefines, true>(f, end) : stretch<kDefines, false>(f, end);
       if (ended != Ended::kStop) return ended;
       if (static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9) {
         literals_ = true;
@@ -478,16 +479,17 @@ class Expander {
   // reaches stop or a code the fast loop does not take comes.  Back to
   // stretches once more than one code in eight of the last 64 or so is not
   // a literal.
+  template <bool kDefines>
   Ended literalRows(Fast &f, const unsigned stop) {
     switch (width_) {
-      case 9: return literalRows<9>(f, stop);
-      case 10: return literalRows<10>(f, stop);
-      case 11: return literalRows<11>(f, stop);
-      default: return literalRows<12>(f, stop);
+      case 9: return literalRows<9, kDefines>(f, stop);
+      case 10: return literalRows<10, kDefines>(f, stop);
+      case 11: return literalRows<11, kDefines>(f, stop);
+      default: return literalRows<12, kDefines>(f, stop);
     }
   }
 
-  template <unsigned kWidth>
+  template <unsigned kWidth, bool kDefines>
   Ended literalRows(Fast &f, const unsigned stop) {
     // A literal earns a credit, any other code costs 8: more than one code
     // in nine not a literal, over the last 64 or so, runs the credit out.
@@ -495,15 +497,15 @@ class Expander {
     int credit = kStretch;
     while (f.next != stop) {
       const unsigned before = f.next;
-      literalRow<kWidth>(f, stop);
+      literalRow<kWidth, kDefines>(f, stop);
       if (f.next == stop) break;
       // A code other than a literal, or the end of the fast bits or of
       // capacity.  A string of two bytes (the most there are between
       // literals) is copied exactly, so that the keeper need not be asked;
       // the stretch takes anything else or says it cannot.
-      if (!pair(f)) {
-        const Ended ended =
-            tail_ ? stretch<true, true>(f, f.next + 1) : stretch<true, false>(f, f.next + 1);
+      if (!pair<kDefines>(f)) {
+        const Ended ended = tail_ ? stretch<kDefines, true>(f, f.next + 1)
+                                  : stretch<kDefines, false>(f, f.next + 1);
         if (ended != Ended::kStop) return ended;
       }
       const int earned = credit + static_cast<int>(f.next - before) - 1 - 8;
@@ -518,6 +520,7 @@ class Expander {
 
   // The next code if it is a string of two bytes within capacity and the
   // fast bits: its two bytes, exactly.
+  template <bool kDefines>
   bool pair(Fast &f) {
     if (f.pos >= f.fastBits || capacity_ - static_cast<std::uint32_t>(f.op - f.out) < 2)
       return false;
@@ -525,7 +528,7 @@ class Expander {
     if (code >= f.next || code < kFirstEntry) return false;
     const DeEntry from = f.dict[code - 257];
     if (f.dict[code - 256] - from != 1) return false;
-    f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
+    if (kDefines) f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
     std::memcpy(f.op, f.out + from, 2);  // lies before op: no overlap
     f.op += 2;
     f.pos += width_;
@@ -538,7 +541,7 @@ class Expander {
   // test a code: the row's end in bits is where it would reach stop, the
   // end of the fast bits or capacity, whichever comes first; the width is
   // a constant.
-  template <unsigned kWidth>
+  template <unsigned kWidth, bool kDefines>
   void literalRow(Fast &f, const unsigned stop) {
     const std::uint32_t room = capacity_ - static_cast<std::uint32_t>(f.op - f.out);
     const std::uint32_t codes = stop - f.next < room ? stop - f.next : room;
@@ -550,12 +553,12 @@ class Expander {
     // The entry each literal ends, in step with its byte: a loop of its own
     // after the row would end at a different count each time, a branch
     // the predictor misses once a row.
-    DeEntry *entry = f.dict + (f.next + 1 - 257);
+    DeEntry *entry = kDefines ? f.dict + (f.next + 1 - 257) : nullptr;
     DeEntry at = static_cast<DeEntry>(f.op - f.out);
     while (pos < end) {
       const unsigned code = CodeReader::peek(chunk, pos, kWidth);
       if (code > 255) break;
-      *entry++ = at++;
+      if (kDefines) *entry++ = at++;
       *op++ = static_cast<std::uint8_t>(code);
       pos += kWidth;
     }
