@@ -390,10 +390,13 @@ class Expander {
   // string are written over by the strings that follow (or put back by the
   // keeper).  Which of the two sources, and the string's length, are picked
   // as data, not as branches: whether a code is a literal is as good as
-  // random in photographs, and whether it names the entry it defines in
-  // gradients.  Then the string's last byte is stored again from its
-  // source: the same byte, but for a code naming the entry it defines,
-  // whose last byte is its first, which its move read before writing it.
+  // random in photographs.  A code naming the entry it defines takes a
+  // branch: its last byte is its first, which its move read before writing
+  // it, and is stored again.  Rare in most data; where it is not
+  // (gradients, short periods) the branch's misses still cost less than
+  // that second store for every code did, which kept the next code from
+  // reading this one's move back whole (a load forwarded from one store
+  // only).
   template <bool kDefines, bool kExact>
   Ended stretch(Fast &f, const unsigned stop) {
     switch (width_) {
