@@ -244,13 +244,15 @@ class CodeList {
 // byte in fifteen.  Slots are only ever filled, the first of a pair first,
 // so a pair whose second slot is empty ends the search.
 //
-// A strip of n bytes defines at most n entries, so a strip of up to 2048
+// A strip of n bytes defines at most n entries, so a strip of up to 256
 // bytes uses only the first 2p slots, p the power of two from n up (64 at
 // least): at most half of them are full, as in the whole table, and only
 // they are cleared for the strip (the whole table costs about 650 ns to
 // clear, which a strip of a few hundred bytes would feel).  Its pairs are
-// taken modulo p, one more operation on the chain, which such a strip
-// does not feel.  The stream is the same whatever the table's size.
+// taken modulo p, one more operation on the chain from one byte to the
+// next, some 15 % of its time a byte: from 512 bytes on that costs more
+// than the clearing saves.  The stream is the same whatever the table's
+// size.
 constexpr std::uint32_t kDictPairs = kDictSlots / 2;
 constexpr unsigned kNoCode = 4096;  // slot ^ key at or above: not this key
 
@@ -262,21 +264,31 @@ inline unsigned stepOf(unsigned byte) { return 2 * byte + 1; }
 
 // The table a strip uses: all of it (kWhole), or its first 2 (mask + 1)
 // slots.
+constexpr unsigned kSmallStrip = 256;  // the longest strip of a part of the table
+
 template <bool kWhole>
 struct Table {
   DictSlot *slots;
   unsigned mask;  // pairs - 1
 
-  unsigned pairOf(unsigned prefix, unsigned byte) const {
-    return kWhole ? prefix ^ spreadOf(byte) : (prefix ^ spreadOf(byte)) & mask;
-  }
-  unsigned after(unsigned pair, unsigned byte) const {
-    return (pair + stepOf(byte)) & (kWhole ? kDictPairs - 1 : mask);
-  }
+  unsigned pairOf(unsigned prefix, unsigned byte) const { return (prefix ^ spreadOf(byte)) & mask; }
+  unsigned after(unsigned pair, unsigned byte) const { return (pair + stepOf(byte)) & mask; }
   DictSlot *at(unsigned pair) const { return slots + 2 * std::size_t{pair}; }
   void reset() const {
     fillBytes(reinterpret_cast<std::uint8_t *>(slots), 0, 2 * (mask + 1) * sizeof(DictSlot));
   }
+};
+
+template <>
+struct Table<true> {
+  DictSlot *slots;
+
+  static unsigned pairOf(unsigned prefix, unsigned byte) { return prefix ^ spreadOf(byte); }
+  static unsigned after(unsigned pair, unsigned byte) {
+    return (pair + stepOf(byte)) & (kDictPairs - 1);
+  }
+  DictSlot *at(unsigned pair) const { return slots + 2 * std::size_t{pair}; }
+  void reset() const { fillBytes(reinterpret_cast<std::uint8_t *>(slots), 0, kDictBytes); }
 };
 
 // Where a lookup ended: whether the key is there, the code the current
@@ -617,10 +629,10 @@ namespace {
 // The search over a table the size of the strip (3. The dictionary).
 template <class Sink>
 void match(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink &sink) {
+  if (length > kSmallStrip) return Matcher<Sink, true>({dict}, data, length, sink).run();
   unsigned pairs = 64;
-  while (pairs < length && pairs < kDictPairs) pairs *= 2;
-  if (pairs == kDictPairs) Matcher<Sink, true>({dict, pairs - 1}, data, length, sink).run();
-  else Matcher<Sink, false>({dict, pairs - 1}, data, length, sink).run();
+  while (pairs < length) pairs *= 2;
+  Matcher<Sink, false>({dict, pairs - 1}, data, length, sink).run();
 }
 
 }  // namespace
