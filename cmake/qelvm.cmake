@@ -7,13 +7,17 @@
 #                 manager's src/fm/os.h); built in both presets.  The DLL
 #                 links it with the Windows room, its tests with a room of
 #                 their own.
-#   qelvm32_edge  OBJECT library of the Windows edges (win32 only), the
-#                 Windows rooms among them.
-#   QELVM32       the DLL, linked from all three, exports from
+#   qelvm32_edge  OBJECT library of the Windows edges (win32 only): the
+#                 exports, and the file manager's room until it joins
+#                 qelvm_os.
+#   qelvm_os      OBJECT library of the platform room (src/os, win32 only):
+#                 the one place that calls Windows.
+#   QELVM32       the DLL, linked from all four, exports from
 #                 src/frame/QELVM32.def.
 #
 # A subsystem adds its files with qelvm_core_sources(), qelvm_logic_sources()
-# and qelvm_win_sources(); a test folder adds its programs with qelvm_test().
+# and qelvm_win_sources(), the room with qelvm_os_sources(); a test folder
+# adds its programs with qelvm_test().
 
 set(QELVM_DLL_FLAGS -fno-exceptions -fno-rtti)
 
@@ -60,6 +64,7 @@ endfunction()
 
 if(QELVM_WIN32)
   qelvm_object_library(qelvm32_edge ${QELVM_WIN32_DEFINES})
+  qelvm_object_library(qelvm_os ${QELVM_WIN32_DEFINES})
 
   # Windows system DLLs the library may import; nothing else (a test checks).
   set(QELVM_SYSTEM_LIBS kernel32 user32 advapi32 ole32 mpr)
@@ -81,20 +86,20 @@ if(QELVM_WIN32)
   set(QELVM_DEF ${PROJECT_SOURCE_DIR}/src/frame/QELVM32.def)
   add_library(QELVM32 SHARED
               $<TARGET_OBJECTS:qelvm_core> $<TARGET_OBJECTS:qelvm_logic>
-              $<TARGET_OBJECTS:qelvm32_edge>
+              $<TARGET_OBJECTS:qelvm32_edge> $<TARGET_OBJECTS:qelvm_os>
               ${PROJECT_SOURCE_DIR}/src/frame/entry.cpp
               ${PROJECT_SOURCE_DIR}/src/frame/version.rc)
-  # The entry point checks for SSE2 before anything built with it runs; it
-  # belongs to the DLL alone (test programs that link the edges have their
-  # own start-up).  It takes the definitions and warnings of every Windows
-  # source, and no SSE.
+  # The entry point checks for SSE2 before anything built with it runs, and
+  # runs the process attach; it belongs to the DLL alone (test programs that
+  # link the edges have their own start-up).  It takes the definitions and
+  # warnings of every Windows source, and no SSE.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/entry.cpp PROPERTIES
-                              COMPILE_DEFINITIONS "${QELVM_WIN32_DEFINES}"
+                              COMPILE_DEFINITIONS "QELVM_BUILD;${QELVM_WIN32_DEFINES}"
                               COMPILE_OPTIONS "${QELVM_WARNINGS};-mno-sse;-mno-sse2;-mfpmath=387")
   set_target_properties(QELVM32 PROPERTIES PREFIX "" OUTPUT_NAME QELVM32
                         LINK_DEPENDS ${QELVM_DEF})
   target_include_directories(QELVM32 PUBLIC ${PROJECT_SOURCE_DIR}/include)
-  target_include_directories(QELVM32 PRIVATE ${QELVM_GENERATED_DIR})
+  target_include_directories(QELVM32 PRIVATE ${QELVM_GENERATED_DIR} ${PROJECT_SOURCE_DIR}/src)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/version.rc PROPERTIES
                               OBJECT_DEPENDS ${QELVM_IDENTITY_HEADER})
   add_dependencies(QELVM32 qelvm_identity)
@@ -113,6 +118,12 @@ endif()
 function(qelvm_win_sources)
   if(QELVM_WIN32)
     qelvm_add_sources(qelvm32_edge ${ARGN})
+  endif()
+endfunction()
+
+function(qelvm_os_sources)
+  if(QELVM_WIN32)
+    qelvm_add_sources(qelvm_os ${ARGN})
   endif()
 endfunction()
 
@@ -175,7 +186,8 @@ function(qelvm_test name)
       target_link_libraries(${name} PRIVATE QELVM32)
     endif()
     if(T_INTERNAL)
-      target_link_libraries(${name} PRIVATE qelvm_core qelvm_logic qelvm32_edge ${QELVM_SYSTEM_LIBS})
+      target_link_libraries(${name} PRIVATE qelvm_core qelvm_logic qelvm32_edge qelvm_os
+                            ${QELVM_SYSTEM_LIBS})
     endif()
     target_link_options(${name} PRIVATE -static)
   endif()

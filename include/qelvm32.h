@@ -149,6 +149,7 @@ typedef unsigned int DosDateTime;
 #define VME_TEMP       0x401B  /* making a temporary file failed */
 #define VME_SAMEFILE   0x401F  /* copy source and destination are one file */
 #define VME_NOSOURCE   0x4020  /* copy whose native source does not exist */
+#define VME_COPIED     0x4022  /* rename across volumes: the file under both names */
 #define VME_LZWLIMIT   0x4030  /* compressor cannot stay within its limits */
 #define VME_LZWDATA    0x4031  /* compressed data inconsistent or too large */
 #define VME_LZWHEADER  0x4032  /* compressed data do not start with a clear code */
@@ -404,8 +405,25 @@ QELVMEXTERN VMError QELVMAPIV FMCreateSpec(FileSpec *spec, VMShort fsId, VMDWord
  * file open; and the comparison is made in universal time wherever the
  * library noted the release (the last 256 releases), so a change of the
  * clock to or from daylight saving time neither refuses an unchanged file
- * nor hides a change.  `savedStamp` still holds the local stamp, as `FMTime`
- * gives it. */
+ * nor hides a change.  On FAT and FAT32 volumes, which store local time
+ * (Windows converts it with the bias of the moment, so that a clock change
+ * moves every file's universal time), the local stamps are compared.
+ * `savedStamp` still holds the local stamp, as `FMTime` gives it.  Where the release was noted, a file whose length changed
+ * meanwhile is refused as well, whatever its time says: Windows guarantees
+ * the last-write time only once the handle that writes the file closes, so
+ * a program that writes and keeps the file open can leave it where it was.
+ *
+ * **Deliberately**: antivirus scanners, indexers and sync clients open a
+ * file right after another program closes it and can refuse it for that
+ * moment, so every reopen of a file the library closed itself (the
+ * take-back of a detached file, of `FMFlush` and after `FMRename`, and the
+ * reopen of the write-access check) is tried again on a sharing violation
+ * (32) or a lock violation (33): up to `QELVM_REOPEN_TRIES` (5) tries,
+ * `QELVM_REOPEN_PAUSE_MS` (20 ms) apart, before that status is the
+ * result: at most four pauses, each as long as the system timer makes it
+ * (up to about 32 ms at its default resolution), under 150 ms in all. */
+#define QELVM_REOPEN_TRIES 5
+#define QELVM_REOPEN_PAUSE_MS 20
 
 /* Creates the file (or empties it) and opens it for reading and writing,
  * then runs the write-access check (`FMCheckAccess`).  A native FileSpec
@@ -432,7 +450,11 @@ QELVMEXTERN VMError QELVMAPI FMOpen(FileSpec *spec, VMDWord mode);
  * `FSF_OPEN` and `FSF_MARK`.  A FileSpec that a failure left counting as
  * closed still has its buffering block released (nothing is written then).
  * Reports nothing: a host that must know whether pending data reached the
- * file calls `FMFlush` first.  A null FileSpec is ignored. */
+ * file calls `FMFlush` first.  A null FileSpec is ignored.
+ * **Deliberately**: a native FileSpec that counts as closed but holds a
+ * handle (a transfer on it opens the file by name and keeps the handle, as
+ * a write after a failed `FMFlush` does) has that handle closed too;
+ * `FMDelete` does the same before it deletes. */
 QELVMEXTERN void    QELVMAPI FMClose(FileSpec *spec);
 /* For a native file open for writing with a handle: commits it to disk
  * (writes out pending buffered data and drops the read buffers, re-stamps
@@ -607,23 +629,35 @@ QELVMEXTERN VMError QELVMAPI FMCopy(FileSpec *src, FileSpec *dst);
 /* Gives the file of `from` the name in `to` (`from`'s `name` is updated and
  * `FSF_TEMP` cleared).  Native and `FS_STORAGE` files are moved on disk; an
  * open `from` stays open.  For other file systems only the name in `from`
- * changes (cut to 31 characters, in `to` too): 0.  Status: 0; the mapped OS
- * error; 0xFFFF (a native or `FS_STORAGE` name without its zero inside the
- * field); a failed write-out of either FileSpec's pending buffered data
- * (nothing is then moved or renamed); `VME_NOSPEC`.
+ * changes (cut to 31 characters, in `to` too): 0.  Status: 0 (the rename
+ * happened); the mapped OS error (both files as they were); `VME_COPIED`
+ * (across volumes only, below); 0xFFFF (a native or `FS_STORAGE` name
+ * without its zero inside the field); a failed write-out of either
+ * FileSpec's pending buffered data (nothing is then moved or renamed);
+ * `VME_NOSPEC`.
  * **Deliberately**: an existing file at the new name is replaced only when
  * the move succeeds; a failed rename leaves both files as they were. Moves
  * across volumes are allowed, and keep that rule: the platform's own move
  * copies over the target in place and can then fail (the target volume
  * fills, the source is read-only or held open), leaving the target holding
  * part of the source.  So across volumes the library copies the source
- * beside the target under a fresh name (`qvmXXXX.tmp`), moves the source
- * aside on its own volume (which shows it can go), moves the target aside
- * and gives the copy its name, then deletes the source and the old target;
- * any failure before that end puts everything back and is the result (99 for
- * a full volume, 5 for a read-only source or target, 32 for a source held
- * open without delete sharing).  The moved file keeps its last-write time
- * and attributes. */
+ * beside the new name as `qvmXXXX.tmp` (XXXX: four hexadecimal digits),
+ * keeps a file at the new name under a second name beside it,
+ * `qvbXXXX.tmp` (a hard link, or a copy on a volume without them), gives
+ * the copy the new name in one step, then deletes the source and last the
+ * `qvb` name.  At every instant each of the two names holds either its old
+ * content or the rename's result, so a process ended half-way loses
+ * neither file (what it can leave, and how to finish or undo it: the host
+ * guide, "Renames across volumes").  The status says which state the files
+ * are in: 0, the rename happened (a `qvb` file that could not be deleted
+ * stays beside the new name); `VME_COPIED`, the file stands under both
+ * names: the source could not be deleted (held open without delete
+ * sharing) nor the new name given back its old content, which stays beside
+ * it as `qvbXXXX.tmp` where there was one, and `from` keeps its old name;
+ * any other status, both files as they were (99 for a full volume, 5 for a
+ * read-only source or target, 32 for a source held open without delete
+ * sharing; a `qvm` or `qvb` file stays only where removing it failed too).
+ * The moved file keeps its last-write time and attributes. */
 QELVMEXTERN VMError QELVMAPI FMRename(FileSpec *from, FileSpec *to);
 /* Closes the file if open, then deletes it (native) or calls the file
  * system's `remove`.  Reports nothing; a host that must know asks

@@ -49,7 +49,8 @@ struct FileKind {
   VMError (*hold)(FileSpec *spec);
 
   // Gives up what the file holds of the platform while it stays open (a
-  // native file's handle, noting a detached file's stamp).
+  // native file's handle, noting a detached file's stamp), and what a file
+  // that counts as closed still holds (a handle a transfer took by name).
   void (*release)(FileSpec *spec);
 
   // Moves count bytes at pos beneath the buffering layer.  VME_OK with

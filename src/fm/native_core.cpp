@@ -53,6 +53,22 @@ VMError openByName(const FileSpec *spec, os::Access access, os::Sharing sharing,
   return os::openFile(spec->name, access, sharing, disposition, file);
 }
 
+// The open of a file the record holds open without a handle (a take-back,
+// the write-access check's reopen).  Antivirus scanners, indexers and sync
+// clients open a file right after another program closes it, and can
+// refuse it for that moment (a sharing or lock violation): such a refusal
+// is tried again, QELVM_REOPEN_TRIES times in all, QELVM_REOPEN_PAUSE_MS
+// apart (qelvm32.h states the bound).  Any other failure ends it at once.
+VMError reopenByName(const FileSpec *spec, os::Access access, os::FileHandle *file) {
+  for (int tries = 1;; ++tries) {
+    const VMError status =
+        openByName(spec, access, sharingOf(spec), os::Disposition::kExisting, file);
+    const bool busy = status == os::kErrorSharingViolation || status == os::kErrorLockViolation;
+    if (!busy || tries == QELVM_REOPEN_TRIES) return status;
+    os::pause(QELVM_REOPEN_PAUSE_MS);
+  }
+}
+
 // Moves the file pointer to pos from the start: VME_OK, the mapped error
 // (also for pos at or above 2^31, which the platform's signed distance
 // cannot reach), or VME_TRANSFER when the pointer lands elsewhere.
@@ -144,15 +160,18 @@ void releaseHandle(FileSpec *spec) {
   // the file newer than this stamp.
   if (spec->flags & FSF_DETACHED) {
     FileFacts facts;
-    spec->savedStamp = factsOf(spec, facts) == VME_OK ? releaseStamp(spec, facts.lastWrite) : 0;
+    spec->savedStamp = factsOf(spec, facts) == VME_OK ? releaseStamp(spec, facts) : 0;
   }
 }
 
 VMError acquireHandle(FileSpec *spec) {
   const os::Access access = (spec->flags & FSF_WRITE) ? os::Access::kReadWrite : os::Access::kRead;
+  // A file that counts as open is taken back; a closed one (a length asked
+  // of a FileSpec that is not open) is only opened.
   os::FileHandle file;
-  if (VMError status =
-          openByName(spec, access, sharingOf(spec), os::Disposition::kExisting, &file)) {
+  if (VMError status = (spec->flags & FSF_OPEN) ? reopenByName(spec, access, &file)
+                                                : openByName(spec, access, sharingOf(spec),
+                                                             os::Disposition::kExisting, &file)) {
     spec->flags &= ~FSF_OPEN;
     return status;
   }
@@ -162,7 +181,7 @@ VMError acquireHandle(FileSpec *spec) {
   if (status == VME_OK && (spec->flags & FSF_DETACHED)) {
     FileFacts now;
     status = factsOf(spec, now);
-    if (status == VME_OK) status = changeSince(spec, now.lastWrite);
+    if (status == VME_OK) status = changeSince(spec, now);
   }
   if (status) {
     os::closeFile(file);
@@ -266,8 +285,7 @@ VMError commitAndReopen(FileSpec *spec) {
     status = VME_ACCESS;
   } else if (spec->flags & FSF_OPEN) {
     os::FileHandle file;
-    status = openByName(spec, os::Access::kReadWrite, sharingOf(spec), os::Disposition::kExisting,
-                        &file);
+    status = reopenByName(spec, os::Access::kReadWrite, &file);
     if (status) {
       spec->osHandle = 0;
       spec->flags &= ~FSF_OPEN;

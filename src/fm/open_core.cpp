@@ -30,7 +30,14 @@ void fmClose(FileSpec *spec) {
   // its block would otherwise stay allocated (and its number taken) for
   // good.  Its pending data are not written then (there is no open file).
   if (spec->bufSlot) FMBufOnClose(spec);
-  if (spec->flags & FSF_OPEN) kindOf(spec).close(spec);
+  // What a file that counts as closed still holds goes too: a transfer on
+  // it takes a native file's handle by name (a write after a flush whose
+  // reopen failed), which no later close would otherwise give back.
+  if (spec->flags & FSF_OPEN) {
+    kindOf(spec).close(spec);
+  } else {
+    kindOf(spec).release(spec);
+  }
   spec->flags &= ~(FSF_MARK | FSF_OPEN);
 }
 

@@ -11,7 +11,7 @@
 //   5. Disks
 //   6. Times
 //   7. Memory
-//   8. The error mode
+//   8. The error mode and waiting
 #include "fm/os.h"
 
 #include <cstring>
@@ -28,6 +28,8 @@ static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
 static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED);
 static_assert(kErrorNotSameDevice == ERROR_NOT_SAME_DEVICE);
+static_assert(kErrorSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(kErrorLockViolation == ERROR_LOCK_VIOLATION);
 static_assert(kErrorNegativeSeek == ERROR_NEGATIVE_SEEK);
 static_assert(kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
 static_assert(kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
@@ -256,6 +258,9 @@ bool tempDirectory(char *dir) {
 }
 
 bool tempFileName(const char *dir, const char *prefix, char *made) {
+  // Windows refuses a directory of more than MAX_PATH - 14 characters
+  // (room for the name it adds); Wine takes it.  Refused here on both.
+  if (std::strlen(dir) > kPathRoom - 14) return false;
   // On a volume out of free directory entries Windows (and Wine) can give
   // a number although it made no file.
   return GetTempFileNameA(dir, prefix, 0, made) != 0;
@@ -272,18 +277,19 @@ unsigned freshNumber() {
   return g_freshNext++ & 0xFFFF;
 }
 
-// make(name) moves or copies the file to name without replacing anything;
-// a name that is taken (ERROR_ALREADY_EXISTS from a move, ERROR_FILE_EXISTS
-// from a copy) is passed over for the next number.
+// make(name) moves, copies or links the file to name without replacing
+// anything; a name that is taken (ERROR_ALREADY_EXISTS from a move or a
+// link, ERROR_FILE_EXISTS from a copy) is passed over for the next number.
 template <class Make>
-VMError underFreshName(const char *dir, char *made, Make make) {
+VMError underFreshName(const char *dir, Fresh kind, char *made, Make make) {
   constexpr int kFreshTries = 100;
   if (std::strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return mapOsError();
   }
+  const char *prefix = kind == Fresh::kBackup ? "qvb" : "qvm";
   for (int tries = 0; tries < kFreshTries; ++tries) {
-    wsprintfA(made, "%sqvm%04X.tmp", dir, freshNumber());
+    wsprintfA(made, "%s%s%04X.tmp", dir, prefix, freshNumber());
     if (make(made)) return VME_OK;
     DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
@@ -300,13 +306,21 @@ VMError underFreshName(const char *dir, char *made, Make make) {
 
 }  // namespace
 
-VMError moveToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(dir, made, [from](const char *name) { return MoveFileA(from, name); });
+VMError moveToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(dir, kind, made,
+                        [from](const char *name) { return MoveFileA(from, name); });
 }
 
-VMError copyToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(dir, made,
+VMError copyToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(dir, kind, made,
                         [from](const char *name) { return CopyFileA(from, name, TRUE); });
+}
+
+VMError linkToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  // FAT refuses (ERROR_INVALID_FUNCTION), as does a volume of another file
+  // system without hard links.
+  return underFreshName(dir, kind, made,
+                        [from](const char *name) { return CreateHardLinkA(name, from, nullptr); });
 }
 
 // ---- 5. Disks -----------------------------------------------------------------------
@@ -321,13 +335,30 @@ bool diskGeometry(const char *root, DiskGeometry *g) {
   return true;
 }
 
+bool fileSystemOf(const char *path, char *name) {
+  // The volume's own root, also for a volume mounted in a folder.
+  char root[kPathRoom];
+  if (!GetVolumePathNameA(path, root, kPathRoom)) return false;
+  return GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, name,
+                               kFileSystemRoom) != FALSE;
+}
+
 VMDWord drivesInUse() { return GetLogicalDrives(); }
 
 bool connectDrive(const char *remote, const char *local) {
-  return WNetAddConnectionA(remote, nullptr, local) == NO_ERROR;
+  // WNetAddConnectionA would make the connection persistent: Windows would
+  // restore it at every logon, and refuse the letter with
+  // ERROR_DEVICE_ALREADY_REMEMBERED once remembered.  Without
+  // CONNECT_UPDATE_PROFILE it lasts for this call only.
+  NETRESOURCEA resource = {};
+  resource.dwType = RESOURCETYPE_DISK;
+  resource.lpLocalName = const_cast<char *>(local);
+  resource.lpRemoteName = const_cast<char *>(remote);
+  return WNetAddConnection2A(&resource, nullptr, nullptr, 0) == NO_ERROR;
 }
 
-void disconnectDrive(const char *local) { WNetCancelConnectionA(local, TRUE); }
+// Flags 0: no profile to update, the connection was never remembered.
+void disconnectDrive(const char *local) { WNetCancelConnection2A(local, 0, TRUE); }
 
 // ---- 6. Times -------------------------------------------------------------------------
 
@@ -417,9 +448,11 @@ void freeLocked(void *memory) {
   GlobalFree(block);
 }
 
-// ---- 8. The error mode ------------------------------------------------------------------
+// ---- 8. The error mode and waiting ------------------------------------------------------
 
 unsigned quietErrorMode() { return SetErrorMode(SEM_FAILCRITICALERRORS); }
 void restoreErrorMode(unsigned previous) { SetErrorMode(previous); }
+
+void pause(unsigned milliseconds) { Sleep(milliseconds); }
 
 }  // namespace qelvm::fm::os

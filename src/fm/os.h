@@ -28,7 +28,7 @@
 //   6. Disks: geometry, drive letters, connections
 //   7. Times: conversions, calendar, the clock, text
 //   8. Memory: movable global blocks
-//   9. The error mode
+//   9. The error mode and waiting
 #pragma once
 
 #include "util/path_core.h"
@@ -77,6 +77,8 @@ inline constexpr unsigned long kErrorFileNotFound = 2;          // ERROR_FILE_NO
 inline constexpr unsigned long kErrorPathNotFound = 3;          // ERROR_PATH_NOT_FOUND
 inline constexpr unsigned long kErrorAccessDenied = 5;          // ERROR_ACCESS_DENIED
 inline constexpr unsigned long kErrorNotSameDevice = 17;        // ERROR_NOT_SAME_DEVICE
+inline constexpr unsigned long kErrorSharingViolation = 32;     // ERROR_SHARING_VIOLATION
+inline constexpr unsigned long kErrorLockViolation = 33;        // ERROR_LOCK_VIOLATION
 inline constexpr unsigned long kErrorNegativeSeek = 131;        // ERROR_NEGATIVE_SEEK
 inline constexpr unsigned long kErrorFilenameExcedRange = 206;  // ERROR_FILENAME_EXCED_RANGE
 
@@ -195,18 +197,29 @@ bool tempDirectory(char *dir);
 // The platform's temporary name: a new empty file with a unique name in
 // dir, named after prefix (of which the platform uses at most three
 // characters); its path goes to made (kPathRoom bytes).  False when the
-// platform refuses.  The platform can give a name without having made its
-// file (a volume out of free directory entries): callers check.
+// platform refuses, also for a dir of more than kPathRoom - 14 characters
+// (which Windows refuses and some platforms take).  The platform can give
+// a name without having made its file (a volume out of free directory
+// entries): callers check.
 bool tempFileName(const char *dir, const char *prefix, char *made);
 
-// Gives the file `from` a fresh name "qvmXXXX.tmp" in dir (which ends in
-// a backslash, or is "" for the current directory) by moving it there, or
-// by copying it (copyToFreshName: `from` stays), never replacing anything:
-// a name that is taken is passed over for the next number, a hundred at
-// most.  The name goes to made (kPathRoom bytes).  0, or the mapped error
-// of the first other failure (a copy that failed half-way is removed).
-VMError moveToFreshName(const char *from, const char *dir, char *made);
-VMError copyToFreshName(const char *from, const char *dir, char *made);
+// What a fresh name holds, which its prefix says (XXXX four hexadecimal
+// digits): a copy of a rename's source on its way to the new name
+// ("qvmXXXX.tmp"), or the old content of a file a rename replaces, kept
+// until the rename is done ("qvbXXXX.tmp").
+enum class Fresh { kCopy, kBackup };
+
+// Gives the file `from` a fresh name of that kind in dir (which ends in a
+// backslash, or is "" for the current directory) by moving it there, by
+// copying it (`from` stays), or as a second name of the same file (a hard
+// link: `from` stays), never replacing anything: a name that is taken is
+// passed over for the next number, a hundred at most.  The name goes to
+// made (kPathRoom bytes).  0, or the mapped error of the first other
+// failure (a copy that failed half-way is removed); a volume without
+// second names (FAT) refuses the link.
+VMError moveToFreshName(const char *from, const char *dir, Fresh kind, char *made);
+VMError copyToFreshName(const char *from, const char *dir, Fresh kind, char *made);
+VMError linkToFreshName(const char *from, const char *dir, Fresh kind, char *made);
 
 // ---- 6. Disks ----------------------------------------------------------------
 
@@ -214,12 +227,19 @@ VMError copyToFreshName(const char *from, const char *dir, char *made);
 // current drive).  False when the platform cannot.
 bool diskGeometry(const char *root, DiskGeometry *geometry);
 
+// The name of the file system of the volume that holds `path` ("NTFS",
+// "FAT32", ...) into name (kFileSystemRoom bytes); false when the platform
+// cannot tell.
+inline constexpr unsigned kFileSystemRoom = 32;
+bool fileSystemOf(const char *path, char *name);
+
 // The drive letters in use: bit 0 for A, bit 1 for B, ...
 VMDWord drivesInUse();
 
 // Connects the network name `remote` to the local drive `local` ("x:")
-// without a password, and removes that connection again (forced, even with
-// files open on it).
+// without a password, for the moment only (never remembered for later
+// logons), and removes that connection again (forced, even with files open
+// on it).
 bool connectDrive(const char *remote, const char *local);
 void disconnectDrive(const char *local);
 
@@ -273,11 +293,15 @@ Block allocLargestBlock(VMWord *size);
 void *allocLocked(VMDWord size, bool zero);
 void freeLocked(void *memory);
 
-// ---- 9. The error mode ----------------------------------------------------------
+// ---- 9. The error mode and waiting -------------------------------------------------
 
 // Turns the platform's critical-error boxes off (a closed and reopened
 // file must not show one); restoreErrorMode gives back what was before.
 unsigned quietErrorMode();
 void restoreErrorMode(unsigned previous);
+
+// Waits about `milliseconds` (the platform's timer rounds it up to its own
+// tick).
+void pause(unsigned milliseconds);
 
 }  // namespace qelvm::fm::os

@@ -10,8 +10,10 @@
 #include "fm/times_core.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "fm/kind_core.h"
+#include "util/path_core.h"
 
 namespace qelvm::fm {
 
@@ -60,13 +62,14 @@ namespace {
 
 // The notes: a small table of the last releases, by the FileSpec's name
 // (a 64-bit hash of it) and local stamp, each holding the same stamp in
-// universal time.  A note can be overwritten by a later release that
-// lands in its slot; without its note a take-back compares local stamps,
-// as FMTime gives them.
+// universal time and the file's length.  A note can be overwritten by a
+// later release that lands in its slot; without its note a take-back
+// compares local stamps, as FMTime gives them.
 struct StampNote {
   unsigned long long name;  // hash of the name; 0: no note
   DosDateTime local;
   DosDateTime universal;
+  unsigned long long length;  // bytes
 };
 constexpr unsigned kNotes = 256;
 StampNote g_notes[kNotes];
@@ -85,24 +88,47 @@ StampNote &noteSlot(unsigned long long name, DosDateTime local) {
   return g_notes[(h >> 32) % kNotes];
 }
 
+// Whether the file's volume stores local time: FAT and FAT32 keep a file's
+// times as the local time of their writing, which Windows converts with
+// the bias in effect at each reading, so that after a change to or from
+// daylight saving time every file's universal time has moved by the
+// change, and its local time is the one that stayed.  False where the
+// platform cannot tell.
+bool storesLocalTime(const FileSpec *spec) {
+  char name[os::kFileSystemRoom];
+  if (!nameTerminated(*spec) || !os::fileSystemOf(spec->name, name)) return false;
+  return std::strcmp(name, "FAT") == 0 || std::strcmp(name, "FAT32") == 0;
+}
+
 }  // namespace
 
-DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite) {
+DosDateTime releaseStamp(const FileSpec *spec, const os::FileFacts &facts) {
   DosDateTime local = 0;
-  if (localStamp(lastWrite, local)) return 0;
+  if (localStamp(facts.lastWrite, local)) return 0;
   const unsigned long long name = nameHash(spec);
-  noteSlot(name, local) = {name, local, packTime(lastWrite)};
+  noteSlot(name, local) = {name, local, packTime(facts.lastWrite), facts.length};
   return local;
 }
 
-VMError changeSince(const FileSpec *spec, os::FileTime now) {
+VMError changeSince(const FileSpec *spec, const os::FileFacts &now) {
   const unsigned long long name = nameHash(spec);
   const StampNote &note = noteSlot(name, spec->savedStamp);
-  if (note.name == name && note.local == spec->savedStamp) {
-    return note.universal < packTime(now) ? VME_CHANGED : VME_OK;
-  }
   DosDateTime local;
-  if (VMError status = localStamp(now, local)) return status;
+  if (note.name == name && note.local == spec->savedStamp) {
+    if (note.length != now.length) return VME_CHANGED;
+    const bool changed = note.universal < packTime(now.lastWrite);
+    // The local comparison agrees unless the clock moved to or from
+    // daylight saving time since the release: then the volume decides,
+    // asked only then (the question costs more than the rest of a
+    // take-back).  Where the local time does not convert, the universal
+    // comparison stands.
+    if (localStamp(now.lastWrite, local) || (spec->savedStamp < local) == changed ||
+        !storesLocalTime(spec)) {
+      return changed ? VME_CHANGED : VME_OK;
+    }
+  } else if (VMError status = localStamp(now.lastWrite, local)) {
+    return status;
+  }
   return spec->savedStamp < local ? VME_CHANGED : VME_OK;
 }
 

@@ -21,14 +21,22 @@ VMError dosDateTimeToUniversal(DosDateTime value, os::FileTime *utc);
 // therefore also notes the stamp in universal time, by the FileSpec's
 // name and the local stamp it gave, and the take-back compares universal
 // stamps where it finds that note (the record keeps only the local stamp,
-// which is what the host reads there).
+// which is what the host reads there).  On FAT volumes, which store local
+// time, the universal time is what moves with the clock: there the local
+// stamps are compared.  The note holds the file's length too: Windows
+// guarantees a file's last-write time only once the handle that writes it
+// closes (FAT stamps it at cleanup or flush, a write through a mapped view
+// does not move it at all), so a program that writes and keeps the file
+// open can leave the time where it was, while the length is current
+// across handles.
 //
-// releaseStamp: the local stamp of lastWrite for savedStamp (0 when the
-// time does not convert), noted as above.  changeSince: 0 when the file,
-// now last written at `now`, is not newer than the FileSpec's savedStamp,
+// releaseStamp: the local stamp of the file's last write for savedStamp
+// (0 when the time does not convert), noted as above with its length.
+// changeSince: 0 when the file, as it is `now`, is not newer than the
+// FileSpec's savedStamp and (where noted) as long as at the release,
 // VME_CHANGED when it is, the mapped error when its time does not convert.
-DosDateTime releaseStamp(const FileSpec *spec, os::FileTime lastWrite);
-VMError changeSince(const FileSpec *spec, os::FileTime now);
+DosDateTime releaseStamp(const FileSpec *spec, const os::FileFacts &facts);
+VMError changeSince(const FileSpec *spec, const os::FileFacts &now);
 
 // A file's last-write time (universal) as the local stamp FMTime gives:
 // VME_OK, or the mapped error of the conversion (stamp then untouched).

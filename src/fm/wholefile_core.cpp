@@ -75,7 +75,12 @@ VMError fmISetTime(FileSpec *spec, DosDateTime value) {
 // ---- 3. Delete -------------------------------------------------------------
 
 void fmDelete(FileSpec *spec) {
-  if (spec->flags & FSF_OPEN) fmClose(spec);
+  // A handle a closed FileSpec still holds (fmClose) would keep the file.
+  if (spec->flags & FSF_OPEN) {
+    fmClose(spec);
+  } else {
+    kindOf(spec).release(spec);
+  }
   kindOf(spec).remove(spec);
 }
 
@@ -261,53 +266,58 @@ void discard(const char *copy) {
 // `to` in place and removes the source afterwards, so that a copy that
 // runs out of room, or a source that then cannot be removed (read-only,
 // held open), fails the call with `to` already holding part or all of the
-// source.  Here every step can be undone until the rename has happened:
-//   1. the source is copied beside `to` under a fresh name (a disk that
-//      fills fails here: the copy is removed);
-//   2. the source is moved aside on its own volume, which proves it can go
-//      (a file held open without delete sharing cannot be moved);
-//   3. the file at `to` is moved aside on its volume, and the copy takes
-//      its name;
-//   4. the source is deleted (a read-only file cannot be);
-//   5. the old file at `to` is deleted.
-// A failure at steps 1 to 4 puts everything back and is the result.  A
-// read-only file or a directory at `to` is refused first
-// (ERROR_ACCESS_DENIED), as the platform's replacing move refuses it,
-// since step 3 would pass it.
+// source.  Here, at every instant each of the two names holds either its
+// old content or the rename's result, so that a process ended half-way
+// loses neither file; what it leaves besides bears a name of its kind
+// (os::Fresh):
+//   1. the source is copied beside `to` under a fresh name, qvmXXXX.tmp (a
+//      disk that fills fails here: the copy is removed);
+//   2. a file at `to` is kept under a second fresh name beside it,
+//      qvbXXXX.tmp: a hard link, or a copy on a volume without them;
+//   3. the copy takes the name `to` in one step, replacing what is there;
+//   4. the source is deleted (a file held open without delete sharing
+//      cannot be);
+//   5. the backup is deleted.
+// A failure at steps 1 to 3 removes what was made and is the result.  A
+// failure at step 4 gives `to` back what it held (the backup moved over
+// it in one step, or the copy deleted where there was nothing) and is the
+// result; where that fails too, the source's content stands under both
+// names: VME_COPIED, the backup left beside `to`.  A backup that cannot
+// be deleted at step 5 stays; the rename happened.  A read-only source,
+// which step 4 would refuse after the whole copy, and a read-only file or
+// a directory at `to`, which the replacing move would refuse or step 3
+// pass, are refused first (ERROR_ACCESS_DENIED).
 VMError moveAcrossVolumes(const char *from, const char *to) {
-  VMDWord target = 0;
+  VMDWord source = 0, target = 0;
+  if (VMError status = os::attributesOf(from, &source)) return status;
   const bool replacing = os::attributesOf(to, &target) == VME_OK;
-  if (replacing && (target & (os::kAttributeReadOnly | os::kAttributeDirectory))) {
+  if ((source & os::kAttributeReadOnly) ||
+      (replacing && (target & (os::kAttributeReadOnly | os::kAttributeDirectory)))) {
     return statusFromOsError(os::kErrorAccessDenied);
   }
-  char fromDir[kPathRoom], toDir[kPathRoom], copy[kPathRoom], source[kPathRoom], old[kPathRoom];
-  directoryPart(from, fromDir);
+  char toDir[kPathRoom], copy[kPathRoom], backup[kPathRoom];
   directoryPart(to, toDir);
-  VMError status = os::copyToFreshName(from, toDir, copy);
+  VMError status = os::copyToFreshName(from, toDir, os::Fresh::kCopy, copy);
   if (status) return status;
-  status = os::moveToFreshName(from, fromDir, source);
+  bool backedUp = false;
+  if (replacing) {
+    // A second name costs nothing where the volume has them.
+    status = os::linkToFreshName(to, toDir, os::Fresh::kBackup, backup);
+    if (status) status = os::copyToFreshName(to, toDir, os::Fresh::kBackup, backup);
+    backedUp = status == VME_OK;
+  }
+  if (status == VME_OK) status = replacing ? os::moveReplacing(copy, to) : os::moveFile(copy, to);
   if (status) {
     discard(copy);
+    if (backedUp) os::deleteFile(backup);  // a second name of the file at `to`, or a copy
     return status;
   }
-  if (replacing) status = os::moveToFreshName(to, toDir, old);
-  if (status == VME_OK) {
-    status = os::moveFile(copy, to);
-    if (status && replacing) os::moveFile(old, to);
-  }
-  if (status == VME_OK) {
-    status = os::deleteFile(source);
-    if (status) {
-      os::moveFile(to, copy);
-      if (replacing) os::moveFile(old, to);
-    }
-  }
+  status = os::deleteFile(from);
   if (status) {
-    os::moveFile(source, from);
-    discard(copy);
-    return status;
+    const VMError back = replacing ? os::moveReplacing(backup, to) : os::deleteFile(to);
+    return back == VME_OK ? status : VME_COPIED;
   }
-  if (replacing) os::deleteFile(old);
+  if (replacing) os::deleteFile(backup);
   return VME_OK;
 }
 
@@ -322,7 +332,7 @@ VMError moveAside(const char *from, const char *to) {
   // put it back if the move fails.
   char dir[kPathRoom], aside[kPathRoom];
   directoryPart(to, dir);
-  if (VMError status = os::moveToFreshName(to, dir, aside)) return status;
+  if (VMError status = os::moveToFreshName(to, dir, os::Fresh::kBackup, aside)) return status;
   if (VMError status = os::moveFile(from, to)) {
     os::moveFile(aside, to);
     return status;

@@ -26,11 +26,13 @@ VMError fmRename(FileSpec *from, FileSpec *to);
 bool sameNativeFile(const char *a, const char *b);
 
 // Moves the file `from` to the name `to`, replacing a file there only when
-// the move succeeds: VME_OK or the mapped error, both files as they were
-// after a failure.  Uses the platform's replacing rename on one volume;
-// across volumes a copy beside `to` that takes its name only once the
-// source is known to go; where the platform has no replacing move,
-// moveAside.
+// the move succeeds: VME_OK, or the mapped error with both files as they
+// were, or (across volumes only) VME_COPIED: `to` holds the file and
+// `from` could not be removed, nor `to` given back its old content, which
+// stays beside it under a fresh name (os::Fresh::kBackup).  Uses the
+// platform's replacing rename on one volume; across volumes a copy beside
+// `to` that takes its name in one step with the old file kept, the source
+// deleted last; where the platform has no replacing move, moveAside.
 VMError moveReplacing(const char *from, const char *to);
 
 // The same with plain moves only: a file at `to` is parked under a unique

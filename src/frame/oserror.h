@@ -1,12 +1,12 @@
-// mapOsError(): the platform's last error as a status word.  Every failed
-// platform file call in the library is reported as `return mapOsError();`;
-// the word is never 0, even when the platform left the last error at 0.
+// mapOsError() under the name the file manager's room calls it by, until
+// that room joins the platform room (src/os/README.md, "Second phase"):
+// then this header goes.  The function and its contract are os/error.h's.
 #pragma once
 
-#include "qelvm32.h"
+#include "os/error.h"
 
 namespace qelvm {
 
-VMError mapOsError();
+using os::mapOsError;
 
 }  // namespace qelvm

@@ -1,55 +1,64 @@
-// Start-up registry script, Windows edge: finds the script beside the
-// host's executable, feeds its bytes to the parser in regscript_core.h and
-// answers the parser's requests with the registry's ANSI calls.
+// Start-up registry script, edge: finds the script beside the host's
+// executable, feeds its bytes to the parser in regscript_core.h and
+// answers the parser's requests with the registry's calls (os/registry.h).
 //
-//   FileSource     the script file through ReadFile
-//   RegistrySink   keys and values through RegCreateKeyExA and friends
+//   FileSource     the script file
+//   RegistrySink   keys and values
 //   importStartupRegScript  paths, directories, the import
 #include "frame/regscript.h"
 
 #include <cstring>
 
-#include <windows.h>
-
 #include "frame/regscript_core.h"
-#include "util/path.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "os/registry.h"
+#include "os/text.h"
 #include "util/path_core.h"
 
 namespace qelvm {
 
 namespace {
 
-constexpr DWORD kPathBuffer = 280;  // the executable's path, terminator included
+// The executable's path, terminator included: 20 bytes more than a native
+// path (kPathRoom), so that the script's name, 3 characters longer than
+// the executable's for HOST.EXE, is formed whole from a path of up to 259
+// characters; whether a name of 260 or more opens is the platform's
+// answer (os::openFile).
+constexpr std::size_t kExecutableRoom = kPathRoom + 20;
 constexpr char kScriptSuffix[] = "reg.txt";
 
 class FileSource final : public RegScriptSource {
  public:
-  explicit FileSource(HANDLE file) : file_(file) {}
+  explicit FileSource(os::FileHandle file) : file_(file) {}
   unsigned read(void *buffer, unsigned size) override {
-    DWORD got = 0;
-    if (!ReadFile(file_, buffer, size, &got, nullptr)) return 0;
+    VMDWord got = 0;
+    if (os::read(file_, buffer, size, &got) != VME_OK) return 0;
     return got;
   }
 
  private:
-  HANDLE file_;
+  os::FileHandle file_;
 };
+
+os::Root rootOf(RegRoot root) {
+  switch (root) {
+    case RegRoot::kCurrentUser: return os::Root::kCurrentUser;
+    case RegRoot::kClassesRoot: return os::Root::kClassesRoot;
+    case RegRoot::kLocalMachine: return os::Root::kLocalMachine;
+    case RegRoot::kUsers: return os::Root::kUsers;
+  }
+  return os::Root::kCurrentUser;
+}
 
 class RegistrySink final : public RegScriptSink {
  public:
   bool createKey(RegRoot root, const char *subkey) override {
-    static const HKEY kRoots[] = {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE,
-                                  HKEY_USERS};
-    char noClass[] = "";
-    DWORD disposition;
-    key_ = nullptr;
-    return RegCreateKeyExA(kRoots[static_cast<int>(root)], subkey, 0, noClass,
-                           REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key_,
-                           &disposition) == ERROR_SUCCESS;
+    return os::createKey(rootOf(root), subkey, &key_);
   }
 
   void closeKey() override {
-    if (key_) RegCloseKey(key_);
+    if (key_) os::closeKey(key_);
     key_ = nullptr;
   }
 
@@ -59,32 +68,27 @@ class RegistrySink final : public RegScriptSink {
   // query the registry refuses for another reason may hide a value that
   // exists, and writing then would overwrite the host's setting.
   bool valueExists(const char *name) override {
-    if (name)
-      return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) !=
-             ERROR_FILE_NOT_FOUND;
-    DWORD type = 0;
-    BYTE head[2] = {0, 0};
-    DWORD size = sizeof head;
-    const LONG r = RegQueryValueExA(key_, "", nullptr, &type, head, &size);
-    if (r == ERROR_FILE_NOT_FOUND) return false;
-    if (r != ERROR_SUCCESS) return true;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return true;
+    if (name) return os::queryValue(key_, name, nullptr, nullptr, nullptr) != os::Lookup::kMissing;
+    VMDWord type = 0;
+    VMByte head[2] = {0, 0};
+    VMDWord size = sizeof head;
+    const os::Lookup found = os::queryValue(key_, "", &type, head, &size);
+    if (found == os::Lookup::kMissing) return false;
+    if (found == os::Lookup::kRefused) return true;
+    if (type != os::kTypeString && type != os::kTypeExpandString) return true;
     return size > 0 && head[0] != 0;
   }
 
   void setString(const char *name, const char *text) override {
-    RegSetValueExA(key_, name ? name : "", 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
-                   static_cast<DWORD>(std::strlen(text) + 1));
+    os::setString(key_, name ? name : "", text);
   }
 
   void setDword(const char *name, VMLong value) override {
-    const DWORD data = static_cast<DWORD>(value);
-    RegSetValueExA(key_, name ? name : "", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data),
-                   sizeof data);
+    os::setDword(key_, name ? name : "", static_cast<VMDWord>(value));
   }
 
  private:
-  HKEY key_ = nullptr;
+  os::Key key_ = nullptr;
 };
 
 }  // namespace
@@ -92,35 +96,34 @@ class RegistrySink final : public RegScriptSink {
 void importStartupRegScript() {
   // The executable of the process, not this library.  A path that does not
   // fit is not guessed at: cut short it could name another file.
-  char path[kPathBuffer];
-  const DWORD length = GetModuleFileNameA(nullptr, path, kPathBuffer);
-  if (length == 0 || length >= kPathBuffer) return;
-  path[length] = 0;
+  char path[kExecutableRoom];
+  if (!os::executablePath(path, sizeof path)) return;
 
   // HOST.EXE -> HOSTreg.txt: the extension starts at the last '.' of the
   // file name (a '.' in a directory name is no extension).  The host's
   // directory is the path up to, not including, its last backslash.
-  const std::size_t dirEnd = directoryLength(path, ansiLeadByte, Separators::kBackslash);
+  const std::size_t dirEnd = directoryLength(path, os::isLeadByte, Separators::kBackslash);
   char *dot = std::strrchr(path + dirEnd, '.');
-  if (!dot || static_cast<DWORD>(dot - path) + sizeof kScriptSuffix > kPathBuffer) return;
+  if (!dot || static_cast<std::size_t>(dot - path) + sizeof kScriptSuffix > sizeof path) return;
 
-  char hostDir[kPathBuffer];
+  char hostDir[kExecutableRoom];
   const std::size_t dirLength = dirEnd > 0 ? dirEnd - 1 : 0;
   std::memcpy(hostDir, path, dirLength);
   hostDir[dirLength] = 0;
-  char windowsDir[MAX_PATH];
-  const UINT windowsLength = GetWindowsDirectoryA(windowsDir, MAX_PATH);
-  const bool haveWindows = windowsLength > 0 && windowsLength < MAX_PATH;
+  char windowsDir[kPathRoom];
+  const bool haveWindows = os::windowsDirectory(windowsDir);
   const RegScriptDirs dirs = {hostDir, haveWindows ? windowsDir : nullptr};
 
   std::memcpy(dot, kScriptSuffix, sizeof kScriptSuffix);
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  os::FileHandle file = 0;
+  if (os::openFile(path, os::Access::kRead, os::Sharing::kRead, os::Disposition::kExisting,
+                   &file) != VME_OK) {
+    return;
+  }
   FileSource source(file);
   RegistrySink sink;
   importRegScript(source, sink, dirs);
-  CloseHandle(file);
+  os::closeFile(file);
 }
 
 }  // namespace qelvm

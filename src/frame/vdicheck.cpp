@@ -1,25 +1,21 @@
-// Module integrity check, Windows edge: opens the module file and lets the
-// core compare its headers with the caller's descriptor.
-#include <windows.h>
-
-#include "frame/oserror.h"
+// Module integrity check, edge: opens the module file and lets the core
+// compare its headers with the caller's descriptor.
 #include "frame/vdicheck_core.h"
+#include "os/files.h"
 #include "qelvm32.h"
 
 namespace {
 
 class FileReader final : public qelvm::VdiReader {
  public:
-  explicit FileReader(HANDLE file) : file_(file) {}
+  explicit FileReader(qelvm::os::FileHandle file) : file_(file) {}
   bool readAt(VMDWord pos, void *buffer, unsigned count) override {
-    OVERLAPPED at = {};
-    at.Offset = pos;
-    DWORD got = 0;
-    return ReadFile(file_, buffer, count, &got, &at) && got == count;
+    VMDWord got = 0;
+    return qelvm::os::readAt(file_, pos, buffer, count, &got) == VME_OK && got == count;
   }
 
  private:
-  HANDLE file_;
+  qelvm::os::FileHandle file_;
 };
 
 }  // namespace
@@ -28,21 +24,23 @@ class FileReader final : public qelvm::VdiReader {
 // The core reads the file only through FileReader: exact reads at the
 // offsets the headers give, none past the end of the file.
 extern "C" VMError QELVMAPI VDICheckFile(const char *path, const VDIDescriptor *desc) {
+  using namespace qelvm;
   if (!path || !desc) return VME_NOSPEC;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return qelvm::mapOsError();
-  DWORD high = 0;
-  const DWORD low = GetFileSize(file, &high);
-  VMError status;
-  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-    status = qelvm::mapOsError();
-  } else if (high != 0) {
-    status = VME_FAILED;  // no descriptor can name a file of 4 GB or more
-  } else {
-    FileReader reader(file);
-    status = qelvm::checkModule(reader, low, *desc);
+  os::FileHandle file = 0;
+  if (VMError status = os::openFile(path, os::Access::kRead, os::Sharing::kRead,
+                                    os::Disposition::kExisting, &file)) {
+    return status;
   }
-  CloseHandle(file);
+  unsigned long long length = 0;
+  VMError status = os::lengthOf(file, &length);
+  if (status == VME_OK) {
+    if (length > 0xFFFFFFFFull) {
+      status = VME_FAILED;  // no descriptor can name a file of 4 GB or more
+    } else {
+      FileReader reader(file);
+      status = checkModule(reader, static_cast<VMDWord>(length), *desc);
+    }
+  }
+  os::closeFile(file);
   return status;
 }

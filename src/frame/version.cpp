@@ -1,18 +1,15 @@
 // Revision number and platform kind.
 #include "frame/version.h"
 
-#include <windows.h>
+#include "os/process.h"
 
 namespace qelvm {
 
 VMDWord systemVersion() {
-  OSVERSIONINFOA info = {};
-  info.dwOSVersionInfoSize = sizeof info;  // the ANSI form: 148 bytes
-  if (!GetVersionExA(&info)) return kWin95;
-  switch (info.dwPlatformId) {
-    case VER_PLATFORM_WIN32s: return kWin32s;
-    case VER_PLATFORM_WIN32_NT: return kWinNT;
-    default: return kWin95;  // VER_PLATFORM_WIN32_WINDOWS and anything else
+  switch (os::platform()) {
+    case os::Platform::kWin32s: return kWin32s;
+    case os::Platform::kWindowsNT: return kWinNT;
+    default: return kWin95;  // the Windows 95 family, and a platform that does not say
   }
 }
 

@@ -13,32 +13,28 @@
 // Fields (CF_FIELDS, from byte 48): memHandle, memLength as for memory
 // files, then clipFormat (u16, 0 = none) and clipOwner (the window given to
 // OpenClipboard, may be 0).  No buffering defaults are set.
+#include <cstdint>
 #include <cstring>
-
-#include <windows.h>
 
 #include "fs/install.h"
 #include "fs/memfile.h"
+#include "os/clipboard.h"
+#include "os/time.h"
 
 namespace qelvm::fs {
 namespace {
 
 // ---- 1. The clipboard ------------------------------------------------------
 
-HWND ownerOf(const FileSpec *spec) {
-  return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(CF_FIELDS(spec)->clipOwner));
-}
-
-// Opens the clipboard for the file.  Clipboard history, remote desktop and
-// clipboard managers hold the clipboard for a moment, so that an open on a
-// real desktop fails now and then (ERROR_ACCESS_DENIED): it is tried again,
-// a bounded number of times a short pause apart (qelvm32.h states the
-// bound).
+// Opens the clipboard for the file's window.  Other programs hold the
+// clipboard for a moment now and then (os/clipboard.h), so an open that
+// fails is tried again, a bounded number of times a short pause apart
+// (qelvm32.h states the bound).
 bool openClipboard(const FileSpec *spec) {
   for (int tries = 1;; ++tries) {
-    if (OpenClipboard(ownerOf(spec))) return true;
+    if (os::openClipboard(CF_FIELDS(spec)->clipOwner)) return true;
     if (tries == QELVM_CLIPBOARD_TRIES) return false;
-    Sleep(QELVM_CLIPBOARD_PAUSE_MS);
+    os::pause(QELVM_CLIPBOARD_PAUSE_MS);
   }
 }
 
@@ -66,7 +62,7 @@ VMError QELVMCALLBACK cfOpenCreate(FileSpec *spec) {
   if (CF_FIELDS(spec)->clipFormat == 0) return VME_CREATE;
   if (!openClipboard(spec)) return VME_CREATE;
   VMError status = mfOpenCreate(spec);
-  if (status != VME_OK) CloseClipboard();
+  if (status != VME_OK) os::closeClipboard();
   return status;
 }
 
@@ -78,8 +74,8 @@ VMError QELVMCALLBACK cfOpenCreate(FileSpec *spec) {
 VMError QELVMCALLBACK cfOpen(FileSpec *spec, VMDWord mode) {
   if (!openClipboard(spec)) return VME_OPEN;
   CFSpecFields *f = CF_FIELDS(spec);
-  HANDLE data = GetClipboardData(f->clipFormat);
-  f->memHandle = static_cast<VMDWord>(reinterpret_cast<ULONG_PTR>(data));
+  os::Block data = os::clipboardData(f->clipFormat);
+  f->memHandle = static_cast<VMDWord>(reinterpret_cast<std::uintptr_t>(data));
   // The clipboard's data has no length but its block's size: a length
   // this record kept from an earlier file is not this data's.
   f->memLength = 0;
@@ -92,7 +88,7 @@ VMError QELVMCALLBACK cfOpen(FileSpec *spec, VMDWord mode) {
     f->memHandle = 0;
     f->memLength = 0;
     spec->flags &= static_cast<VMByte>(~FSF_WRITE);
-    CloseClipboard();
+    os::closeClipboard();
   }
   return status;
 }
@@ -107,14 +103,14 @@ VMError QELVMCALLBACK cfRemove(FileSpec *) { return VME_OK; }
 VMError QELVMCALLBACK cfClose(FileSpec *spec) {
   CFSpecFields *f = CF_FIELDS(spec);
   if (spec->flags & FSF_WRITE) {
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(static_cast<ULONG_PTR>(f->memHandle));
-    if (block != nullptr && SetClipboardData(f->clipFormat, block) == nullptr) {
-      GlobalFree(block);
+    os::Block block = reinterpret_cast<os::Block>(static_cast<std::uintptr_t>(f->memHandle));
+    if (block != nullptr && !os::placeOnClipboard(f->clipFormat, block)) {
+      os::freeBlock(block);
       f->memHandle = 0;
       f->memLength = 0;
     }
   }
-  CloseClipboard();
+  os::closeClipboard();
   return VME_OK;
 }
 

@@ -1,12 +1,14 @@
 // The counted installation of the built-in file systems (see install.h).
 #include "fs/install.h"
 
+#include "fm/registry_core.h"
+
 namespace qelvm::fs {
 
 VMError installBuiltIn(BuiltInSystem &system, VMShort *idOut, FailedInstall failed) {
   if (system.installs == 0) {
     VMShort id = -1;  // anything but FS_RESERVED and FS_STORAGE: an ordinary identifier
-    const VMError status = FMInstall(system.procs, &id);
+    const VMError status = fm::fmInstall(system.procs, &id);
     if (status != VME_OK) {
       if (idOut != nullptr && failed == FailedInstall::kStoreNoId) *idOut = -1;
       return status;
@@ -21,7 +23,7 @@ VMError installBuiltIn(BuiltInSystem &system, VMShort *idOut, FailedInstall fail
 
 void uninstallBuiltIn(BuiltInSystem &system) {
   if (system.installs == 0 || --system.installs != 0) return;
-  FMUninstall(system.id);
+  fm::fmUninstall(system.id);
   system.id = -1;
 }
 

@@ -16,10 +16,14 @@
 
 #include <cstring>
 
-#include <windows.h>
-
+#include "fm/native_core.h"
+#include "fm/queries_core.h"
+#include "frame/status_core.h"
 #include "lang/resource.h"
-#include "util/path.h"
+#include "os/error.h"
+#include "os/modules.h"
+#include "os/paths.h"
+#include "os/text.h"
 #include "util/path_core.h"
 
 namespace qelvm::lang {
@@ -39,12 +43,13 @@ char g_langDir[kPathRoom];
 
 struct CacheEntry {
   char name[kNameRoom];  // "" for a free entry
-  HMODULE handle;        // null = entry free
+  os::Module handle;     // null = entry free
 };
 CacheEntry g_cache[kCacheEntries];
 
-// Module names and directories compare with vstrcmpi: ignoring case.
-bool sameName(const char *a, const char *b) { return vstrcmpi(a, b) == 0; }
+// Module names and directories compare as vstrcmpi compares: ignoring
+// case, by the user's locale.
+bool sameName(const char *a, const char *b) { return os::compareIgnoringCase(a, b) == 0; }
 
 CacheEntry *findCached(const char *name) {
   for (CacheEntry &e : g_cache) {
@@ -56,7 +61,7 @@ CacheEntry *findCached(const char *name) {
 // Releases every cached module and clears all entries.
 void releaseCache() {
   for (CacheEntry &e : g_cache) {
-    if (e.handle != nullptr) FreeLibrary(e.handle);
+    if (e.handle != nullptr) os::freeModule(e.handle);
     e = CacheEntry{};
   }
 }
@@ -66,7 +71,7 @@ void releaseCache() {
 // character at the end stays.
 std::size_t lengthWithoutSeparator(const char *path) {
   std::size_t n = std::strlen(path);
-  return n > 0 && directoryLength(path, ansiLeadByte, Separators::kBackslash) == n ? n - 1 : n;
+  return n > 0 && directoryLength(path, os::isLeadByte, Separators::kBackslash) == n ? n - 1 : n;
 }
 
 // Whether the module path `candidate` (a directory, one backslash, the
@@ -75,8 +80,7 @@ std::size_t lengthWithoutSeparator(const char *path) {
 // stored; as given when it cannot be resolved within 260 bytes.
 bool inCurrentDirectory(const char *candidate) {
   char full[kPathRoom];
-  DWORD n = GetFullPathNameA(candidate, kPathRoom, full, nullptr);
-  if (n == 0 || n >= kPathRoom) std::memcpy(full, candidate, std::strlen(candidate) + 1);
+  if (!os::fullPath(candidate, full)) std::memcpy(full, candidate, std::strlen(candidate) + 1);
   std::size_t dirLength = std::strlen(full) - kLangModuleLength;  // keeps the backslash
   full[dirLength] = '\0';
   return sameName(full, g_langDir);
@@ -84,7 +88,7 @@ bool inCurrentDirectory(const char *candidate) {
 
 // ---- 2. Loading and freeing ---------------------------------------------
 
-HMODULE getModule(const char *name) {
+os::Module getModule(const char *name) {
   if (name == nullptr || name[0] == '\0') return nullptr;
   if (CacheEntry *e = findCached(name)) return e->handle;  // no disk access
   std::size_t nameLength = std::strlen(name);
@@ -103,11 +107,8 @@ HMODULE getModule(const char *name) {
   char path[kPathRoom];
   std::memcpy(path, g_langDir, dirLength);
   std::memcpy(path + dirLength, name, nameLength + 1);
-  // No "insert disk" or "file not found" box may appear inside a call.
-  UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE handle = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  SetErrorMode(oldMode);
-  if (reinterpret_cast<ULONG_PTR>(handle) < 32) return nullptr;
+  os::Module handle = os::loadDataModule(path);
+  if (handle == nullptr) return nullptr;
 
   free->handle = handle;
   std::memcpy(free->name, name, nameLength + 1);
@@ -118,9 +119,9 @@ HMODULE getModule(const char *name) {
 
 VMModule languageModule() { return getModule(kLangModule); }
 
-VMWord LoadLanguageText(VMWord id, char *out, VMWord size) {
+VMWord loadLanguageText(VMWord id, char *out, VMWord size) {
   if (out == nullptr || size == 0) return 0;
-  HMODULE module = getModule(kLangModule);
+  os::Module module = getModule(kLangModule);
   if (module == nullptr) return 0;
   return loadString(module, id, out, size);
 }
@@ -138,8 +139,8 @@ VMModule QELVMAPI VMGetDLLResHdl(const char *name) { return getModule(name); }
 /* ===== VMFreeDLLResHdl (QELVM32.@145) ===== */
 VMError QELVMAPI VMFreeDLLResHdl(const char *name) {
   CacheEntry *e = name != nullptr ? findCached(name) : nullptr;
-  if (e == nullptr) return ERROR_FILE_NOT_FOUND;
-  FreeLibrary(e->handle);
+  if (e == nullptr) return statusFromOsError(os::kErrorFileNotFound);
+  os::freeModule(e->handle);
   *e = CacheEntry{};
   return VME_OK;
 }
@@ -158,7 +159,8 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
   std::size_t dirLength = lengthWithoutSeparator(dir);
   // dir, one backslash, the module name and the zero within 260 bytes; a
   // longer dir cannot be the current one either.
-  if (dirLength + 1 + kLangModuleLength + 1 > kPathRoom) return ERROR_PATH_NOT_FOUND;
+  if (dirLength + 1 + kLangModuleLength + 1 > kPathRoom)
+    return statusFromOsError(os::kErrorPathNotFound);
 
   char candidate[kPathRoom];
   std::memcpy(candidate, dir, dirLength);
@@ -167,11 +169,11 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
   if (dirLength == 0 ? g_langDir[0] == '\0' : inCurrentDirectory(candidate)) return VME_OK;
 
   FileSpec spec;
-  FMWInitFS(&spec, candidate, 0);
-  if (!qelvm::nameTerminated(spec))
-    return ERROR_PATH_NOT_FOUND;  // its full form does not fit either
+  fm::fmWInitFS(&spec, candidate, 0);
+  if (!qelvm::nameTerminated(spec))  // its full form does not fit either
+    return statusFromOsError(os::kErrorPathNotFound);
   VMError status = VME_OK;
-  if (!FMFileExists(&spec, &status)) return status;
+  if (!fm::fmFileExists(&spec, &status)) return status;
 
   // The directory becomes the full path that the existence test resolved
   // (up to and including the backslash before the module name): the module
@@ -192,7 +194,7 @@ VMError QELVMAPI VMSetDLLLanguage(const char *dir) {
 VMBool QELVMAPI VMErrorStr(VMShort code, char *out, VMWord size) {
   if (out == nullptr || size == 0) return 0;
   bool accepted = (code >= 1 && code <= 99) || (code >= 0x4000 && code <= 0x41FF);
-  if (accepted && LoadLanguageText(static_cast<VMWord>(code), out, size) > 0) return 1;
+  if (accepted && loadLanguageText(static_cast<VMWord>(code), out, size) > 0) return 1;
   out[0] = '\0';
   return 0;
 }

@@ -13,7 +13,7 @@ inline constexpr char kLangModule[] = QELVM_LANG_MODULE;
 // cache on first use) into out: at most size - 1 characters, terminated.
 // Returns the characters delivered; 0 when the module or the entry is
 // missing.  Without a module, or with size 0, out is left untouched.
-VMWord LoadLanguageText(VMWord id, char *out, VMWord size);
+VMWord loadLanguageText(VMWord id, char *out, VMWord size);
 
 // The language resource module's handle through the cache (VMGetDLLResHdl
 // of kLangModule), null when it cannot be loaded.

@@ -8,52 +8,55 @@
 //
 // The key is opened for reading only: nothing here writes, and write
 // access to HKEY_LOCAL_MACHINE is refused to ordinary users.
-#include <windows.h>
-
+#include "frame/status_core.h"
 #include "frame/version.h"
 #include "lang/langpath_core.h"
+#include "os/error.h"
+#include "os/registry.h"
+#include "util/path_core.h"
 
 namespace qelvm::lang {
 namespace {
 
 constexpr char kSection[] = "CORVANE";
 constexpr char kKey[] = "software\\corvane\\Kestrane65";
-constexpr DWORD kScratch = 260;  // room of the language value
+// Room of the language value: a directory name, bounded as a path is.
+constexpr VMDWord kScratch = kPathRoom;
 
 bool fromProfile(const char *dirValue, const char *langValue, char *out, VMWord size) {
-  DWORD dirChars = GetProfileStringA(kSection, dirValue, "", out, size);
+  VMDWord dirChars = os::profileString(kSection, dirValue, out, size);
   if (dirChars == 0) return false;
   char lang[kScratch];
-  DWORD langChars = GetProfileStringA(kSection, langValue, "", lang, kScratch);  // cut to 259
+  VMDWord langChars = os::profileString(kSection, langValue, lang, kScratch);  // cut to 259
   return appendProfileLanguage(out, size, dirChars, lang, langChars);
 }
 
 // A plain string value (type 1) that fits in room bytes and ends with its
 // terminator; its stored length, terminator included, through stored.
-bool readString(HKEY key, const char *value, char *buffer, DWORD room, DWORD *stored) {
-  DWORD type = 0;
-  DWORD length = room;
-  if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &length) !=
-      ERROR_SUCCESS) {
+bool readString(os::Key key, const char *value, char *buffer, VMDWord room, VMDWord *stored) {
+  VMDWord type = 0;
+  VMDWord length = room;
+  if (os::queryValue(key, value, &type, buffer, &length) != os::Lookup::kFound) {
     return false;  // missing, unreadable, or longer than room
   }
-  if (type != REG_SZ || length == 0 || length > room || buffer[length - 1] != '\0') return false;
+  if (type != os::kTypeString || length == 0 || length > room || buffer[length - 1] != '\0')
+    return false;
   *stored = length;
   return true;
 }
 
 bool fromRegistry(const char *dirValue, const char *langValue, char *out, VMWord size) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS &&
-      RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  os::Key key = nullptr;
+  if (!os::openKeyToRead(os::Root::kCurrentUser, kKey, &key) &&
+      !os::openKeyToRead(os::Root::kLocalMachine, kKey, &key)) {
     return false;
   }
   char lang[kScratch];
-  DWORD dirStored = 0, langStored = 0;
+  VMDWord dirStored = 0, langStored = 0;
   bool ok = readString(key, dirValue, out, size, &dirStored) &&
             readString(key, langValue, lang, kScratch, &langStored) &&
             appendRegistryLanguage(out, size, dirStored, lang, langStored);
-  RegCloseKey(key);
+  os::closeKey(key);
   return ok;
 }
 
@@ -74,5 +77,5 @@ extern "C" VMError QELVMAPI VMBuildLangPath(const char *dirValue, const char *la
   }
   if (ok) return VME_OK;
   if (out != nullptr && size > 0) out[0] = '\0';
-  return ERROR_PATH_NOT_FOUND;
+  return qelvm::statusFromOsError(qelvm::os::kErrorPathNotFound);
 }

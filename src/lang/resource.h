@@ -1,10 +1,22 @@
-// Resource slots: what other parts of the language subsystem need of them
-// beyond the vr* exports.
+// Resource slots and string tables: what the vr* exports do, for them and
+// for the rest of the language subsystem.
 #pragma once
 
 #include "qelvm32.h"
 
 namespace qelvm::lang {
+
+// vrGetResource, vrLockResource, vrUnlockResource and vrGetItLockIt, for
+// the exports and for the rest of the library (their contracts are the
+// exports', in qelvm32.h): a slot taken for resource name of type in
+// module (its handle 1 to 7, 0 when none is free or the resource cannot
+// be had), the address of a slot's resource, a slot made free, and both
+// first steps at once.
+VMWord getResource(VMModule module, const char *type, const char *name);
+void *lockSlot(VMShort handle);
+void releaseSlot(VMShort handle);
+VMError getAndLockResource(VMModule module, const char *type, const char *name, VMWord *outHandle,
+                           void **outData);
 
 // Size in bytes of the resource held in slot `handle` (1 to 7) of module
 // that can be read where it lies: the size the module states, cut to the

@@ -12,11 +12,10 @@
 // VMFreeDLLResHdl) cannot leave translation reading an unmapped module.
 #include <cstring>
 
-#include <windows.h>
-
 #include "lang/langmod.h"
 #include "lang/resource.h"
 #include "lang/translate_core.h"
+#include "os/modules.h"
 #include "util/path_core.h"
 
 namespace qelvm::lang {
@@ -53,10 +52,10 @@ VMError QELVMAPI StartTranslation(const FileSpec *tmpl) {
   VMModule module = languageModule();  // null: the host's own executable
   VMWord handle = 0;
   void *data = nullptr;
-  VMError status =
-      vrGetItLockIt(module, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(kTableId), &handle, &data);
+  VMError status = getAndLockResource(module, qelvm::os::resourceNumber(qelvm::os::kRawData),
+                                      qelvm::os::resourceNumber(kTableId), &handle, &data);
   if (status == VME_OK && resourceSize(module, handle) < kTableSize) {
-    vrUnlockResource(static_cast<VMShort>(handle));  // a short table would be read past its end
+    releaseSlot(static_cast<VMShort>(handle));  // a short table would be read past its end
     handle = 0;
     status = VME_FAILED;
   }
@@ -79,7 +78,7 @@ VMError QELVMAPI StartTranslation(const FileSpec *tmpl) {
 /* ===== EndTranslation (QELVM32.@48) ===== */
 VMError QELVMAPI EndTranslation(void) {
   g_active = false;
-  if (g_handle != 0) vrUnlockResource(static_cast<VMShort>(g_handle));
+  if (g_handle != 0) releaseSlot(static_cast<VMShort>(g_handle));
   g_handle = 0;
   g_table = nullptr;
   return VME_OK;
@@ -109,7 +108,7 @@ VMError QELVMAPI FMTransFSpec(const FileSpec *tmpl, FileSpec *spec) {
   char name[kTransNameMax + 1];
   std::size_t nameLength = keepNameBytes(scratch, length, name, kTransNameMax);
   if (nameLength == 0) {
-    nameLength = LoadLanguageText(kDefaultNameId, name, sizeof name);
+    nameLength = loadLanguageText(kDefaultNameId, name, sizeof name);
     if (nameLength == 0) {
       std::memcpy(name, kUntitled, sizeof kUntitled);
       nameLength = sizeof kUntitled - 1;

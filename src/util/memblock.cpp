@@ -1,4 +1,4 @@
-// Memory blocks over Windows global memory.
+// Memory blocks over the platform's global memory (os/memory.h).
 //
 //   fixed blocks     MMGlobalFixAlloc / MMGlobalFixReAlloc / MMGlobalFixFree:
 //                    one movable block, kept locked, that starts with its own
@@ -6,32 +6,36 @@
 //   movable blocks   MMResizeHandle, MMGetPointer, MMAllocLargest: held by
 //                    handle, locked only while in use
 //
-// Every block is allocated GMEM_MOVEABLE and nothing else (not zeroed, not
-// shared).
+// Every block is one of the room's movable blocks (os::allocBlock: not
+// zeroed, not shared).
+#include <cstddef>
 #include <cstring>
 
-#include <windows.h>
-
+#include "os/memory.h"
 #include "qelvm32.h"
 
 namespace {
 
-constexpr SIZE_T kHeader = sizeof(HGLOBAL);  // the handle in front
-constexpr SIZE_T kFixMax = 65535;            // whole fixed block, header included
-constexpr VMWord kLargest = 0xF800;          // first try of MMAllocLargest
-constexpr VMWord kLargestStep = 2048;        // and its step down, to 2,048
+using qelvm::os::Block;
+
+constexpr std::size_t kHeader = sizeof(Block);  // the handle in front: 4 bytes
+constexpr std::size_t kFixMax = 65535;          // whole fixed block, header included
+// MMAllocLargest's first try, 63,488 bytes (the largest multiple of 2 KiB
+// below 64 KiB), and its step down, to 2,048.
+constexpr VMWord kLargest = 0xF800;
+constexpr VMWord kLargestStep = 2048;
 
 // The handle stored in front of a fixed block's caller bytes.
-HGLOBAL headerOf(void *addr) {
-  HGLOBAL handle;
+Block headerOf(void *addr) {
+  Block handle;
   std::memcpy(&handle, static_cast<char *>(addr) - kHeader, kHeader);
   return handle;
 }
 
 // Locks a fixed block, writes its handle into its header and returns the
 // caller's address; null (nothing changed) when the lock fails.
-void *openFixed(HGLOBAL handle) {
-  auto *base = static_cast<char *>(GlobalLock(handle));
+void *openFixed(Block handle) {
+  auto *base = static_cast<char *>(qelvm::os::lockBlock(handle));
   if (!base) return nullptr;
   std::memcpy(base, &handle, kHeader);
   return base + kHeader;
@@ -39,12 +43,14 @@ void *openFixed(HGLOBAL handle) {
 
 }  // namespace
 
+using namespace qelvm;
+
 extern "C" {
 
 /* ===== MMGetPointer (QELVM32.@1) ===== */
 void *QELVMAPI MMGetPointer(VMHandle block) {
-  void *p = GlobalLock(block);
-  if (p) GlobalUnlock(block);
+  void *p = os::lockBlock(block);
+  if (p) os::unlockBlock(block);
   return p;
 }
 
@@ -52,19 +58,19 @@ void *QELVMAPI MMGetPointer(VMHandle block) {
 // kFixMax bounds the whole block, its header included: 65,531 caller bytes.
 void *QELVMAPI MMGlobalFixAlloc(VMWord size) {
   if (kHeader + size > kFixMax) return nullptr;
-  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, kHeader + size);
+  Block handle = os::allocBlock(static_cast<VMDWord>(kHeader + size));
   if (!handle) return nullptr;
   void *addr = openFixed(handle);
-  if (!addr) GlobalFree(handle);
+  if (!addr) os::freeBlock(handle);
   return addr;
 }
 
 /* ===== MMGlobalFixFree (QELVM32.@3) ===== */
 void QELVMAPI MMGlobalFixFree(void *addr) {
   if (!addr) return;
-  HGLOBAL handle = headerOf(addr);
-  GlobalUnlock(handle);
-  GlobalFree(handle);
+  Block handle = headerOf(addr);
+  os::unlockBlock(handle);
+  os::freeBlock(handle);
 }
 
 /* ===== MMGlobalFixReAlloc (QELVM32.@4) ===== */
@@ -75,16 +81,16 @@ void QELVMAPI MMGlobalFixFree(void *addr) {
 // old one is touched.
 void *QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size) {
   if (!addr || kHeader + size > kFixMax) return nullptr;
-  HGLOBAL old = headerOf(addr);
-  // GlobalSize gives at least the size asked for when the block was made;
+  Block old = headerOf(addr);
+  // The block's size is at least the size asked for when it was made;
   // real Windows may round it up, so the bytes moved can include a few past
   // the caller's, all within the old block and cut to the new size.  0
   // means the platform cannot measure it: nothing is changed then.
-  SIZE_T oldTotal = GlobalSize(old);
+  std::size_t oldTotal = os::blockSize(old);
   if (oldTotal < kHeader) return nullptr;
   void *moved = MMGlobalFixAlloc(size);
   if (!moved) return nullptr;
-  SIZE_T keep = oldTotal - kHeader < size ? oldTotal - kHeader : size;
+  std::size_t keep = oldTotal - kHeader < size ? oldTotal - kHeader : size;
   std::memcpy(moved, addr, keep);
   MMGlobalFixFree(addr);
   return moved;
@@ -92,10 +98,7 @@ void *QELVMAPI MMGlobalFixReAlloc(void *addr, VMWord size) {
 
 /* ===== MMResizeHandle (QELVM32.@138) ===== */
 VMError QELVMAPI MMResizeHandle(VMHandle *block, VMDWord size) {
-  if (!block) return VME_NORESIZE;
-  HGLOBAL resized = GlobalReAlloc(*block, size, GMEM_MOVEABLE);
-  if (!resized) return VME_NORESIZE;
-  *block = resized;
+  if (!block || !os::resizeBlock(block, size)) return VME_NORESIZE;
   return VME_OK;
 }
 
@@ -103,7 +106,7 @@ VMError QELVMAPI MMResizeHandle(VMHandle *block, VMDWord size) {
 // At most 31 tries: kLargest down to kLargestStep.
 VMHandle QELVMAPI MMAllocLargest(VMWord *sizeOut) {
   for (VMWord size = kLargest; size >= kLargestStep; size -= kLargestStep) {
-    if (HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, size)) {
+    if (Block handle = os::allocBlock(size)) {
       if (sizeOut) *sizeOut = size;
       return handle;
     }

@@ -1,11 +1,13 @@
-// The Windows side of the path helpers (path_core.h): the lead bytes of the
-// system's ANSI code page, for the directory part of a native path.
+// ansiLeadByte() under the name the file manager's room calls it by, until
+// that room joins the platform room (src/os/README.md, "Second phase"):
+// then this header goes.  The function and its contract are os/text.h's
+// isLeadByte.
 #pragma once
+
+#include "os/text.h"
 
 namespace qelvm {
 
-// Whether byte opens a double-byte character of the system's ANSI code page
-// (IsDBCSLeadByte); never true on a single-byte code page.
-bool ansiLeadByte(unsigned char byte);
+inline bool ansiLeadByte(unsigned char byte) { return os::isLeadByte(byte); }
 
 }  // namespace qelvm

@@ -1,12 +1,12 @@
 // Exports of the string and memory primitives.
 //
 //   fills, copies, lengths   the C library or the core in primitives_core.h
-//   comparisons              bytes (core) or the system's locale (lstrcmp*)
+//   comparisons              bytes (core) or the user's locale (os/text.h)
 //   vstrncmpi                lowercased copies in global memory
 #include <cstring>
 
-#include <windows.h>
-
+#include "os/memory.h"
+#include "os/text.h"
 #include "qelvm32.h"
 #include "util/primitives_core.h"
 
@@ -14,26 +14,26 @@ namespace {
 
 // A locked movable copy of at most `room` bytes of s, zero-terminated.  The
 // copy never needs more: vstrncmpi compares at most `room` characters, and
-// CharLowerA maps each character on its own.
+// the lowering maps each character on its own.
 struct LowerCopy {
-  HGLOBAL block = nullptr;
+  qelvm::os::Block block = nullptr;
   char *text = nullptr;
 
   bool make(const char *s, VMWord room) {
     const char *end = static_cast<const char *>(std::memchr(s, 0, room));
-    const SIZE_T length = end ? static_cast<SIZE_T>(end - s) : room;
-    block = GlobalAlloc(GMEM_MOVEABLE, length + 1);
+    const std::size_t length = end ? static_cast<std::size_t>(end - s) : room;
+    block = qelvm::os::allocBlock(static_cast<VMDWord>(length + 1));
     if (!block) return false;
-    text = static_cast<char *>(GlobalLock(block));
+    text = static_cast<char *>(qelvm::os::lockBlock(block));
     if (!text) return false;
     std::memcpy(text, s, length);
     text[length] = 0;
-    CharLowerA(text);
+    qelvm::os::lowerInPlace(text);
     return true;
   }
   ~LowerCopy() {
-    if (text) GlobalUnlock(block);
-    if (block) GlobalFree(block);
+    if (text) qelvm::os::unlockBlock(block);
+    if (block) qelvm::os::freeBlock(block);
   }
 };
 
@@ -64,14 +64,14 @@ void *QELVMAPI vwordset(void *dest, VMWord value, VMDWord count) {
 }
 
 /* ===== vstrcmp (QELVM32.@129) ===== */
-VMLong QELVMAPI vstrcmp(const char *a, const char *b) { return lstrcmpA(a, b); }
+VMLong QELVMAPI vstrcmp(const char *a, const char *b) { return qelvm::os::compareInLocale(a, b); }
 
 /* ===== vstrcmpi (QELVM32.@130) ===== */
-// lstrcmpiA is linguistic on Windows and Wine alike: distinct strings can
-// compare equal (straße and strasse, a soft hyphen and none, æ and ae), and
-// the order follows the user's locale.  The file manager tells file names
-// apart character by character instead (FMSameFile).
-VMLong QELVMAPI vstrcmpi(const char *a, const char *b) { return lstrcmpiA(a, b); }
+// Linguistic (os/text.h): the file manager tells file names apart
+// character by character instead (FMSameFile).
+VMLong QELVMAPI vstrcmpi(const char *a, const char *b) {
+  return qelvm::os::compareIgnoringCase(a, b);
+}
 
 /* ===== vstrncmp (QELVM32.@131) ===== */
 VMShort QELVMAPI vstrncmp(const char *a, const char *b, VMWord count) {

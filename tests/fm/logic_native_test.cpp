@@ -8,6 +8,38 @@
 namespace qelvm::test {
 namespace {
 
+// A flush and a write-access check whose write-out of pending data fails
+// and whose own reopen fails too give the write-out's status: bytes the
+// host was told were written are missing, which matters more.
+TEST_F(Logic, AFailedWriteOutOutranksAFailedReopen) {
+  struct Case {
+    const char *what;
+    VMError (*run)(FileSpec *spec);
+  } cases[] = {
+      {"flush", [](FileSpec *spec) { return fmFlush(spec); }},
+      {"write-access check", [](FileSpec *spec) { return fmCheckAccess(spec); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    disk.reset();
+    disk.put("C:\\WORK\\p.txt", "0123456789");
+    FileSpec spec = native("C:\\WORK\\p.txt");
+    ASSERT_STATUS(fmOpen(&spec, FM_MODE_WRITE), VME_OK);
+    const FMBufReqParms request = {256, 0, 0, 0};
+    ASSERT_STATUS(fmBufRequestBuffering(&spec, &request), VME_OK);
+    ASSERT_STATUS(writeCore(&spec, 10, 4, "more", true), VME_OK);  // pending
+    disk.failNth("write", 1, kWriteFault);
+    disk.beforeCall = [this](const char *op) {
+      if (std::string(op) == "closeFile") disk.failNth("openFile", 1, kAccessDenied);
+    };
+    EXPECT_STATUS(c.run(&spec), static_cast<VMError>(kWriteFault));
+    disk.beforeCall = nullptr;
+    EXPECT_EQ(spec.flags & FSF_OPEN, 0) << "the reopen failed as well";
+    disk.failNth("", 0);
+    fmClose(&spec);
+  }
+}
+
 // The check re-stamps the file, closes it and opens it again at curPos,
 // with the platform's critical-error boxes off meanwhile.  A close that
 // fails gives VME_ACCESS and a reopen that is refused its mapped error:

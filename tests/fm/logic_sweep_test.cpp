@@ -77,13 +77,14 @@ TEST(LogicSweep, CopyAndRenameAcrossVolumes) {
     if (persistent) return;  // a platform that stays broken cannot be undone
     EXPECT_EQ(store().bytesOf("V:\\WORK\\t.bin"), renamed ? "old target" : bytes);
     EXPECT_EQ(store().bytesOf("C:\\WORK\\copy.bin"), renamed ? bytes : "(none)");
-    // Only a failed delete of the old target, once the rename is done,
-    // leaves its aside name behind.
-    const bool asideMayStay = renamed == VME_OK && store().failedOp == "deleteFile";
+    // Only a failed delete of the old target's backup, once the rename is
+    // done, leaves a name of the rename's own behind (qvbXXXX.tmp).
+    const bool backupMayStay = renamed == VME_OK && store().failedOp == "deleteFile";
     for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
       for (const std::string &name : store().listing(dir)) {
-        if (name.rfind("QVM", 0) == 0) {
-          EXPECT_TRUE(asideMayStay) << dir << "\\" << name;
+        if (name.rfind("QVM", 0) == 0) ADD_FAILURE() << dir << "\\" << name;
+        if (name.rfind("QVB", 0) == 0) {
+          EXPECT_TRUE(backupMayStay) << dir << "\\" << name;
         }
       }
     }

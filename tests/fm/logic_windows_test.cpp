@@ -2,8 +2,9 @@
 // behaves otherwise than the platform the DLL's own tests run on: renames
 // across volumes, directory entries that lag behind an open file, files
 // of 2 GiB and more, one file under two names, temporary names without
-// their file, the clock's change to and from daylight saving time, and
-// the copy's destination written once.
+// their file, the clock's change to and from daylight saving time, the
+// copy's destination written once, and files another program holds for a
+// moment after their close.
 //
 //   1. Renames across volumes
 //   2. Lengths and times from the file itself
@@ -11,6 +12,8 @@
 //   4. Same file
 //   5. Temporary names
 //   6. Daylight saving time
+//   7. A file held for a moment after its close
+#include <cctype>
 #include <cstddef>
 
 #include <string>
@@ -24,10 +27,73 @@ namespace {
 bool anyFreshName(MemStore &disk) {
   for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
     for (const std::string &name : disk.listing(dir)) {
-      if (name.rfind("QVM", 0) == 0) return true;
+      if (name.rfind("QVM", 0) == 0 || name.rfind("QVB", 0) == 0) return true;
     }
   }
   return false;
+}
+
+// A rename across volumes and what its names hold before it: the source's
+// content, and the new name's (none when it is free).
+struct Rename {
+  const char *what;
+  std::string from, to;
+  bool targetThere;
+  const char *targetFileSystem;  // of the new name's volume
+  bool open;                     // the source is open during the rename
+};
+const Rename kRenames[] = {
+    {"onto a file of the other volume", "C:\\WORK\\a.txt", "V:\\WORK\\b.txt", true, "NTFS", false},
+    {"from the other volume onto a file", "V:\\WORK\\a.txt", "C:\\WORK\\b.txt", true, "NTFS",
+     false},
+    {"to a free name", "C:\\WORK\\a.txt", "V:\\WORK\\b.txt", false, "NTFS", false},
+    {"onto a file of a volume without second names", "C:\\WORK\\a.txt", "V:\\WORK\\b.txt", true,
+     "FAT32", false},
+    {"open, onto a file of the other volume", "C:\\WORK\\a.txt", "V:\\WORK\\b.txt", true, "NTFS",
+     true},
+};
+const std::string kSource = pattern(40000), kTarget = "old target";
+
+void arrange(MemStore &disk, const Rename &r) {
+  disk.reset();
+  disk.setFileSystem(r.to[0], r.targetFileSystem);
+  disk.put(r.from, kSource);
+  if (r.targetThere) disk.put(r.to, kTarget);
+}
+
+bool isLeftover(const std::string &name) {
+  if (name.size() != 11 || (name.compare(0, 3, "QVM") != 0 && name.compare(0, 3, "QVB") != 0))
+    return false;
+  for (int i = 3; i < 7; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return name.compare(7, 4, ".TMP") == 0;
+}
+
+// Each name holds its old content or the rename's result; the source's
+// content is under one of them at least; where it is under both, the new
+// name's old content is kept beside it (QVB); anything else left bears a
+// leftover's name.
+::testing::AssertionResult everyNameKept(MemStore &disk, const Rename &r) {
+  const std::string f = disk.bytesOf(r.from), t = disk.bytesOf(r.to);
+  const std::string oldTarget = r.targetThere ? kTarget : "(none)";
+  if (f != kSource && f != "(none)")
+    return ::testing::AssertionFailure() << "the old name holds " << f.size() << " other bytes";
+  if (t != kSource && t != oldTarget)
+    return ::testing::AssertionFailure() << "the new name holds " << t.size() << " other bytes";
+  if (f != kSource && t != kSource)
+    return ::testing::AssertionFailure() << "the source's content is under neither name";
+  bool kept = false;
+  for (const char *dir : {"C:\\WORK", "V:\\WORK"}) {
+    for (const std::string &name : disk.listing(dir)) {
+      const std::string full = std::string(dir) + "\\" + name;
+      if (disk.keyOf(full) == disk.keyOf(r.from) || disk.keyOf(full) == disk.keyOf(r.to)) continue;
+      if (!isLeftover(name)) return ::testing::AssertionFailure() << full << " is no leftover";
+      kept = kept || (name.compare(0, 3, "QVB") == 0 && disk.bytesOf(full) == kTarget);
+    }
+  }
+  if (f == kSource && t == kSource && r.targetThere && !kept)
+    return ::testing::AssertionFailure() << "the new name's old content is kept nowhere";
+  return ::testing::AssertionSuccess();
 }
 
 // ---- 1. Renames across volumes ------------------------------------------------
@@ -80,6 +146,80 @@ TEST_F(Logic, ARenameAcrossVolumesHappensWhollyOrNotAtAll) {
   }
 }
 
+// At each call of a rename across volumes, where a crash could end the
+// process, every name holds its old content or the rename's result.
+TEST_F(Logic, ARenameAcrossVolumesKeepsEveryNameAtEveryCall) {
+  for (const Rename &r : kRenames) {
+    SCOPED_TRACE(r.what);
+    arrange(disk, r);
+    FileSpec from = native(r.from), to = native(r.to);
+    if (r.open) {
+      ASSERT_STATUS(fmOpen(&from, FM_MODE_WRITE), VME_OK);
+    }
+    int calls = 0;
+    disk.beforeCall = [&](const char *op) {
+      ++calls;
+      EXPECT_TRUE(everyNameKept(disk, r)) << "before call " << calls << ", " << op;
+    };
+    EXPECT_STATUS(fmRename(&from, &to), VME_OK);
+    disk.beforeCall = nullptr;
+    EXPECT_EQ(disk.bytesOf(r.from), "(none)");
+    EXPECT_EQ(disk.bytesOf(r.to), kSource);
+    EXPECT_FALSE(anyFreshName(disk));
+    EXPECT_GT(calls, 4);
+    fmClose(&from);
+  }
+}
+
+// Two faults at every pair of a rename's calls (and each alone): 0 says
+// the rename happened; VME_COPIED that the source's content is under both
+// names, the new name's old content beside it; any other status that both
+// names hold what they held.
+TEST_F(Logic, TwoFaultsInARenameAcrossVolumesLeaveWhatTheStatusSays) {
+  const auto callsMade = [this] {
+    long total = 0;
+    for (const auto &[op, n] : disk.callsOf) total += n;
+    return total;
+  };
+  for (const Rename &r : kRenames) {
+    if (r.open) continue;
+    SCOPED_TRACE(r.what);
+    arrange(disk, r);
+    FileSpec from = native(r.from), to = native(r.to);
+    ASSERT_STATUS(fmRename(&from, &to), VME_OK);
+    const long clean = callsMade();
+    for (long i = 1; i <= clean; ++i) {
+      for (long j = i + 1;; ++j) {
+        SCOPED_TRACE("faults at calls " + std::to_string(i) + " and " + std::to_string(j));
+        arrange(disk, r);
+        from = native(r.from);
+        to = native(r.to);
+        disk.failNth("", i);
+        disk.failAlso(j);
+        const VMError status = fmRename(&from, &to);
+        const long calls = callsMade();
+        disk.failNth("", 0);
+        EXPECT_TRUE(everyNameKept(disk, r));
+        if (status == VME_OK) {
+          EXPECT_EQ(disk.bytesOf(r.from), "(none)");
+          EXPECT_EQ(disk.bytesOf(r.to), kSource);
+          EXPECT_STREQ(from.name, r.to.c_str());
+        } else if (status == VME_COPIED) {
+          EXPECT_EQ(disk.bytesOf(r.from), kSource);
+          EXPECT_EQ(disk.bytesOf(r.to), kSource);
+          EXPECT_STREQ(from.name, r.from.c_str());
+        } else {
+          EXPECT_TRUE(isStatusWord(status)) << status;
+          EXPECT_EQ(disk.bytesOf(r.from), kSource);
+          EXPECT_EQ(disk.bytesOf(r.to), r.targetThere ? kTarget : "(none)");
+          EXPECT_STREQ(from.name, r.from.c_str());
+        }
+        if (calls < j) break;  // the second fault was not reached
+      }
+    }
+  }
+}
+
 // Where the platform has no replacing move, the file at the new name is
 // parked beside it and put back when the move fails.
 TEST_F(Logic, WithoutAReplacingMoveTheTargetIsParkedAndPutBack) {
@@ -123,30 +263,51 @@ TEST_F(Logic, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
   fmClose(&spec);
 }
 
+// Windows can leave the last-write time where it was while the writer
+// keeps its handle: the detached check sees the change by the length.
+TEST_F(Logic, AChangeThatLeavesTheTimeIsSeenByTheLength) {
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    disk.reset();
+    FileSpec spec = detached("C:\\WORK\\d.txt", "0123456789");
+    disk.advance(10);
+    disk.otherProgramWrites("C:\\WORK\\d.txt", "0123456789ten bytes!", false);
+    char bytes[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_STATUS(write ? writeCore(&spec, 10, 4, bytes, true) : readCore(&spec, 0, 4, bytes, true),
+                  VME_CHANGED);
+    EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+    EXPECT_EQ(disk.bytesOf("C:\\WORK\\d.txt"), "0123456789ten bytes!");
+    fmClose(&spec);
+  }
+}
+
 // ---- 3. Files of 2 GiB and more ---------------------------------------------------
 
-// The library's positions are 31-bit: a longer native file has no length
-// (the status of a position the platform cannot reach), never a cut one,
-// and no copy of it is made.
+// The library's positions are 31-bit: a longer native file, from 2^31
+// bytes on, has no length (the status of a position the platform cannot
+// reach), never a cut one, and no copy of it is made; one byte less is a
+// length like any other.
 TEST_F(Logic, AFileOf2GiBOrMoreHasNoLength) {
-  for (unsigned long long length : {0x8000000Aull, 0x10000000Aull}) {
+  for (unsigned long long length : {0x7FFFFFFFull, 0x80000000ull, 0x8000000Aull, 0x10000000Aull}) {
     SCOPED_TRACE(length);
+    const bool measured = length < 0x80000000ull;
     disk.reset();
     disk.put("C:\\WORK\\big.bin", "head").length = length;
     FileSpec big = native("C:\\WORK\\big.bin"), copy = native("C:\\WORK\\copy.bin");
     ASSERT_STATUS(fmOpen(&big, FM_MODE_READ), VME_OK);
-    EXPECT_EQ(fmGetEOF(&big), 0u);
-    EXPECT_STATUS(fmSeek(&big, 0), VME_FAILED);
+    EXPECT_EQ(fmGetEOF(&big), measured ? length : 0u);
+    EXPECT_STATUS(fmSeek(&big, 0), measured ? VME_OK : VME_FAILED);
     VMWord done = 1;
     char bytes[4];
-    EXPECT_STATUS(fmSeqRead(&big, 4, bytes, &done), VME_FAILED);
-    EXPECT_EQ(done, 0);
+    EXPECT_STATUS(fmSeqRead(&big, 4, bytes, &done), measured ? VME_OK : VME_FAILED);
+    EXPECT_EQ(done, measured ? 4 : 0);
     fmClose(&big);
+    EXPECT_EQ(fmGetPhysSize(&big), measured ? 0x80000000u : 0u);  // in units of 4 KiB
+    if (measured) continue;  // a copy of 2 GiB is not this test's
 
     EXPECT_STATUS(fmCopyEx(&big, &copy, nullptr, 0), VME_FAILED);
     EXPECT_FALSE(disk.exists("C:\\WORK\\copy.bin"));
     EXPECT_EQ(disk.diskBytesWritten, 0u);
-    EXPECT_EQ(fmGetPhysSize(&big), 0u);
   }
 }
 
@@ -214,6 +375,144 @@ TEST_F(Logic, TheDetachedCheckDoesNotMoveWithTheClock) {
   disk.localOffset -= 2 * MemStore::kHour;  // and back, beyond where it was
   EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
   fmClose(&spec);
+}
+
+// A record kept from an earlier run (no note of its release in this
+// process) is checked by its local stamp alone: a file stamped as the
+// record says is unchanged, one stamped two seconds later (the packed
+// form's unit) is changed.
+TEST_F(Logic, ADetachedRecordFromAnEarlierRunComparesLocalStamps) {
+  for (DosDateTime olderBy : {0u, 1u}) {
+    SCOPED_TRACE(olderBy);
+    disk.reset();
+    disk.advance(10);  // a stamp whose seconds can go down by one unit
+    disk.put("C:\\WORK\\kept from an earlier run.txt", "0123456789");
+    FileSpec spec = native("C:\\WORK\\kept from an earlier run.txt");
+    ASSERT_STATUS(fmOpen(&spec, FM_MODE_SHAREWRITE), VME_OK);
+    DosDateTime stamp = 0;
+    ASSERT_STATUS(fmTime(&spec, &stamp), VME_OK);
+    // What the host stored and brings back: open, detached, without a handle.
+    os::closeFile(spec.osHandle);
+    spec.osHandle = 0;
+    spec.flags |= FSF_DETACHED;
+    spec.savedStamp = stamp - olderBy;
+    char byte = 0;
+    EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), olderBy ? VME_CHANGED : VME_OK);
+    fmClose(&spec);
+  }
+}
+
+// FAT keeps local time, which the platform converts with the bias of the
+// moment: once the clock has moved, every file's universal time has moved
+// with it, and the local stamps are the ones that compare.  An unchanged
+// file stays usable when the clock moves back; a change made before it
+// moved forward is seen.
+TEST_F(Logic, OnFatTheDetachedCheckComparesLocalTime) {
+  for (const char *fileSystem : {"FAT", "FAT32"}) {
+    SCOPED_TRACE(fileSystem);
+    char byte = 0;
+    disk.reset();
+    disk.setFileSystem('V', fileSystem);
+    FileSpec spec = detached("V:\\WORK\\f.txt", "0123456789");
+    disk.moveClock(-MemStore::kHour);
+    EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_OK);
+    fmClose(&spec);
+
+    disk.reset();
+    disk.setFileSystem('V', fileSystem);
+    spec = detached("V:\\WORK\\f.txt", "0123456789");
+    disk.advance(10 * 60);
+    disk.otherProgramWrites("V:\\WORK\\f.txt", "9876543210");  // as long as before
+    disk.moveClock(MemStore::kHour);
+    EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
+    fmClose(&spec);
+  }
+}
+
+// ---- 7. A file held for a moment after its close --------------------------------------
+
+// Each reopen of a file the library closed itself is tried again while the
+// platform refuses it with a sharing or lock violation, a pause apart.
+TEST_F(Logic, AReopenRefusedForAMomentIsTriedAgain) {
+  struct Case {
+    const char *what;
+    bool detached;
+    VMError (*reopen)(FileSpec *spec, FileSpec *other);
+  } cases[] = {
+      {"flush", false, [](FileSpec *spec, FileSpec *) { return fmFlush(spec); }},
+      {"write-access check", false, [](FileSpec *spec, FileSpec *) { return fmCheckAccess(spec); }},
+      {"take-back after a rename", false,
+       [](FileSpec *spec, FileSpec *other) -> VMError {
+         const VMError status = fmRename(spec, other);
+         return status ? status : spec->osHandle ? VME_OK : VME_FAILED;
+       }},
+      {"detached take-back", true,
+       [](FileSpec *spec, FileSpec *) {
+         char byte;
+         return readCore(spec, 0, 1, &byte, true);
+       }},
+  };
+  for (const Case &c : cases) {
+    for (unsigned long refusal : {kSharingViolation, kLockViolation}) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(refusal);
+      disk.reset();
+      disk.put("C:\\WORK\\held.txt", "0123456789");
+      FileSpec spec = native("C:\\WORK\\held.txt"), other = native("C:\\WORK\\renamed.txt");
+      ASSERT_STATUS(fmOpen(&spec, FM_MODE_WRITE), VME_OK);
+      if (c.detached) {
+        spec.flags |= FSF_DETACHED;
+        ASSERT_STATUS(fmFlush(&spec), VME_OK);
+      }
+      disk.failNth("openFile", 1, refusal, false);
+      EXPECT_STATUS(c.reopen(&spec, &other), VME_OK);
+      EXPECT_NE(spec.flags & FSF_OPEN, 0);
+      EXPECT_EQ(disk.pausedMs, static_cast<unsigned>(QELVM_REOPEN_PAUSE_MS));
+      fmClose(&spec);
+    }
+  }
+}
+
+// A file held for every try gives the refusal after QELVM_REOPEN_TRIES
+// opens (a refusal of another kind after one) and counts as closed.  A
+// write on it takes a handle by name (the transfers do not look at
+// FSF_OPEN); fmClose and fmDelete give it back (the fixture finds no
+// handle left).
+TEST_F(Logic, AReopenRefusedThroughoutLeavesNoHandleBehind) {
+  struct Case {
+    unsigned long refusal;
+    long opens;
+    bool deleteIt;
+  } cases[] = {
+      {kSharingViolation, QELVM_REOPEN_TRIES, false},
+      {kSharingViolation, QELVM_REOPEN_TRIES, true},
+      {kAccessDenied, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.refusal);
+    SCOPED_TRACE(c.deleteIt ? "delete" : "close");
+    disk.reset();
+    disk.put("C:\\WORK\\held.txt", "0123456789");
+    FileSpec spec = native("C:\\WORK\\held.txt");
+    ASSERT_STATUS(fmOpen(&spec, FM_MODE_WRITE), VME_OK);
+    disk.failNth("openFile", 1, c.refusal, true);
+    EXPECT_STATUS(fmFlush(&spec), static_cast<VMError>(c.refusal));
+    EXPECT_EQ(disk.callsOf["openFile"], c.opens);
+    EXPECT_EQ(disk.pausedMs, static_cast<unsigned>((c.opens - 1) * QELVM_REOPEN_PAUSE_MS));
+    EXPECT_EQ(spec.flags & FSF_OPEN, 0);
+    EXPECT_EQ(spec.osHandle, 0u);
+
+    disk.failNth("", 0);
+    EXPECT_STATUS(writeCore(&spec, 10, 4, "more", true), VME_OK);
+    if (c.deleteIt) {
+      fmDelete(&spec);
+      EXPECT_FALSE(disk.exists("C:\\WORK\\held.txt"));
+    } else {
+      fmClose(&spec);
+      EXPECT_EQ(disk.bytesOf("C:\\WORK\\held.txt"), "0123456789more");
+    }
+    EXPECT_EQ(disk.openHandles(), 0);
+  }
 }
 
 }  // namespace

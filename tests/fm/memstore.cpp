@@ -8,7 +8,7 @@
 //   4. Names, temporary and fresh names
 //   5. Disks
 //   6. Times
-//   7. Memory and the error mode
+//   7. Memory, the error mode and waiting
 #include "fm/memstore.h"
 
 #include <algorithm>
@@ -75,18 +75,21 @@ void MemStore::reset() {
   owned_.clear();
   directories_.clear();
   volumes_.clear();
+  fileSystems_.clear();
   handles_.clear();
   blocks_.clear();
   nextHandle_ = 1;
   nextIndex_ = 1;
   nextName_ = 1;
   failNth("", 0);
+  beforeCall = nullptr;
   shortWritesWhenFull = tempNameWithoutFile = noReplacingMove = false;
   fileIndexes = true;
   largestBlock = 1u << 24;
   diskBytesWritten = 0;
   writeSizes.clear();
   errorMode = 0;
+  pausedMs = 0;
   clock = fileTimeOf(2024, 3, 1, 12);
   localOffset = kHour;
   addVolume('C', 1ull << 40, 0xC0C0C0C0);
@@ -102,6 +105,26 @@ void MemStore::addVolume(char letter, unsigned long long capacity, VMDWord seria
 
 void MemStore::setCapacity(char letter, unsigned long long capacity) {
   volumes_[static_cast<char>(std::toupper(letter))].first = capacity;
+}
+
+void MemStore::setFileSystem(char letter, const std::string &name) {
+  fileSystems_[static_cast<char>(std::toupper(letter))] = name;
+}
+
+bool MemStore::storesLocalTime(char letter) const {
+  auto it = fileSystems_.find(static_cast<char>(std::toupper(letter)));
+  return it != fileSystems_.end() && (it->second == "FAT" || it->second == "FAT32");
+}
+
+void MemStore::moveClock(long long by) {
+  localOffset += by;
+  std::set<StoredFile *> moved;
+  for (const auto &[name, file] : files_) {
+    if (storesLocalTime(name[0]) && moved.insert(file).second) {
+      file->lastWrite -= by;
+      file->entry.lastWrite -= by;
+    }
+  }
 }
 
 void MemStore::addDirectory(const std::string &path) { directories_.insert(keyOf(path)); }
@@ -144,11 +167,11 @@ std::vector<std::string> MemStore::listing(const std::string &dir) const {
   return names;
 }
 
-void MemStore::otherProgramWrites(const std::string &path, const std::string &bytes) {
+void MemStore::otherProgramWrites(const std::string &path, const std::string &bytes, bool stamped) {
   StoredFile *file = find(path);
   file->bytes.assign(bytes.begin(), bytes.end());
   file->length = file->written = bytes.size();
-  file->lastWrite = clock;
+  if (stamped) file->lastWrite = clock;
   file->heldByOther = true;
 }
 
@@ -182,15 +205,19 @@ void MemStore::failNth(const std::string &op, long n, unsigned long error, bool 
   failCount_ = 0;
   failError_ = error;
   failPersistent_ = persistent;
+  failAlso_.clear();
   failedOp.clear();
   callsOf.clear();
 }
 
 unsigned long MemStore::fault(const char *op, unsigned long usual) {
+  if (beforeCall) beforeCall(op);
   ++callsOf[op];
   if (failAt_ <= 0 || (!failOp_.empty() && failOp_ != op)) return 0;
   ++failCount_;
-  if (failCount_ != failAt_ && !(failPersistent_ && failCount_ > failAt_)) return 0;
+  const bool fails = failCount_ == failAt_ || (failPersistent_ && failCount_ > failAt_) ||
+                     failAlso_.count(failCount_);
+  if (!fails) return 0;
   if (failedOp.empty()) failedOp = op;
   return failError_ ? failError_ : usual;
 }
@@ -603,38 +630,49 @@ bool tempFileName(const char *dir, const char *prefix, char *made) {
 
 namespace {
 
-VMError underFreshName(const char *from, const char *dir, char *made, bool copy) {
+enum class Make { kMove, kCopy, kLink };
+
+VMError underFreshName(const char *from, const char *dir, Fresh kind, char *made, Make make) {
   using namespace qelvm::test;
   // As the room: a name that would not fit is refused, never cut.
   if (std::strlen(dir) + sizeof "qvmXXXX.tmp" > kPathRoom) return mapped(kNameTooLong);
+  const char *prefix = kind == Fresh::kBackup ? "qvb" : "qvm";
   for (int tries = 0; tries < 100; ++tries) {
-    std::snprintf(made, kPathRoom, "%sqvm%04X.tmp", dir, S().nextName_++ & 0xFFFF);
+    std::snprintf(made, kPathRoom, "%s%s%04X.tmp", dir, prefix, S().nextName_++ & 0xFFFF);
     if (S().exists(made)) continue;
-    VMError status;
-    if (copy) {
-      status = S().fault("copyToFreshName", kAccessDenied) ? mapped(kAccessDenied) : VME_OK;
-      if (status == VME_OK) {
-        if (unsigned long e = copyFile(S().keyOf(from), S().keyOf(made))) {
-          S().files_.erase(S().keyOf(made));  // what a failed copy made is removed
-          status = mapped(e);
-        }
-      }
-    } else {
-      status = moveFile(from, made);
+    if (make == Make::kMove) return moveFile(from, made);
+    const std::string source = S().keyOf(from), name = S().keyOf(made);
+    if (make == Make::kLink) {
+      if (unsigned long e = S().fault("linkToFreshName", kAccessDenied)) return mapped(e);
+      if (!S().files_.count(source)) return mapped(kNotFound);
+      // FAT has no second names (ERROR_INVALID_FUNCTION); nor has a name
+      // on another volume.
+      if (S().storesLocalTime(source[0]) || source[0] != name[0]) return mapped(kInvalidFunction);
+      S().files_[name] = S().files_[source];
+      return VME_OK;
     }
-    return status;
+    if (unsigned long e = S().fault("copyToFreshName", kAccessDenied)) return mapped(e);
+    if (unsigned long e = copyFile(source, name)) {
+      S().files_.erase(name);  // what a failed copy made is removed
+      return mapped(e);
+    }
+    return VME_OK;
   }
   return mapped(kAlreadyExists);
 }
 
 }  // namespace
 
-VMError moveToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(from, dir, made, false);
+VMError moveToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(from, dir, kind, made, Make::kMove);
 }
 
-VMError copyToFreshName(const char *from, const char *dir, char *made) {
-  return underFreshName(from, dir, made, true);
+VMError copyToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(from, dir, kind, made, Make::kCopy);
+}
+
+VMError linkToFreshName(const char *from, const char *dir, Fresh kind, char *made) {
+  return underFreshName(from, dir, kind, made, Make::kLink);
 }
 
 // ---- 5. Disks -------------------------------------------------------------------------------
@@ -650,6 +688,16 @@ bool diskGeometry(const char *root, DiskGeometry *geometry) {
                static_cast<VMDWord>(
                    std::min<unsigned long long>((capacity - S().used(letter)) / unit, 0xFFFFFFFF)),
                static_cast<VMDWord>(std::min<unsigned long long>(capacity / unit, 0xFFFFFFFF))};
+  return true;
+}
+
+bool fileSystemOf(const char *path, char *name) {
+  if (S().fault("fileSystemOf", qelvm::test::kNotFound)) return false;
+  const char letter = S().keyOf(path)[0];
+  if (!S().volumes_.count(letter)) return false;
+  auto it = S().fileSystems_.find(letter);
+  std::snprintf(name, kFileSystemRoom, "%s",
+                it == S().fileSystems_.end() ? "NTFS" : it->second.c_str());
   return true;
 }
 
@@ -743,7 +791,7 @@ int timeText(const Calendar &c, char *out, int size) {
   return n;
 }
 
-// ---- 7. Memory and the error mode ---------------------------------------------------------
+// ---- 7. Memory, the error mode and waiting --------------------------------------------------
 
 Block allocBlock(VMDWord size) {
   if (S().fault("allocBlock", qelvm::test::kNoMemory) || size > S().largestBlock) return nullptr;
@@ -816,5 +864,7 @@ unsigned quietErrorMode() {
 }
 
 void restoreErrorMode(unsigned previous) { S().errorMode = previous; }
+
+void pause(unsigned milliseconds) { S().pausedMs += milliseconds; }
 
 }  // namespace qelvm::fm::os

@@ -12,6 +12,7 @@
 //   4. The room's own state
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,15 +27,17 @@ namespace os = qelvm::fm::os;
 
 // The platform's error numbers the store fails its calls with, for the
 // tests to give and expect too (the room's own where os.h names them).
+inline constexpr unsigned long kInvalidFunction = 1;  // ERROR_INVALID_FUNCTION
 inline constexpr unsigned long kNotFound = os::kErrorFileNotFound;
 inline constexpr unsigned long kPathNotFound = os::kErrorPathNotFound;
 inline constexpr unsigned long kAccessDenied = os::kErrorAccessDenied;
 inline constexpr unsigned long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 inline constexpr unsigned long kNoMemory = 8;       // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr unsigned long kNotSameDevice = os::kErrorNotSameDevice;
-inline constexpr unsigned long kWriteFault = 29;        // ERROR_WRITE_FAULT
-inline constexpr unsigned long kReadFault = 30;         // ERROR_READ_FAULT
-inline constexpr unsigned long kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+inline constexpr unsigned long kWriteFault = 29;  // ERROR_WRITE_FAULT
+inline constexpr unsigned long kReadFault = 30;   // ERROR_READ_FAULT
+inline constexpr unsigned long kSharingViolation = os::kErrorSharingViolation;
+inline constexpr unsigned long kLockViolation = os::kErrorLockViolation;
 inline constexpr unsigned long kFileExists = 80;        // ERROR_FILE_EXISTS
 inline constexpr unsigned long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 inline constexpr unsigned long kDiskFull = 112;         // ERROR_DISK_FULL
@@ -72,6 +75,11 @@ class MemStore {
 
   void addVolume(char letter, unsigned long long capacity, VMDWord serial);
   void setCapacity(char letter, unsigned long long capacity);
+  // A volume's file system: "NTFS" unless set.  On "FAT" and "FAT32" files
+  // keep their times as local time (lastWrite moves with moveClock) and
+  // have no second names (hard links).
+  void setFileSystem(char letter, const std::string &name);
+  bool storesLocalTime(char letter) const;
   void addDirectory(const std::string &path);
   // A file with these bytes, written now (its entry up to date).
   StoredFile &put(const std::string &path, const std::string &bytes);
@@ -85,8 +93,10 @@ class MemStore {
 
   // Another program writes to the file and keeps it open: its bytes and
   // time change, its directory entry does not (NTFS brings an entry up to
-  // date lazily while the file is open).
-  void otherProgramWrites(const std::string &path, const std::string &bytes);
+  // date lazily while the file is open).  With `stamped` false the time
+  // stays too, as Windows guarantees it only once the writer's handle
+  // closes.
+  void otherProgramWrites(const std::string &path, const std::string &bytes, bool stamped = true);
 
   // The clock (universal time) and the local offset (local time minus
   // universal time, in 100-ns ticks).  Moving the offset plays a change to
@@ -94,6 +104,10 @@ class MemStore {
   os::FileTime clock = 0;
   long long localOffset = 0;
   void advance(unsigned seconds) { clock += seconds * 10000000ull; }
+  // A change to or from daylight saving time: the local offset moves by
+  // `by`, and with it the universal time of every file on a volume that
+  // stores local time.
+  void moveClock(long long by);
   static constexpr long long kHour = 36000000000ll;
 
   // ---- 2. Faults and played behaviours ----------------------------------------
@@ -103,6 +117,11 @@ class MemStore {
   // for any call) with the platform's error e (0: that call's usual
   // error); `persistent` fails every such call from the nth on.
   void failNth(const std::string &op, long n, unsigned long error = 0, bool persistent = false);
+  // After failNth: the mth such call fails too (a second fault).
+  void failAlso(long m) { failAlso_.insert(m); }
+  // Called before every fallible call (with its name), as the store stands
+  // then: what a process ended at that call would leave behind.
+  std::function<void(const char *op)> beforeCall;
   std::map<std::string, long> callsOf;  // fallible calls since the last failNth or reset, by name
   std::string failedOp;                 // the call that was failed first, "" while none
 
@@ -121,6 +140,7 @@ class MemStore {
   int openHandles() const { return static_cast<int>(handles_.size()); }
   int liveBlocks() const { return static_cast<int>(blocks_.size()); }
   unsigned errorMode = 0;
+  unsigned pausedMs = 0;  // what the library waited (os::pause), in milliseconds
 
   // ---- 4. The room's own state (memstore.cpp) ----------------------------------------
   struct Handle {
@@ -144,6 +164,7 @@ class MemStore {
   std::vector<std::unique_ptr<StoredFile>> owned_;
   std::set<std::string> directories_;
   std::map<char, std::pair<unsigned long long, VMDWord>> volumes_;  // capacity, serial
+  std::map<char, std::string> fileSystems_;                         // other than NTFS
   std::map<VMDWord, Handle> handles_;
   std::map<Block *, std::unique_ptr<Block>> blocks_;
   VMDWord nextHandle_ = 1;
@@ -152,6 +173,7 @@ class MemStore {
   std::string failOp_;
   long failCount_ = 0, failAt_ = 0;
   bool failPersistent_ = false;
+  std::set<long> failAlso_;
   unsigned long failError_ = 0;
 };
 

@@ -13,7 +13,17 @@ namespace {
 
 using qelvm::test::Scratch;
 
-class Queries : public Scratch {};
+class Queries : public Scratch {
+ protected:
+  // A directory made in the scratch directory whose path, with its
+  // backslash, is `length` characters long; that path.
+  std::string longDirectory(std::size_t length) {
+    std::string made = dir() + "\\";
+    made += std::string(length - 1 - made.size(), 'd');
+    EXPECT_TRUE(CreateDirectoryA(made.c_str(), nullptr)) << made;
+    return made + "\\";
+  }
+};
 
 TEST_F(Queries, FileExistsLooksTheNameUp) {
   writeFile(path("there.txt"), "x");
@@ -110,6 +120,10 @@ std::string exeDirectory() {
 }
 
 TEST_F(Queries, CreateTempNameMakesAnEmptyUniqueFile) {
+  // Windows takes a directory of at most MAX_PATH - 14 characters, the
+  // backslash included; a longer one is unusable there, and so on every
+  // platform.
+  const std::string roomy = longDirectory(MAX_PATH - 14), cramped = longDirectory(MAX_PATH - 13);
   struct Case {
     std::string name;
     const char *prefix;
@@ -119,6 +133,8 @@ TEST_F(Queries, CreateTempNameMakesAnEmptyUniqueFile) {
       {"", "QEL", tempDirectory(), "QEL"},
       {path("named.txt"), "ABCD", dir() + "\\", "ABC"},        // the platform takes three
       {path("no-such-dir\\x.txt"), "Q", exeDirectory(), "Q"},  // fallback
+      {roomy + "x.txt", "Q", roomy, "Q"},
+      {cramped + "x.txt", "Q", exeDirectory(), "Q"},
   };
   for (const Case &c : cases) {
     FileSpec spec = tempSpec(c.name, c.prefix), before = spec;

@@ -66,18 +66,31 @@ TEST_F(Times, FMTimeFailures) {
   EXPECT_STATUS(FMTime(&spec, nullptr), VME_NOSPEC);
 }
 
+// Times the packed form holds come back as they are, up to both ends of
+// its range; times outside are pinned to the nearer end.
 TEST_F(Times, FMTimePinsStampsOutsideThePackedRange) {
-  writeFile(path("old.txt"), "x");
-  writeFile(path("new.txt"), "x");
-  setLocalWriteTime(path("old.txt"), SYSTEMTIME{1975, 3, 0, 2, 10, 0, 0, 0});
-  setLocalWriteTime(path("new.txt"), SYSTEMTIME{2110, 1, 0, 1, 0, 0, 0, 0});
-  DosDateTime stamp;
-  FileSpec spec = nativeSpec(path("old.txt"));
-  EXPECT_STATUS(FMTime(&spec, &stamp), VME_OK);
-  EXPECT_EQ(stamp, pack(1980, 1, 1, 0, 0, 0));
-  spec = nativeSpec(path("new.txt"));
-  EXPECT_STATUS(FMTime(&spec, &stamp), VME_OK);
-  EXPECT_EQ(stamp, pack(2107, 12, 31, 23, 59, 58));
+  struct Case {
+    SYSTEMTIME local;
+    DosDateTime stamp;
+  } cases[] = {
+      {{1975, 3, 0, 2, 10, 0, 0, 0}, pack(1980, 1, 1, 0, 0, 0)},
+      {{1979, 12, 0, 31, 23, 59, 59, 0}, pack(1980, 1, 1, 0, 0, 0)},
+      {{1980, 1, 0, 1, 0, 0, 0, 0}, pack(1980, 1, 1, 0, 0, 0)},
+      {{1980, 1, 0, 1, 0, 0, 2, 0}, pack(1980, 1, 1, 0, 0, 2)},
+      {{2107, 6, 0, 1, 12, 0, 0, 0}, pack(2107, 6, 1, 12, 0, 0)},
+      {{2107, 12, 0, 31, 23, 59, 56, 0}, pack(2107, 12, 31, 23, 59, 56)},
+      {{2107, 12, 0, 31, 23, 59, 58, 0}, pack(2107, 12, 31, 23, 59, 58)},
+      {{2108, 1, 0, 1, 0, 0, 0, 0}, pack(2107, 12, 31, 23, 59, 58)},
+      {{2110, 1, 0, 1, 0, 0, 0, 0}, pack(2107, 12, 31, 23, 59, 58)},
+  };
+  writeFile(path("t.txt"), "x");
+  FileSpec spec = nativeSpec(path("t.txt"));
+  for (const Case &c : cases) {
+    setLocalWriteTime(path("t.txt"), c.local);
+    DosDateTime stamp = 0;
+    EXPECT_STATUS(FMTime(&spec, &stamp), VME_OK) << c.local.wYear;
+    EXPECT_EQ(stamp, c.stamp) << c.local.wYear << "-" << c.local.wMonth << "-" << c.local.wDay;
+  }
 }
 
 // Seconds between a packed stamp and a local calendar time.

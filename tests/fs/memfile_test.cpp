@@ -137,9 +137,12 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
     VMError status;
     SIZE_T size;
   } cases[] = {
-      {FM_MODE_READ, 10, VME_READONLY, 50}, {7, 60, VME_READONLY, 50},
-      {FM_MODE_WRITE, 37, VME_OK, 37},      {FM_MODE_SHAREWRITE, 64, VME_OK, 64},
+      {FM_MODE_READ, 10, VME_READONLY, 50},
+      {7, 60, VME_READONLY, 50},
+      {FM_MODE_WRITE, 37, VME_OK, 37},
+      {FM_MODE_SHAREWRITE, 64, VME_OK, 64},
       {FM_MODE_WRITE, 50, VME_OK, 50},
+      {FM_MODE_WRITE, 0xF0000000u, VME_DISKFULL, 50},  // no block of 3.75 GiB in 32 bits
   };
   for (const Case &c : cases) {
     FileSpec spec = specOver(hostBlock(data));

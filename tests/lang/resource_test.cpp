@@ -76,7 +76,7 @@ TEST_F(Resources, GetItLockItFillsBothOrReportsTheMissingSlot) {
 
   handle = 0xA5A5;
   data = reinterpret_cast<void *>(0xA5A5A5A5);
-  EXPECT_STATUS(vrGetItLockIt(module, kRcData, "NOSUCH", &handle, &data), 0xFFFF);
+  EXPECT_STATUS(vrGetItLockIt(module, kRcData, "NOSUCH", &handle, &data), VME_FAILED);
   EXPECT_EQ(handle, 0);
   EXPECT_EQ(data, reinterpret_cast<void *>(0xA5A5A5A5));
 }
@@ -116,7 +116,7 @@ TEST_F(Resources, GetShortIntReadsTheFirstSevenCharacters) {
     EXPECT_EQ(value, c.value) << c.id;
   }
   VMShort untouched = static_cast<VMShort>(0xA5A5);
-  EXPECT_STATUS(vrGetShortInt(module, nullptr, 299, &untouched), 0xFFFF);
+  EXPECT_STATUS(vrGetShortInt(module, nullptr, 299, &untouched), VME_FAILED);
   EXPECT_EQ(untouched, static_cast<VMShort>(0xA5A5));
 }
 

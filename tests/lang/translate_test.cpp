@@ -54,6 +54,27 @@ TEST(Translation, OutsideStartAndEndNothingIsWritten) {
   EXPECT_EQ(std::memcmp(&spec, &before, sizeof spec), 0);
 }
 
+// Each round takes one of the 7 resource slots for its table and gives it
+// back at its end: more rounds than slots in one process still translate,
+// and leave every slot to the host's own resources afterwards.
+TEST(Translation, EveryRoundGivesItsResourceSlotBack) {
+  useLanguage("full");
+  for (int round = 0; round < 10; ++round) {
+    ASSERT_STATUS(StartTranslation(nullptr), VME_OK) << round;
+    char out[3];
+    EXPECT_STATUS(TransText("abc", out, 3), VME_OK) << round;
+    EXPECT_EQ(std::string(out, 3), "ABC") << round;
+    ASSERT_STATUS(EndTranslation(), VME_OK);
+  }
+  HMODULE module = qelvm::test::loadFixture("full");
+  ASSERT_NE(module, nullptr);
+  for (VMWord slot = 1; slot <= 7; ++slot) {
+    EXPECT_EQ(vrGetResource(module, MAKEINTRESOURCEA(10), "SAMPLE"), slot);
+  }
+  for (VMShort slot = 1; slot <= 7; ++slot) vrUnlockResource(slot);
+  FreeLibrary(module);
+}
+
 TEST(Translation, TextByteForByteAlsoInPlace) {
   useLanguage("full");
   ASSERT_STATUS(StartTranslation(nullptr), VME_OK);
@@ -90,7 +111,7 @@ TEST(Translation, WithoutAUsableTableTheStateIsActiveButRefuses) {
     }
     FileSpec spec = specNamed("abc"), before = spec;
     char out[2] = {'\xa5', '\xa5'};
-    EXPECT_STATUS(StartTranslation(nullptr), 0xFFFF) << fixture;
+    EXPECT_STATUS(StartTranslation(nullptr), VME_FAILED) << fixture;
     EXPECT_STATUS(TransText("a", out, 1), VME_NOTRANS) << fixture;
     EXPECT_STATUS(TransFileSpec(&spec), VME_NOTRANS) << fixture;
     EXPECT_EQ(out[0], '\xa5');

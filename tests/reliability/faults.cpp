@@ -40,7 +40,9 @@ long g_calls = 0;
 std::string g_only;  // ",name,name," or empty for all
 Fired g_fired;
 bool g_hasFired = false;
-bool g_persistent = false;                            // every call from the target on fails
+bool g_persistent = false;  // every call from the target on fails
+std::set<long> g_also;      // further calls to fail (failAlso)
+long g_endBefore = 0;       // the call the process ends before (endBefore)
 std::vector<std::pair<long, const char *>> g_failed;  // (call index, import) of each failure
 
 struct Entry {
@@ -54,13 +56,17 @@ bool g_recording = false;
 
 // The Windows behaviours played: calls left (kUntilStopped: no limit; 0:
 // off) and the detail some of them take.
-constexpr int kBehaviours = static_cast<int>(Windows::ClockBack) + 1;
+constexpr int kBehaviours = static_cast<int>(Windows::FatVolumes) + 1;
 long g_playLeft[kBehaviours] = {};
 std::string g_otherVolume;  // MoveAcrossVolumes: full path, lower case, with '\\'
 std::map<std::string, WIN32_FIND_DATAA> g_entries;  // StaleDirectoryEntry, by full name
 using FileKey = std::tuple<DWORD, DWORD, DWORD>;    // volume serial, file index
 std::map<FileKey, unsigned long long> g_written;    // ZeroFillingWrites: bytes written so far
+std::map<FileKey, FILETIME> g_frozen;               // FrozenWriteTime: the time first reported
 unsigned long long g_diskBytes = 0;
+std::string g_measuredAs;     // ShareThroughDrive: the root a connected letter measures as
+std::set<char> g_connected;   // ShareThroughDrive: letters connected, lower case
+std::set<char> g_remembered;  // ShareThroughDrive: letters remembered for later logons
 
 // Whether this call of the library plays `b`; counts it.
 bool playing(Windows b) {
@@ -126,6 +132,13 @@ long long clockShift() {
   return 0;
 }
 
+// The same without counting a call of the conversions.
+long long clockChange() {
+  if (isPlayed(Windows::ClockForward)) return kHour;
+  if (isPlayed(Windows::ClockBack)) return -kHour;
+  return 0;
+}
+
 unsigned siteOf(void *ret) {
   return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(ret) -
                                reinterpret_cast<std::uintptr_t>(g_module));
@@ -139,6 +152,15 @@ bool shouldFail(const char *import, DWORD error, void *ret) {
     if (g_only.find(key) == std::string::npos) return false;
   }
   ++g_calls;
+  if (g_calls == g_endBefore) TerminateProcess(GetCurrentProcess(), kEndedByHook);
+  if (g_also.count(g_calls)) {
+    if (!g_hasFired) {
+      g_hasFired = true;
+      g_fired = Fired{import, g_calls, error, siteOf(ret)};
+    }
+    g_failed.emplace_back(g_calls, import);
+    return true;
+  }
   if (g_target == 0 || g_calls < g_target) return false;
   if (g_hasFired) {
     if (g_persistent) g_failed.emplace_back(g_calls, import);
@@ -300,14 +322,19 @@ void __cdecl hFree(void *p) {
 }
 
 // Files: opens refused (access denied), reads failing as a device fault,
-// writes as a full disk, positioning and cutting as seek and write faults,
-// moves and deletes as a sharing violation, temporary names as a
-// write-protected directory.
+// writes and copies as a full disk, positioning and cutting as seek and
+// write faults, moves and deletes as a sharing violation, second names as
+// a volume without them, temporary names as a write-protected directory.
 HANDLE(WINAPI *rCreateFileA)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 HANDLE WINAPI hCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                            DWORD disposition, DWORD attributes, HANDLE tmpl) {
   if (shouldFail("CreateFileA", ERROR_ACCESS_DENIED, RET)) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((access & (GENERIC_READ | GENERIC_WRITE)) && playing(Windows::BusyAfterClose)) {
+    // Windows: another program holds the file just closed for a moment.
+    SetLastError(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = rCreateFileA(name, access, share, sa, disposition, attributes, tmpl);
@@ -446,6 +473,25 @@ BOOL WINAPI hMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   return rMoveFileExA(from, to, flags);
 }
 
+BOOL(WINAPI *rCopyFileA)(LPCSTR, LPCSTR, BOOL);
+BOOL WINAPI hCopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+  if (shouldFail("CopyFileA", ERROR_DISK_FULL, RET)) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return rCopyFileA(from, to, failIfExists);
+}
+
+// As a volume without second names (FAT) refuses it.
+BOOL(WINAPI *rCreateHardLinkA)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+BOOL WINAPI hCreateHardLinkA(LPCSTR name, LPCSTR existing, LPSECURITY_ATTRIBUTES sa) {
+  if (shouldFail("CreateHardLinkA", ERROR_INVALID_FUNCTION, RET)) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  return rCreateHardLinkA(name, existing, sa);
+}
+
 BOOL(WINAPI *rDeleteFileA)(LPCSTR);
 BOOL WINAPI hDeleteFileA(LPCSTR name) {
   if (shouldFail("DeleteFileA", ERROR_SHARING_VIOLATION, RET)) {
@@ -498,8 +544,34 @@ BOOL WINAPI hFindClose(HANDLE h) {
   return ok;
 }
 
-// Times: the conversions to and from local time, which a clock change
-// moves.
+// Times: a file's own last-write time, and the conversions to and from
+// local time, which a clock change moves.
+BOOL(WINAPI *rGetFileTime)(HANDLE, LPFILETIME, LPFILETIME, LPFILETIME);
+BOOL WINAPI hGetFileTime(HANDLE h, LPFILETIME created, LPFILETIME accessed, LPFILETIME written) {
+  BOOL ok = rGetFileTime(h, created, accessed, written);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (ok && written && playing(Windows::FrozenWriteTime) && GetFileInformationByHandle(h, &info)) {
+    // Windows: the time as it was before the writer's handle closes.
+    FileKey key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    *written = g_frozen.emplace(key, *written).first->second;
+  }
+  // Windows, on FAT: the stored local time converted with today's bias.
+  if (ok && written && isPlayed(Windows::FatVolumes)) shiftTime(written, -clockChange());
+  return ok;
+}
+
+BOOL(WINAPI *rGetVolumeInformationA)(LPCSTR, LPSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPSTR, DWORD);
+BOOL WINAPI hGetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, LPDWORD serial,
+                                   LPDWORD longest, LPDWORD flags, LPSTR fileSystem,
+                                   DWORD fileSystemSize) {
+  BOOL ok = rGetVolumeInformationA(root, label, labelSize, serial, longest, flags, fileSystem,
+                                   fileSystemSize);
+  if (ok && fileSystem && fileSystemSize > 5 && isPlayed(Windows::FatVolumes)) {
+    std::strcpy(fileSystem, "FAT32");
+  }
+  return ok;
+}
+
 BOOL(WINAPI *rFileTimeToLocalFileTime)(const FILETIME *, LPFILETIME);
 BOOL WINAPI hFileTimeToLocalFileTime(const FILETIME *utc, LPFILETIME local) {
   BOOL ok = rFileTimeToLocalFileTime(utc, local);
@@ -512,6 +584,76 @@ BOOL WINAPI hLocalFileTimeToFileTime(const FILETIME *local, LPFILETIME utc) {
   BOOL ok = rLocalFileTimeToFileTime(local, utc);
   if (ok) shiftTime(utc, -clockShift());
   return ok;
+}
+
+// Disks and network connections: ShareThroughDrive.
+char letterOf(LPCSTR local) {
+  if (!local || !std::isalpha(static_cast<unsigned char>(local[0])) || local[1] != ':') return 0;
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(local[0])));
+}
+
+bool isShareRoot(LPCSTR root) { return root && root[0] == '\\' && root[1] == '\\'; }
+
+BOOL(WINAPI *rGetDiskFreeSpaceA)(LPCSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD);
+BOOL WINAPI hGetDiskFreeSpaceA(LPCSTR root, LPDWORD spc, LPDWORD bps, LPDWORD freeC,
+                               LPDWORD total) {
+  if (isPlayed(Windows::ShareThroughDrive)) {
+    if (isShareRoot(root)) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    if (g_connected.count(letterOf(root))) {
+      return rGetDiskFreeSpaceA(g_measuredAs.c_str(), spc, bps, freeC, total);
+    }
+  }
+  return rGetDiskFreeSpaceA(root, spc, bps, freeC, total);
+}
+
+// A connection played: made (remembered when persistent), or refused for a
+// letter in use or remembered.
+DWORD playConnection(LPCSTR local, bool persistent) {
+  const char letter = letterOf(local);
+  if (!letter) return ERROR_BAD_DEVICE;
+  if (g_connected.count(letter)) return ERROR_ALREADY_ASSIGNED;
+  if (g_remembered.count(letter)) return ERROR_DEVICE_ALREADY_REMEMBERED;
+  g_connected.insert(letter);
+  if (persistent) g_remembered.insert(letter);
+  return NO_ERROR;
+}
+
+DWORD playCancel(LPCSTR name, DWORD flags) {
+  const char letter = letterOf(name);
+  if (!g_connected.erase(letter)) return ERROR_NOT_CONNECTED;
+  if (flags & CONNECT_UPDATE_PROFILE) g_remembered.erase(letter);
+  return NO_ERROR;
+}
+
+DWORD(WINAPI *rWNetAddConnectionA)(LPCSTR, LPCSTR, LPCSTR);
+DWORD WINAPI hWNetAddConnectionA(LPCSTR remote, LPCSTR password, LPCSTR local) {
+  if (isPlayed(Windows::ShareThroughDrive)) return playConnection(local, true);
+  return rWNetAddConnectionA(remote, password, local);
+}
+
+DWORD(WINAPI *rWNetAddConnection2A)(LPNETRESOURCEA, LPCSTR, LPCSTR, DWORD);
+DWORD WINAPI hWNetAddConnection2A(LPNETRESOURCEA resource, LPCSTR password, LPCSTR user,
+                                  DWORD flags) {
+  if (isPlayed(Windows::ShareThroughDrive)) {
+    return playConnection(resource ? resource->lpLocalName : nullptr,
+                          (flags & CONNECT_UPDATE_PROFILE) != 0);
+  }
+  return rWNetAddConnection2A(resource, password, user, flags);
+}
+
+DWORD(WINAPI *rWNetCancelConnectionA)(LPCSTR, BOOL);
+DWORD WINAPI hWNetCancelConnectionA(LPCSTR name, BOOL force) {
+  if (isPlayed(Windows::ShareThroughDrive)) return playCancel(name, 0);
+  return rWNetCancelConnectionA(name, force);
+}
+
+DWORD(WINAPI *rWNetCancelConnection2A)(LPCSTR, DWORD, BOOL);
+DWORD WINAPI hWNetCancelConnection2A(LPCSTR name, DWORD flags, BOOL force) {
+  if (isPlayed(Windows::ShareThroughDrive)) return playCancel(name, flags);
+  return rWNetCancelConnection2A(name, flags, force);
 }
 
 // The C runtime's text files (the start-up script): an open refused, a
@@ -687,12 +829,21 @@ const Hook kHooks[] = {
     HOOK("SetEndOfFile", hSetEndOfFile, rSetEndOfFile),
     HOOK("MoveFileA", hMoveFileA, rMoveFileA),
     HOOK("MoveFileExA", hMoveFileExA, rMoveFileExA),
+    HOOK("CopyFileA", hCopyFileA, rCopyFileA),
+    HOOK("CreateHardLinkA", hCreateHardLinkA, rCreateHardLinkA),
     HOOK("DeleteFileA", hDeleteFileA, rDeleteFileA),
     HOOK("GetTempFileNameA", hGetTempFileNameA, rGetTempFileNameA),
     HOOK("FindFirstFileA", hFindFirstFileA, rFindFirstFileA),
     HOOK("FindClose", hFindClose, rFindClose),
+    HOOK("GetFileTime", hGetFileTime, rGetFileTime),
+    HOOK("GetVolumeInformationA", hGetVolumeInformationA, rGetVolumeInformationA),
     HOOK("FileTimeToLocalFileTime", hFileTimeToLocalFileTime, rFileTimeToLocalFileTime),
     HOOK("LocalFileTimeToFileTime", hLocalFileTimeToFileTime, rLocalFileTimeToFileTime),
+    HOOK("GetDiskFreeSpaceA", hGetDiskFreeSpaceA, rGetDiskFreeSpaceA),
+    HOOK("WNetAddConnectionA", hWNetAddConnectionA, rWNetAddConnectionA),
+    HOOK("WNetAddConnection2A", hWNetAddConnection2A, rWNetAddConnection2A),
+    HOOK("WNetCancelConnectionA", hWNetCancelConnectionA, rWNetCancelConnectionA),
+    HOOK("WNetCancelConnection2A", hWNetCancelConnection2A, rWNetCancelConnection2A),
     HOOK("fopen", hFopen, rFopen),
     HOOK("fgets", hFgets, rFgets),
     HOOK("fclose", hFclose, rFclose),
@@ -749,9 +900,15 @@ void arm(long n, const char *only, bool persistent) {
   g_hasFired = false;
   g_fired = Fired{};
   g_failed.clear();
+  g_also.clear();
+  g_endBefore = 0;
   g_only = (only && *only) ? std::string(",") + only + "," : std::string();
   g_counting = true;
 }
+
+void failAlso(long m) { g_also.insert(m); }
+
+void endBefore(long n) { g_endBefore = n; }
 
 void disarm() { g_counting = false; }
 
@@ -806,6 +963,7 @@ void play(Windows behaviour, long calls, const std::string &detail) {
   g_playLeft[static_cast<int>(behaviour)] = calls;
   switch (behaviour) {
     case Windows::StaleDirectoryEntry: g_entries.clear(); break;
+    case Windows::FrozenWriteTime: g_frozen.clear(); break;
     case Windows::MoveAcrossVolumes:
       g_otherVolume = lowerFullPath(detail.c_str());
       if (g_otherVolume.empty() || g_otherVolume.back() != '\\') g_otherVolume += '\\';
@@ -813,6 +971,11 @@ void play(Windows behaviour, long calls, const std::string &detail) {
     case Windows::ZeroFillingWrites:
       g_written.clear();
       g_diskBytes = 0;
+      break;
+    case Windows::ShareThroughDrive:
+      g_measuredAs = detail;
+      g_connected.clear();
+      g_remembered.clear();
       break;
     default: break;
   }
@@ -823,5 +986,8 @@ void stopPlaying() {
 }
 
 unsigned long long diskBytesWritten() { return g_diskBytes; }
+
+int connectedDrives() { return static_cast<int>(g_connected.size()); }
+int rememberedConnections() { return static_cast<int>(g_remembered.size()); }
 
 }  // namespace rel

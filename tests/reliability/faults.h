@@ -51,6 +51,13 @@ struct Fired {
 // fallible call from the nth on (the platform stays broken); fired() then
 // names the first.
 void arm(long n, const char *only = "", bool persistent = false);
+// After arm(): the mth fallible call fails too (a second fault, for the
+// roads that a failure's own clean-up takes).
+void failAlso(long m);
+// After arm(): the process ends (TerminateProcess, exit code kEndedByHook)
+// right before the nth fallible call, as a crash there would end it.
+constexpr UINT kEndedByHook = 77;
+void endBefore(long n);
 void disarm();
 long fallibleCalls();  // counted since arm()
 const Fired *fired();  // null until the armed call has failed
@@ -136,6 +143,45 @@ enum class Windows {
   // (ClockBack).
   ClockForward,
   ClockBack,
+  // GetDiskFreeSpaceA and the network connections (WNetAddConnectionA,
+  // WNetAddConnection2A, WNetCancelConnectionA, WNetCancelConnection2A):
+  // a share some redirectors cannot measure by its root, measured through a
+  // drive letter connected to it.  A connection of WNetAddConnectionA, or
+  // of WNetAddConnection2A with CONNECT_UPDATE_PROFILE, is persistent:
+  // Windows remembers it in the user's profile and restores it at every
+  // logon, and once it is remembered, connecting its letter again is
+  // refused with ERROR_DEVICE_ALREADY_REMEMBERED until a cancel with
+  // CONNECT_UPDATE_PROFILE forgets it (WNetCancelConnectionA does not, as
+  // under Wine, where it is the second form with flags 0).  Played (until
+  // stopPlaying(), whatever `calls` says): a share root
+  // ("\\server\share\") cannot be measured, every connection succeeds
+  // without a network, and a connected letter measures as the root given
+  // as `detail`; connectedDrives() and rememberedConnections() count what
+  // is left.
+  ShareThroughDrive,
+  // CreateFileA: antivirus scanners, indexers and sync clients open a file
+  // right after another program closes it, often without sharing writing,
+  // so that an open for data at that moment fails with
+  // ERROR_SHARING_VIOLATION.  Played: the next `calls` opens for reading or
+  // writing fail so (an open for attributes only, which sharing never
+  // refuses, is let through).
+  BusyAfterClose,
+  // GetFileTime: Windows guarantees a file's last-write time only once the
+  // handle that writes it closes (FAT stamps it at cleanup or flush; a
+  // write through a mapped view does not move it at all), where Wine moves
+  // it at every write.  Played: each file reports the last-write time it
+  // had when the library first asked for it since play(), as while another
+  // program writes it and keeps it open.
+  FrozenWriteTime,
+  // GetVolumeInformationA and GetFileTime on FAT: the volume's file system
+  // is "FAT" or "FAT32", which stores a file's times as local time, and
+  // Windows converts them with the bias in effect at each reading, so that
+  // once the clock has moved to or from daylight saving time every file's
+  // universal time has moved by the change.  Played (until stopPlaying(),
+  // whatever `calls` says): every volume is FAT32, and GetFileTime moves a
+  // file's last-write time against the clock change played (ClockForward:
+  // an hour earlier; ClockBack: an hour later).
+  FatVolumes,
 };
 
 constexpr long kUntilStopped = -1;
@@ -145,5 +191,11 @@ void stopPlaying();  // every behaviour off
 // What the disk wrote for the library's WriteFile calls, zeros over gaps
 // included, since ZeroFillingWrites was switched on.
 unsigned long long diskBytesWritten();
+
+// ShareThroughDrive: the letters the library connected and has not
+// cancelled, and those left remembered for later logons, since it was
+// switched on.
+int connectedDrives();
+int rememberedConnections();
 
 }  // namespace rel

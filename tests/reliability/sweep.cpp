@@ -19,8 +19,8 @@ namespace {
 
 // What a failure of each import may be reported as.  The injected errors
 // are those of faults.cpp: CreateFileA 5, ReadFile 30, WriteFile 112 (disk
-// full, status 99), SetFilePointer 25, SetEndOfFile 29, moves and deletes
-// 32, GetTempFileNameA 19, registry 5.
+// full, status 99), CopyFileA 112, SetFilePointer 25, SetEndOfFile 29,
+// moves and deletes 32, CreateHardLinkA 1, GetTempFileNameA 19, registry 5.
 struct Follows {
   const char *import;
   VMError codes[6];
@@ -43,6 +43,8 @@ const Follows kFollows[] = {
     {"MoveFileA", {ERROR_SHARING_VIOLATION}},
     {"MoveFileExA", {ERROR_SHARING_VIOLATION}},
     {"DeleteFileA", {ERROR_SHARING_VIOLATION}},
+    {"CopyFileA", {VME_DISKFULL}},
+    {"CreateHardLinkA", {ERROR_INVALID_FUNCTION}},
     {"GetTempFileNameA", {VME_TEMP, ERROR_WRITE_PROTECT, VME_FAILED}},
     {"OpenClipboard", {VME_CREATE, VME_OPEN}},
     {"SetClipboardData", {VME_NOSPEC}},
