@@ -7,8 +7,12 @@
 # the ratios and which targets hold.  Extra arguments go to both (--rounds
 # N, --only TEXT).
 # Then what the progress bar of `qelvm copy` costs in a terminal (tmux)
-# against a redirected copy, and FMCopy against CopyFileA (64 MiB and
-# 1 GiB files in the Wine prefix's temporary directory).
+# against a redirected copy, FMCopy against CopyFileA (64 MiB and 1 GiB
+# files in the Wine prefix's temporary directory), and the file manager on
+# the access patterns hosts use (fm_access_bench: random and sequential
+# transfers, seeks, buffer hits, copies onto existing files, same-file
+# tests, memory files, each against the plain calls it wraps and its
+# target), after the sequential buffered records of fm_buffer_bench.
 #
 # Most strips are cut from real files of the machine, gathered here into
 # build/bench-data (made once): English text (Vim's manual), 8-bit gray
@@ -40,7 +44,8 @@ for preset in bench bench32 win32; do
 done
 cmake --build --preset bench -j "$jobs" --target lzw_bench >/dev/null
 cmake --build --preset bench32 -j "$jobs" --target lzw_bench >/dev/null
-cmake --build --preset win32 -j "$jobs" --target QELVM32 lzw_wine_bench qelvm fm_copy_bench >/dev/null
+cmake --build --preset win32 -j "$jobs" --target QELVM32 lzw_wine_bench qelvm fm_copy_bench \
+  fm_buffer_bench fm_access_bench >/dev/null
 
 # Both sides of each ratio on one processor: the 32-bit half times ours in
 # the Wine process and libtiff in the process that drives it, and on a
@@ -61,6 +66,13 @@ sh bench/console_copy_bench.sh build/win32
 echo
 echo "== FMCopy against CopyFileA"
 build/win32/wine-run.sh build/win32/bin/fm_copy_bench.exe
+echo
+echo "== the file manager: sequential buffered records"
+$pin build/win32/wine-run.sh build/win32/bin/fm_buffer_bench.exe
+echo
+echo "== the file manager on the access patterns hosts use"
+$pin build/win32/wine-run.sh build/win32/bin/fm_access_bench.exe | tee "$data/fm.txt"
 sh scripts/wine-server.sh stop build/win32
 echo
 grep -h "^target" "$data/64.txt" "$data/32.txt"
+grep -h "^file manager targets" "$data/fm.txt"

@@ -17,7 +17,13 @@
 //     whether a block holds read buffers.
 #include "fm/bufblock_core.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qelvm::fm {
 namespace {
@@ -73,7 +79,31 @@ void releaseBlock(const BufHost &host, FileSpec *spec, FMBufBlock *block) {
 
 // ---- 2. Blocks and their buffers ----------------------------------------
 
+void markInvalid(FMBufBlock *block, VMWord i);
+void invalidateReads(FMBufBlock *block);
+
 VMDWord capSize(VMDWord size) { return size > kBufMaxSize ? kBufMaxSize : size; }
+
+// The lookup index and the invalid bits of a block of `count` read buffers
+// of readSize bytes: buckets a power of two, at least two per buffer (a
+// buffer has up to two nodes; consecutive granules never share a bucket);
+// a granule the smallest power of two that holds a buffer.
+struct IndexShape {
+  VMDWord buckets = 0;
+  VMDWord invalidWords = 0, summaryWords = 0;
+  VMWord granuleShift = 0;
+};
+
+IndexShape indexShape(VMDWord count, VMDWord readSize) {
+  IndexShape shape;
+  if (!count) return shape;
+  shape.buckets = 2;
+  while (shape.buckets < 2 * count) shape.buckets *= 2;
+  shape.invalidWords = (count + 31) / 32;
+  shape.summaryWords = (shape.invalidWords + 31) / 32;
+  while ((1u << shape.granuleShift) < readSize) ++shape.granuleShift;
+  return shape;
+}
 
 // A new block from the file system's record and an optional explicit
 // request.  Null when buffering is not allowed, when there is
@@ -89,9 +119,21 @@ FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms 
   else if (!count) count = 1;
   if (count > kBufMaxReadCount) count = kBufMaxReadCount;
 
+  const IndexShape shape = indexShape(count, capSize(source.readSize));
   auto *block = static_cast<FMBufBlock *>(
-      host.alloc(sizeof(FMBufBlock) + count * sizeof(FMBufReadBuffer), true));
+      host.alloc(sizeof(FMBufBlock) + count * sizeof(FMBufReadBuffer) +
+                     (shape.invalidWords + shape.summaryWords) * sizeof(VMDWord) +
+                     shape.buckets * sizeof(VMWord),
+                 true));
   if (!block) return nullptr;
+  auto *words = reinterpret_cast<VMDWord *>(readBufs(block) + count);
+  block->invalidWords = words;
+  block->invalidSummary = words + shape.invalidWords;
+  block->buckets = reinterpret_cast<VMWord *>(words + shape.invalidWords + shape.summaryWords);
+  for (VMDWord b = 0; b < shape.buckets; ++b) block->buckets[b] = kBufNone;
+  block->bucketMask = static_cast<VMWord>(shape.buckets ? shape.buckets - 1 : 0);
+  block->granuleShift = shape.granuleShift;
+  block->oldest = block->newest = kBufNone;
   const VMByte number = registerBlock(host, block);
   if (!number) {
     host.free(block);
@@ -113,11 +155,16 @@ FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms 
 bool allocBuffers(const BufHost &host, FMBufBlock *block) {
   FMBufReadBuffer *bufs = readBufs(block);
   if (block->readSize && !bufs[0].data) {
+    // Only the buffers obtained count as invalid ones.
+    const VMDWord words = (block->readCount + 31u) / 32;
+    std::memset(block->invalidWords, 0, words * sizeof(VMDWord));
+    std::memset(block->invalidSummary, 0, (words + 31) / 32 * sizeof(VMDWord));
     VMWord got = 0;
     for (; got < block->readCount; ++got) {
       auto *data = static_cast<VMByte *>(host.alloc(block->readSize, false));
       if (!data) break;
-      bufs[got] = {data, 0, 0, 0, 0xFFFF};
+      bufs[got] = {data, 0, 0, 0, 0xFFFF, kBufNone, kBufNone, {kBufNone, kBufNone}};
+      markInvalid(block, got);
     }
     block->readCount = got;
     if (!got) block->readSize = 0;
@@ -134,6 +181,7 @@ bool allocBuffers(const BufHost &host, FMBufBlock *block) {
 // Frees the block's buffers; pending bytes are not written here.
 void freeBuffers(const BufHost &host, FMBufBlock *block) {
   FMBufReadBuffer *bufs = readBufs(block);
+  invalidateReads(block);
   for (VMWord i = 0; i < block->readCount; ++i) {
     if (bufs[i].data) host.free(bufs[i].data);
     bufs[i].data = nullptr;
@@ -196,45 +244,294 @@ VMDWord runFileEnd(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMErr
 }
 
 // ---- 4. Read buffers ----------------------------------------------------------
+//
+// Found in a few steps whatever their number: the lookup index gives the
+// buffers touching a position's granule, the use order gives the victim
+// once every buffer is valid, and the invalid bits the highest invalid
+// buffer before that.  They answer exactly as a scan of every descriptor
+// from the last to the first would: the lookup the highest index holding
+// the position, the victim the first invalid buffer from the last, else
+// the largest stamp (valid buffers' stamps are distinct).
 
+void markInvalid(FMBufBlock *block, VMWord i) {
+  block->invalidWords[i >> 5] |= 1u << (i & 31);
+  block->invalidSummary[i >> 10] |= 1u << ((i >> 5) & 31);
+}
+
+void clearInvalid(FMBufBlock *block, VMWord i) {
+  const VMWord word = i >> 5;
+  block->invalidWords[word] &= ~(1u << (i & 31));
+  if (!block->invalidWords[word]) block->invalidSummary[word >> 5] &= ~(1u << (word & 31));
+}
+
+int highBit(VMDWord bits) { return 31 - std::countl_zero(bits); }
+
+// The highest invalid index, or kBufNone.
+VMWord highestInvalid(const FMBufBlock *block) {
+  for (int s = (block->readCount + 1023) >> 10; s-- > 0;) {
+    if (const VMDWord summary = block->invalidSummary[s]) {
+      const int word = s * 32 + highBit(summary);
+      return static_cast<VMWord>(word * 32 + highBit(block->invalidWords[word]));
+    }
+  }
+  return kBufNone;
+}
+
+VMWord bucketOf(const FMBufBlock *block, VMDWord pos) {
+  return static_cast<VMWord>((pos >> block->granuleShift) & block->bucketMask);
+}
+
+// The buckets of buffer i's nodes (the second kBufNone when its range
+// lies in one granule).
+void bucketsOf(const FMBufBlock *block, const FMBufReadBuffer &buf, VMWord out[2]) {
+  out[0] = bucketOf(block, buf.start);
+  const bool two = (buf.start >> block->granuleShift) != ((buf.end - 1) >> block->granuleShift);
+  out[1] = two ? bucketOf(block, buf.end - 1) : kBufNone;
+}
+
+// Buffer i's range enters the index, each node in its chain before the
+// nodes of lower buffers.  An empty range (a fill at the end) holds no
+// position and stays out.
+void indexInsert(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
+  FMBufReadBuffer &buf = bufs[i];
+  if (buf.end == buf.start) return;
+  VMWord buckets[2];
+  bucketsOf(block, buf, buckets);
+  for (int k = 0; k < 2 && buckets[k] != kBufNone; ++k) {
+    VMWord *link = &block->buckets[buckets[k]];
+    while (*link != kBufNone && (*link >> 1) > i) link = &bufs[*link >> 1].chain[*link & 1];
+    buf.chain[k] = *link;
+    *link = static_cast<VMWord>(2 * i + k);
+  }
+}
+
+void indexRemove(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
+  FMBufReadBuffer &buf = bufs[i];
+  if (buf.end == buf.start) return;
+  VMWord buckets[2];
+  bucketsOf(block, buf, buckets);
+  for (int k = 0; k < 2 && buckets[k] != kBufNone; ++k) {
+    const VMWord node = static_cast<VMWord>(2 * i + k);
+    VMWord *link = &block->buckets[buckets[k]];
+    while (*link != node) link = &bufs[*link >> 1].chain[*link & 1];
+    *link = buf.chain[k];
+  }
+}
+
+void unlinkUse(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
+  const VMWord older = bufs[i].older, newer = bufs[i].newer;
+  if (older != kBufNone) {
+    bufs[older].newer = newer;
+  } else {
+    block->oldest = newer;
+  }
+  if (newer != kBufNone) {
+    bufs[newer].older = older;
+  } else {
+    block->newest = older;
+  }
+}
+
+void pushNewest(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
+  bufs[i].newer = kBufNone;
+  bufs[i].older = block->newest;
+  if (block->newest != kBufNone) {
+    bufs[block->newest].newer = i;
+  } else {
+    block->oldest = i;
+  }
+  block->newest = i;
+}
+
+// Every read buffer invalid; only the valid ones are visited.
 void invalidateReads(FMBufBlock *block) {
-  if (!block->readsValid) return;
   FMBufReadBuffer *bufs = readBufs(block);
-  for (VMWord i = 0; i < block->readCount; ++i) bufs[i].valid = 0;
-  block->readsValid = 0;
+  for (VMWord i = block->newest; i != kBufNone; i = bufs[i].older) {
+    FMBufReadBuffer &buf = bufs[i];
+    buf.valid = 0;
+    markInvalid(block, i);
+    if (buf.end != buf.start) {
+      // Every chain holds valid buffers only: emptying the buckets they
+      // touch empties the index.
+      VMWord buckets[2];
+      bucketsOf(block, buf, buckets);
+      block->buckets[buckets[0]] = kBufNone;
+      if (buckets[1] != kBufNone) block->buckets[buckets[1]] = kBufNone;
+    }
+  }
+  block->oldest = block->newest = kBufNone;
+}
+
+// Buffer i (a victim) invalid before its fill.
+void invalidate(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
+  if (!bufs[i].valid) return;
+  unlinkUse(block, bufs, i);
+  indexRemove(block, bufs, i);
+  bufs[i].valid = 0;
+  markInvalid(block, i);
 }
 
 // Newer use gets a smaller stamp.  When the clock has run out, every
 // buffer is restamped in index order (the last oldest) and the clock goes
 // on from there; the buffer in hand gets no stamp of its own that time.
-void stamp(FMBufBlock *block, FMBufReadBuffer *buf) {
+// The use order follows the stamps.
+void stamp(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
   if (block->lruClock) {
-    buf->stamp = block->lruClock--;
+    bufs[i].stamp = block->lruClock--;
+    if (block->newest != i) {
+      unlinkUse(block, bufs, i);
+      pushNewest(block, bufs, i);
+    }
     return;
   }
   block->lruClock = 0xFFFF;
-  FMBufReadBuffer *bufs = readBufs(block);
-  for (VMWord i = block->readCount; i-- > 0;) bufs[i].stamp = block->lruClock--;
-}
-
-// The buffer holding pos, scanning from the last; null on a miss.
-FMBufReadBuffer *lookup(FMBufBlock *block, VMDWord pos) {
-  FMBufReadBuffer *bufs = readBufs(block);
-  for (VMWord i = block->readCount; i-- > 0;)
-    if (bufs[i].valid && bufs[i].start <= pos && pos < bufs[i].end) return &bufs[i];
-  return nullptr;
-}
-
-// The first invalid buffer from the last, else the largest stamp (the
-// highest index among equals).
-FMBufReadBuffer *victim(FMBufBlock *block) {
-  FMBufReadBuffer *bufs = readBufs(block);
-  FMBufReadBuffer *oldest = nullptr;
-  for (VMWord i = block->readCount; i-- > 0;) {
-    if (!bufs[i].valid) return &bufs[i];
-    if (!oldest || bufs[i].stamp > oldest->stamp) oldest = &bufs[i];
+  block->oldest = block->newest = kBufNone;
+  for (VMWord j = block->readCount; j-- > 0;) {
+    bufs[j].stamp = block->lruClock--;
+    if (bufs[j].valid) pushNewest(block, bufs, j);
   }
-  return oldest;
+}
+
+// The buffer holding pos with the highest index, or kBufNone.
+VMWord lookup(const FMBufBlock *block, const FMBufReadBuffer *bufs, VMDWord pos) {
+  for (VMWord node = block->buckets[bucketOf(block, pos)]; node != kBufNone;) {
+    const FMBufReadBuffer &buf = bufs[node >> 1];
+    if (buf.start <= pos && pos < buf.end) return static_cast<VMWord>(node >> 1);
+    node = buf.chain[node & 1];
+  }
+  return kBufNone;
+}
+
+// The first invalid buffer from the last, else the one used longest ago.
+VMWord victim(const FMBufBlock *block) {
+  const VMWord invalid = highestInvalid(block);
+  return invalid != kBufNone ? invalid : block->oldest;
+}
+
+// How much a miss at pos fills: a whole buffer where the reader goes on
+// from the last fill (within it or up to a buffer beyond its end) or from
+// a buffer it has just read to its end; elsewhere, as for a random read,
+// only what the read needs rounded up to kRandomFill, since the rest of a
+// buffer would seldom be read before it is replaced.
+constexpr VMDWord kRandomFill = 512;
+
+VMDWord fillSize(const FMBufBlock *block, VMDWord pos, VMWord count, bool goesOn) {
+  const bool sequential = goesOn || !block->filled ||
+                          (pos >= block->fillStart &&
+                           pos < static_cast<unsigned long long>(block->fillEnd) + block->readSize);
+  if (sequential) return block->readSize;
+  const VMDWord wanted = count > kRandomFill ? count : kRandomFill;
+  return wanted < block->readSize ? wanted : block->readSize;
+}
+
+// count bytes from a buffer to the host's: records of up to 64 bytes, the
+// most common, without a call (moves of 16 bytes, the last ones
+// overlapping).
+inline void copySmall(VMByte *out, const VMByte *in, VMDWord count) {
+#if defined(__SSE2__)
+  if (count >= 16 && count <= 64) {
+    const VMDWord second = count > 32 ? 16 : count - 16, third = count > 32 ? count - 32 : 0;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + second));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + third));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + count - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + second), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + third), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + count - 16), d);
+    return;
+  }
+#endif
+  if (count >= 16) {
+    std::memcpy(out, in, count);
+  } else if (count >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + count - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + count - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + count - 4, &tail, 4);
+  } else {
+    for (VMDWord k = 0; k < count; ++k) out[k] = in[k];
+  }
+}
+
+// The read from the buffers (takesRead said yes): hits first, then one
+// fill of the victim at the first missing byte.
+VMError readBuffered(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMDWord pos,
+                     VMWord count, void *dst) {
+  FMBufReadBuffer *bufs = readBufs(block);
+  auto *out = static_cast<VMByte *>(dst);
+  VMDWord remaining = count;
+  bool goesOn = false;
+  for (VMWord i; (i = lookup(block, bufs, pos)) != kBufNone;) {
+    const FMBufReadBuffer &hit = bufs[i];
+    stamp(block, bufs, i);
+    const VMDWord n = remaining < hit.end - pos ? remaining : hit.end - pos;
+    std::memcpy(out, hit.data + (pos - hit.start), n);
+    spec->curPos = pos + n;
+    remaining -= n;
+    if (!remaining) return VME_OK;
+    pos += n;
+    out += n;
+    goesOn = true;
+  }
+
+  // Miss: fill the victim from pos, as far as the file goes.
+  const VMWord v = victim(block);
+  invalidate(block, bufs, v);
+  FMBufReadBuffer &buf = bufs[v];
+  const VMDWord saved = spec->curPos;
+  VMDWord got = 0;
+  const VMError status = host.fill(
+      spec, pos, static_cast<VMWord>(fillSize(block, pos, count, goesOn)), buf.data, &got);
+  if (status) {
+    spec->curPos = saved;
+    return status;  // the victim stays invalid
+  }
+  buf.start = pos;
+  buf.end = pos + got;
+  buf.valid = 1;
+  clearInvalid(block, v);
+  indexInsert(block, bufs, v);
+  pushNewest(block, bufs, v);
+  stamp(block, bufs, v);
+  block->fillStart = pos;
+  block->fillEnd = pos + got;
+  block->filled = 1;
+
+  const VMDWord n = got < remaining ? got : remaining;
+  std::memcpy(out, buf.data, n);
+  spec->curPos = pos + n;
+  return got < remaining ? VME_EOF : VME_OK;
+}
+
+// FMBufHit's work, inlined where reads are served.
+inline bool hit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  FMBufBlock *block = blockOf(spec);
+  // The head of the bucket's chain is the buffer with the highest index
+  // there: where it holds pos it is lookup's answer.  Stamping the newest
+  // buffer does not change the use order.
+  if (!block || block->dirty || !count || count >= block->readSize || !(spec->flags & FSF_OPEN))
+    return false;
+  FMBufReadBuffer *bufs = readBufs(block);
+  const VMWord head = block->buckets[bucketOf(block, pos)];
+  VMWord i = head == kBufNone ? kBufNone : static_cast<VMWord>(head >> 1);
+  if (i != kBufNone && !(bufs[i].start <= pos && pos < bufs[i].end)) i = lookup(block, bufs, pos);
+  if (i == kBufNone || bufs[i].end - pos < count) return false;
+  if (block->lruClock && block->newest == i) {
+    bufs[i].stamp = block->lruClock--;
+  } else {
+    stamp(block, bufs, i);
+  }
+  copySmall(static_cast<VMByte *>(dst), bufs[i].data + (pos - bufs[i].start), count);
+  spec->curPos = pos + count;
+  return true;
 }
 
 bool sameRequest(const FMBufReqParms &a, const FMBufReqParms &b) {
@@ -279,6 +576,11 @@ VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how) {
   if (how & kBufSyncDropReads) invalidateReads(block);
   if (how & kBufSyncWrite) return flushWrite(host, spec, block);
   return VME_OK;
+}
+
+bool FMBufHasReadBuffers(const FileSpec *spec) {
+  FMBufBlock *block = blockOf(spec);
+  return block && hasReadBuffers(block);
 }
 
 VMDWord FMBufPendingEOF(const FileSpec *spec) {
@@ -384,41 +686,35 @@ VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count
   FMBufBlock *block = blockOf(spec);
   if (!block || !takesRead(spec, block, count))
     return VME_NOPROC;  // not a read for the buffers: the read core reads directly
-  auto *out = static_cast<VMByte *>(dst);
-  VMDWord remaining = count;
+  return readBuffered(host, spec, block, pos, count, dst);
+}
 
-  while (FMBufReadBuffer *hit = lookup(block, pos)) {
-    stamp(block, hit);
-    const VMDWord n = remaining < hit->end - pos ? remaining : hit->end - pos;
-    std::memcpy(out, hit->data + (pos - hit->start), n);
-    spec->curPos = pos + n;
-    remaining -= n;
-    if (!remaining) return VME_OK;
-    pos += n;
-    out += n;
+bool FMBufHit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  return hit(spec, pos, count, dst);
+}
+
+bool FMBufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,
+                    VMError *status) {
+  FMBufBlock *block = blockOf(spec);
+  if (!block) return false;
+  // The common case first: a read that one buffer holds whole.
+  if (hit(spec, pos, count, dst)) {
+    *status = VME_OK;
+    return true;
   }
-
-  // Miss: fill a buffer from pos, as far as the file goes.
-  const VMDWord saved = spec->curPos;
-  VMError lost = VME_OK;  // then the fill fails, and the read core reports it
-  const VMDWord toEnd = host.getEOF(spec, &lost) - pos;  // huge when pos is past the end
-  spec->curPos = saved;
-  const VMDWord fill = toEnd > block->readSize ? block->readSize : toEnd;
-
-  FMBufReadBuffer *buf = victim(block);
-  buf->valid = 0;
-  const VMError status = host.read(spec, pos, static_cast<VMWord>(fill), buf->data);
-  if (status) return status;
-  buf->start = pos;
-  buf->end = pos + fill;
-  buf->valid = 1;
-  block->readsValid = 1;
-  stamp(block, buf);
-
-  const VMDWord n = fill < remaining ? fill : remaining;
-  std::memcpy(out, buf->data, n);
-  spec->curPos = pos + n;
-  return fill < remaining ? VME_EOF : VME_OK;
+  if (block->dirty) {
+    // Every read sees what was written: the run goes out first, and a
+    // failed write-out is the read's result.
+    if (const VMError flushed = flushWrite(host, spec, block)) {
+      *status = flushed;
+      return true;
+    }
+  }
+  if (!takesRead(spec, block, count)) return false;
+  const VMError read = readBuffered(host, spec, block, pos, count, dst);
+  if (read != VME_OK && read != VME_EOF) return false;  // read directly
+  *status = read;
+  return true;
 }
 
 VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req) {

@@ -17,9 +17,12 @@ namespace qelvm::fm {
 // ---- How the layer reaches the file and its memory --------------------
 
 struct BufHost {
-  // Move bytes straight between the file system and memory (buffering
-  // bypassed); on success curPos is pos + count.
-  VMError (*read)(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+  // A read buffer's fill: at most count bytes at pos, as many as the file
+  // holds there, straight from the file system (buffering bypassed):
+  // VME_OK with *got of them, or the status.  curPos is the layer's.
+  VMError (*fill)(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMDWord *got);
+  // A write-out, straight to the file system; on success curPos is
+  // pos + count.
   VMError (*write)(FileSpec *spec, VMDWord pos, VMWord count, const void *src);
   // The file's end as FMGetEOF reports it (also sets curPos to it).  When
   // it cannot be had because the file was lost (a detached native file
@@ -51,7 +54,15 @@ struct FMBufReadBuffer {
   VMDWord end;    // one past the last valid byte
   VMDWord valid;  // the range holds the file's bytes
   VMWord stamp;   // use stamp: larger = used longer ago
+  // How the layer finds buffers without walking them all: the valid
+  // buffers in the order of their stamps (older, newer: indices, or
+  // kBufNone at the ends), and the chains of the lookup index, one per
+  // granule the range touches (a range touches at most two).
+  VMWord older, newer;
+  VMWord chain[2];
 };
+
+constexpr VMWord kBufNone = 0xFFFF;  // no buffer, no node
 
 // One per buffered FileSpec; followed in the same allocation by readCount
 // FMBufReadBuffer descriptors.
@@ -72,9 +83,26 @@ struct FMBufBlock {
   // its length once per run instead of once per write.
   VMDWord runEOF;
   VMDWord runEOFKnown;
-  // Some read buffer may be valid: lets every write's invalidation skip
-  // the scan of the descriptors when none is.
-  VMDWord readsValid;
+  // The valid read buffers from the one used longest ago (oldest, the
+  // victim once every buffer is valid) to the newest.
+  VMWord oldest, newest;
+  // The lookup index: position pos lies in granule pos >> granuleShift
+  // (a granule is at least readSize bytes), whose bucket (granule &
+  // bucketMask) heads a chain of the nodes of the valid buffers touching
+  // it, highest index first.  Node 2i + k is buffer i's k-th granule.
+  VMWord granuleShift;
+  VMWord bucketMask;
+  VMWord *buckets;
+  // Invalid read buffers, a bit each (invalidWords), and a bit per word
+  // that has one set (invalidSummary): the highest invalid index in a few
+  // steps.
+  VMDWord *invalidWords;
+  VMDWord *invalidSummary;
+  // The last fill: a miss within it or shortly after it reads on
+  // sequentially and fills a whole buffer; any other miss fills only as
+  // much as a random read needs.
+  VMDWord fillStart, fillEnd;
+  VMDWord filled;
 };
 
 // ---- Entry points (see buffer_core.h for where each runs and what it does;
@@ -86,8 +114,14 @@ VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how);
 VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF);
 bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
 VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, const void *src);
+// FMBufServeRead's two halves: FMBufReadCheck writes pending data out (a
+// failure stored through status, the result false) and says whether a read
+// of count bytes is for the read buffers; FMBufRead serves it (VME_NOPROC
+// when it is not for them).
 bool FMBufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
 VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+bool FMBufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,
+                    VMError *status);
 VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req);
 
 // ---- Views for tests ----------------------------------------------------

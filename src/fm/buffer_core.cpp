@@ -16,30 +16,34 @@
 #include "fm/kind_core.h"
 #include "fm/os.h"
 #include "fm/registry_core.h"
-#include "fm/transfer_core.h"
 
 namespace qelvm::fm {
 namespace {
 
 // ---- The host binding --------------------------------------------------
 
-VMError readDirect(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
-  return readCore(spec, pos, count, dst, false);
+// The layer reaches the file's kind directly: its fill, its write, its
+// length (the pending run is the layer's own business).
+VMError fill(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMDWord *got) {
+  return kindOf(spec).readUpTo(spec, pos, count, dst, got);
 }
 
-VMError writeDirect(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
-  return writeCore(spec, pos, count, src, false);
+VMError writeOut(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
+  return kindOf(spec).write(spec, pos, count, src);
 }
 
-// The file's end as FMGetEOF gives it.  FMGetEOF takes back what the file
-// gave up (a native file's handle) itself but reports a failure only as
-// length 0; taking it back here first keeps the reason.
+// The file's end as the kind gives it.  A file that cannot be taken back
+// (a detached native file changed meanwhile) reports why; a length that
+// cannot be had reads as 0, as FMGetEOF gives it.
 VMDWord fileEnd(FileSpec *spec, VMError *lost) {
-  if (VMError status = kindOf(spec).hold(spec)) {
+  const FileKind &kind = kindOf(spec);
+  if (VMError status = kind.hold(spec)) {
     *lost = status;
     return 0;
   }
-  return fmGetEOF(spec);
+  VMDWord length = 0;
+  kind.length(spec, length);
+  return length;
 }
 
 bool othersMayWrite(const FileSpec *spec) { return kindOf(spec).othersMayWrite(spec); }
@@ -52,8 +56,8 @@ bool fsRecord(VMShort fsId, FMBufFSParms *out) {
   return true;
 }
 
-constexpr BufHost kHost = {readDirect, writeDirect,     fileEnd,       othersMayWrite,
-                           fsRecord,   os::allocLocked, os::freeLocked};
+constexpr BufHost kHost = {fill,     writeOut,        fileEnd,       othersMayWrite,
+                           fsRecord, os::allocLocked, os::freeLocked};
 
 }  // namespace
 
@@ -69,11 +73,8 @@ bool FMBufWriteCheck(FileSpec *spec, VMWord count, VMError *status) {
 VMError FMBufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
   return FMBufWrite(kHost, spec, pos, count, src);
 }
-bool FMBufReadCheck(FileSpec *spec, VMWord count, VMError *status) {
-  return FMBufReadCheck(kHost, spec, count, status);
-}
-VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
-  return FMBufRead(kHost, spec, pos, count, dst);
+bool FMBufServeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMError *status) {
+  return FMBufServeRead(kHost, spec, pos, count, dst, status);
 }
 
 // ---- The settings behind the exports ----------------------------------------

@@ -19,9 +19,12 @@
 //   writeCore (viaBuffer) FMBufWriteCheck first: true = the result is
 //                         FMBufWrite's; false with a status = that status
 //                         is the write's result; else write directly
-//   readCore (viaBuffer)  FMBufReadCheck first: true = try FMBufRead, whose
-//                         VME_OK or VME_EOF is the result (anything else: read
-//                         directly); false with a status = the read's result
+//   readCore (viaBuffer)  FMBufHit first (a read one buffer holds); else
+//                         FMBufServeRead: true = its status is the result (a
+//                         failed write-out, or VME_OK or VME_EOF from the
+//                         buffers); false = read directly
+//   FMSeqRead             FMBufHit first where the kind knows the length
+//                         without asking (then no length is asked)
 //
 // A failed write-out of pending data on the way to another operation (a
 // read, a direct write, a length change) is that operation's result, so
@@ -71,15 +74,24 @@ bool FMBufWriteCheck(FileSpec *spec, VMWord count, VMError *status);
 // pos + count.  The status of a write-out it made, or VME_OK.
 VMError FMBufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src);
 
-// Writes pending data out (a failure is stored through status and the
-// result is false); true when a read of count bytes is for the read
-// buffers (0 < count < readSize).
-bool FMBufReadCheck(FileSpec *spec, VMWord count, VMError *status);
+// The read core's step: writes pending data out first (every read sees
+// what was written; a failed write-out is the read's result), then serves
+// a read of 0 < count < readSize from the read buffers, refilling the
+// least recently used one from pos on a miss.  True when the read's result
+// is decided here (*status: the write-out's failure; VME_OK; VME_EOF when
+// the file ends first, the bytes up to the end delivered and curPos at the
+// end); false when the read core reads directly (a read not for the
+// buffers, or a fill that failed).
+bool FMBufServeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMError *status);
 
-// Serves the read from the read buffers, refilling the least recently
-// used one from pos on a miss.  VME_OK; VME_EOF when the file ends first (the bytes
-// up to the end delivered, curPos at the end); else the fill's status.
-VMError FMBufRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+// A read of count bytes at pos that one read buffer holds whole, with no
+// run pending: copied from it (the buffer stamped, curPos at pos + count)
+// and true; else false and nothing done.
+bool FMBufHit(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+
+// Whether the file's block holds read buffers (a length change asks for
+// the file's end to drop them when the file shrinks).
+bool FMBufHasReadBuffers(const FileSpec *spec);
 
 // FMBufSetDfltBuffering (sets the sizes of blocks made at open; turns a
 // permission on when the defaults ask for its buffers, never off),

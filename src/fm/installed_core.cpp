@@ -10,12 +10,11 @@
 //   2. Files by name
 //   3. FS_STORAGE: times and renames on disk
 //   4. The kinds
+#include "fm/buffer_core.h"
 #include "fm/kind_core.h"
 #include "fm/native_core.h"
-#include "fm/open_core.h"
 #include "fm/registry_core.h"
 #include "fm/times_core.h"
-#include "fm/transfer_core.h"
 #include "fm/wholefile_core.h"
 #include "util/path_core.h"
 
@@ -45,24 +44,6 @@ VMError installedRead(FileSpec *spec, VMDWord pos, VMDWord count, void *dst) {
   return status;
 }
 
-VMError installedWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *src) {
-  if (!endFits(pos, count)) return VME_TRANSFER;
-  // The file system's write never grows the file itself.
-  VMDWord end = pos + count;
-  if (fmGetEOF(spec) < end) {
-    VMError status = fmSetEOF(spec, end);
-    if (status) return status;
-  }
-  VMError status = dispatch(kOpWrite, spec, pos, count, const_cast<void *>(src));
-  if (status == VME_OK) spec->curPos = end;
-  return status;
-}
-
-bool noSpans(const FileSpec *) { return false; }
-
-// An installed file system's files change only through the library.
-bool onlyTheLibraryWrites(const FileSpec *) { return false; }
-
 VMError installedLength(FileSpec *spec, VMDWord &length) {
   length = 0;
   // A file system that is no longer installed has no length to give: the
@@ -74,6 +55,43 @@ VMError installedLength(FileSpec *spec, VMDWord &length) {
   spec->curPos = length;
   return VME_OK;
 }
+
+VMError installedWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *src) {
+  if (!endFits(pos, count)) return VME_TRANSFER;
+  // The file system's write never grows the file itself: its setEOF does
+  // first.  That length change asks for the end once more where the file
+  // has read buffers (the buffering layer's step of a length change), as
+  // FMSetEOF does.
+  const VMDWord end = pos + count;
+  VMDWord length;
+  installedLength(spec, length);  // a failure reads as 0, as FMGetEOF gives it
+  if (length < end) {
+    if (FMBufHasReadBuffers(spec)) installedLength(spec, length);
+    if (VMError status = dispatch(kOpSetEOF, spec, end)) return status;
+    spec->curPos = end;
+  }
+  VMError status = dispatch(kOpWrite, spec, pos, count, const_cast<void *>(src));
+  if (status == VME_OK) spec->curPos = end;
+  return status;
+}
+
+// The buffering layer's fill: as far as the file system's end goes (its
+// getEOF asked first), in one read of its own.
+VMError installedReadUpTo(FileSpec *spec, VMDWord pos, VMDWord count, void *dst, VMDWord *got) {
+  VMDWord length;
+  installedLength(spec, length);       // a failure reads as 0: the read then fails
+  const VMDWord toEnd = length - pos;  // huge when pos is past the end
+  *got = toEnd < count ? toEnd : count;
+  return installedRead(spec, pos, *got, dst);
+}
+
+bool noSpans(const FileSpec *) { return false; }
+
+// An installed file system's files change only through the library.
+bool onlyTheLibraryWrites(const FileSpec *) { return false; }
+
+// Its length is its getEOF's answer, asked each time.
+bool askedEachTime(const FileSpec *) { return false; }
 
 VMError installedSetLength(FileSpec *spec, VMDWord newLength, Growth) {
   return dispatch(kOpSetEOF, spec, newLength);
@@ -111,9 +129,12 @@ VMDWord installedPhysicalSize(FileSpec *spec) {
   bool wasOpen = (spec->flags & FSF_OPEN) != 0;
   if (!wasOpen && dispatch(kOpOpen, spec, FM_MODE_READ) != VME_OK) return 0;
   VMDWord pos = spec->curPos;
-  VMDWord length = fmGetEOF(spec);
+  VMDWord length;
+  installedLength(spec, length);
   if (wasOpen) {
-    fmSeek(spec, pos);
+    // Back to pos as FMSeek puts it back: where the file still reaches.
+    VMDWord now;
+    if (installedLength(spec, now) == VME_OK && pos <= now) spec->curPos = pos;
   } else {
     dispatch(kOpClose, spec);
   }
@@ -143,15 +164,8 @@ VMError storageSetTime(FileSpec *spec, DosDateTime value) {
 }
 
 // The compound file moves on disk; an open one is closed for the move and
-// opened again afterwards in the mode it had (outcome not reported).
-VMError storageRename(FileSpec *from, FileSpec *to) {
-  bool wasOpen = (from->flags & FSF_OPEN) != 0;
-  if (wasOpen) fmClose(from);
-  if (to->flags & FSF_OPEN) fmClose(to);
-  VMError status = moveOnDisk(from, to);
-  if (wasOpen) fmOpen(from, (from->flags & FSF_WRITE) ? FM_MODE_WRITE : FM_MODE_READ);
-  return status;
-}
+// opened again afterwards by the caller (renameReopens).
+VMError storageRename(FileSpec *from, FileSpec *to) { return moveOnDisk(from, to); }
 
 }  // namespace
 
@@ -167,8 +181,10 @@ constexpr FileKind kInstalled = {
     .release = nothingToRelease,
     .read = installedRead,
     .write = installedWrite,
+    .readUpTo = installedReadUpTo,
     .spans = noSpans,
     .othersMayWrite = onlyTheLibraryWrites,
+    .lengthKnown = askedEachTime,
     .length = installedLength,
     .setLength = installedSetLength,
     .flush = installedFlush,
@@ -176,7 +192,9 @@ constexpr FileKind kInstalled = {
     .sameFile = installedSameFile,
     .time = noTime,
     .setTime = noSetTime,
+    .setTimeOpens = false,
     .rename = installedRename,
+    .renameReopens = false,
     .physicalSize = installedPhysicalSize,
     .present = alwaysPresent,
     .copyStamp = currentTime,
@@ -188,6 +206,7 @@ constexpr FileKind withDiskTimesAndRenames(FileKind kind) {
   kind.time = storageTime;
   kind.setTime = storageSetTime;
   kind.rename = storageRename;
+  kind.renameReopens = true;
   return kind;
 }
 

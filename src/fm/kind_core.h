@@ -60,6 +60,12 @@ struct FileKind {
   VMError (*read)(FileSpec *spec, VMDWord pos, VMDWord count, void *dst);
   VMError (*write)(FileSpec *spec, VMDWord pos, VMDWord count, const void *src);
 
+  // The buffering layer's fill: at most count bytes at pos beneath the
+  // layer, as many as the file holds there.  VME_OK with *got of them (at
+  // least 1), or the status (a fill at or past the end fails); curPos is
+  // the caller's.
+  VMError (*readUpTo)(FileSpec *spec, VMDWord pos, VMDWord count, void *dst, VMDWord *got);
+
   // Whether the copy may move several of its steps in one transfer (no
   // host sees a native file's transfers; a detached file checks its stamp
   // at every step).
@@ -70,6 +76,11 @@ struct FileKind {
   // buffering layer then asks for the end at every write, not once per
   // pending run.
   bool (*othersMayWrite)(const FileSpec *spec);
+
+  // Whether the file's length is known without asking anyone (neither the
+  // platform nor a file system's entry point), and nobody else may change
+  // it: a read buffer's bytes then lie within the file.
+  bool (*lengthKnown)(const FileSpec *spec);
 
   // The file's length, beneath the buffering layer: VME_OK with length
   // and curPos set to it, or the status with length 0 (curPos as
@@ -97,12 +108,19 @@ struct FileKind {
   VMError (*time)(FileSpec *spec, DosDateTime *out);
 
   // Gives the file the last-write stamp value (not 0): VME_OK or the status.
+  // Where setTimeOpens, a closed file is opened for writing first and
+  // closed again afterwards, by the caller (FMOpen's and FMClose's cores,
+  // the buffering layer's steps with them).
   VMError (*setTime)(FileSpec *spec, DosDateTime value);
+  bool setTimeOpens;
 
   // Gives `from` the name held in `to`, after the buffering layer's
   // write-outs: VME_OK or the status, both files as they were after a
-  // failure.
+  // failure.  Where renameReopens, the caller closes an open `from` (and
+  // an open `to`) first and opens `from` again afterwards, in the mode it
+  // had (the outcome not reported).
   VMError (*rename)(FileSpec *from, FileSpec *to);
+  bool renameReopens;
 
   // The bytes the file takes (its physical size), after the buffering
   // layer's write-out; 0 when it cannot be had.

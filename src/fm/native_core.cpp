@@ -44,13 +44,76 @@ os::Sharing sharingOf(const FileSpec *spec) {
   return (spec->flags & FSF_SHAREWRITE) ? os::Sharing::kReadWrite : os::Sharing::kRead;
 }
 
+// ---- What the library knows of the handles it holds ----------------------
+//
+// The library holds its files' handles, so it knows where each handle's
+// file pointer is (a transfer already there needs no seek), and, where no
+// other handle can change the file's length (othersMayWrite false: the
+// open's sharing lets no other writer in and the file is not detached),
+// the length once asked.  A note per handle, in a small table indexed by
+// the handle's value; a note another handle has taken over only costs a
+// question to the platform.  Every open of a data handle (openByName)
+// makes its note afresh, so a note never outlives its handle's value.
+
+struct HandleNote {
+  os::FileHandle handle;  // 0: free
+  VMDWord pointer;        // where the file pointer is, while pointerKnown
+  VMDWord length;         // the file's length, while lengthKnown
+  bool pointerKnown;
+  bool lengthKnown;
+};
+
+constexpr unsigned kHandleNotes = 64;
+HandleNote g_notes[kHandleNotes];
+
+// Handle values are multiples of 4 on Windows.
+HandleNote &slotOf(os::FileHandle file) { return g_notes[(file >> 2) % kHandleNotes]; }
+
+// The handle's note, or null when it has none.
+HandleNote *noteOf(os::FileHandle file) {
+  HandleNote &note = slotOf(file);
+  return note.handle == file ? &note : nullptr;
+}
+
+// The handle's note, taken over (knowing nothing) when it has none.
+HandleNote &takeNote(os::FileHandle file) {
+  HandleNote &note = slotOf(file);
+  if (note.handle != file) note = {file, 0, 0, false, false};
+  return note;
+}
+
+// The pointer is at pos.  Positions at or beyond the native limit are not
+// noted: a transfer there must meet the platform's refusal.
+void notePointer(os::FileHandle file, unsigned long long pos) {
+  HandleNote &note = takeNote(file);
+  note.pointerKnown = pos < kNativeLimit;
+  note.pointer = static_cast<VMDWord>(pos);
+}
+
+bool pointerAt(os::FileHandle file, VMDWord pos) {
+  const HandleNote *note = noteOf(file);
+  return note && note->pointerKnown && note->pointer == pos;
+}
+
+// After a transfer that failed, where the pointer went and whether the
+// file grew are unknown.
+void forgetAll(os::FileHandle file) {
+  if (HandleNote *note = noteOf(file)) note->pointerKnown = note->lengthKnown = false;
+}
+
 // The platform's open on a native FileSpec's name (a name without its
-// terminator fails as an over-long path does).
+// terminator fails as an over-long path does).  A new handle's pointer is
+// at the start; a file just created or emptied has length 0.
 VMError openByName(const FileSpec *spec, os::Access access, os::Sharing sharing,
                    os::Disposition disposition, os::FileHandle *file) {
   *file = 0;
   if (!nameTerminated(*spec)) return nameTooLong();
-  return os::openFile(spec->name, access, sharing, disposition, file);
+  const VMError status = os::openFile(spec->name, access, sharing, disposition, file);
+  if (status == VME_OK) {
+    const bool emptied = disposition == os::Disposition::kCreateAlways;
+    slotOf(*file) = {*file, 0, 0, true, emptied};
+  }
+  return status;
 }
 
 // The open of a file the record holds open without a handle (a take-back,
@@ -71,11 +134,19 @@ VMError reopenByName(const FileSpec *spec, os::Access access, os::FileHandle *fi
 
 // Moves the file pointer to pos from the start: VME_OK, the mapped error
 // (also for pos at or above 2^31, which the platform's signed distance
-// cannot reach), or VME_TRANSFER when the pointer lands elsewhere.
+// cannot reach), or VME_TRANSFER when the pointer lands elsewhere.  No
+// platform call when the pointer is there already.
 VMError seekTo(os::FileHandle file, VMDWord pos) {
+  if (pointerAt(file, pos)) return VME_OK;
   VMDWord landed = 0;
-  if (VMError status = os::seek(file, pos, &landed)) return status;
-  return landed == pos ? VME_OK : VME_TRANSFER;
+  VMError status = os::seek(file, pos, &landed);
+  if (status == VME_OK) status = landed == pos ? VME_OK : VME_TRANSFER;
+  if (status == VME_OK) {
+    notePointer(file, pos);
+  } else {
+    forgetAll(file);
+  }
+  return status;
 }
 
 // The short open: attribute access only, which sharing never refuses,
@@ -129,12 +200,28 @@ VMError factsOf(const FileSpec *spec, FileFacts &facts) {
   return factsByName(spec, facts);
 }
 
-bool identityOf(const char *name, FileIdentity &identity) {
-  os::FileHandle file;
-  if (openForAttributes(name, &file)) return false;
-  const bool had = os::identityOf(file, &identity) == VME_OK;
-  os::closeFile(file);
-  return had && identity.index != 0;
+bool oneFile(const char *a, const char *b, bool *known) {
+  *known = false;
+  os::FileHandle fileA, fileB;
+  if (openForAttributes(a, &fileA)) return false;
+  if (openForAttributes(b, &fileB)) {
+    os::closeFile(fileA);
+    return false;
+  }
+  bool same = false;
+  unsigned long long indexA = 0, indexB = 0;
+  if (os::indexOf(fileA, &indexA) == VME_OK && os::indexOf(fileB, &indexB) == VME_OK && indexA &&
+      indexB) {
+    *known = true;
+    if (indexA == indexB) {
+      FileIdentity idA, idB;
+      *known = os::identityOf(fileA, &idA) == VME_OK && os::identityOf(fileB, &idB) == VME_OK;
+      same = *known && idA.volume == idB.volume && idA.index == idB.index;
+    }
+  }
+  os::closeFile(fileB);
+  os::closeFile(fileA);
+  return same;
 }
 
 bool makeTempFileIn(const char *dir, VMDWord tag, char *made) {
@@ -221,6 +308,8 @@ VMError makeTempFile(VMDWord tag, char *path) {
   return os::tempDirectory(dir) && makeTempFileIn(dir, tag, path) ? VME_OK : VME_TEMP;
 }
 
+VMError commitAndReopen(FileSpec *spec);
+
 // An unnamed FileSpec gets a temporary file when created.  VME_OK,
 // VME_TEMP, VME_CREATE, VME_OPEN or the write-access check's status.
 VMError nativeOpen(FileSpec *spec, bool create, VMDWord mode) {
@@ -252,10 +341,13 @@ VMError nativeOpen(FileSpec *spec, bool create, VMDWord mode) {
   spec->osHandle = file;
   spec->curPos = 0;
 
+  // The write-access check (the buffering layer has nothing to write out
+  // or drop yet); a file that fails it is closed again.
   if (forWrite) {
-    VMError status = fmCheckAccess(spec);
+    VMError status = commitAndReopen(spec);
     if (status) {
-      fmClose(spec);
+      releaseHandle(spec);
+      spec->flags &= ~(FSF_MARK | FSF_OPEN);
       return status;
     }
   }
@@ -268,8 +360,8 @@ VMError commitAndReopen(FileSpec *spec) {
 
   // Setting the last-write time it already has makes the platform commit
   // the file; the stamp keeps the packed form's two-second granularity.
-  DosDateTime stamp;
-  VMError status = fmTime(spec, &stamp);
+  DosDateTime stamp = 0;
+  VMError status = diskTime(spec, true, &stamp);
   if (status) return status;
   os::FileTime utc;
   status = dosDateTimeToUniversal(stamp, &utc);
@@ -306,12 +398,26 @@ VMError commitAndReopen(FileSpec *spec) {
 
 // ---- 4. Transfers, length, flush ------------------------------------------------------
 
+// One platform read of count bytes at pos (the seek folded into it unless
+// the pointer is there already): VME_OK with *got bytes (fewer at the end
+// of the file), or the status.
+VMError readAtPos(os::FileHandle file, VMDWord pos, VMDWord count, void *buffer, VMDWord *got) {
+  *got = 0;
+  const VMError status = pointerAt(file, pos) ? os::read(file, buffer, count, got)
+                                              : os::readAt(file, pos, buffer, count, got);
+  if (status == VME_OK) {
+    notePointer(file, static_cast<unsigned long long>(pos) + *got);
+  } else {
+    forgetAll(file);
+  }
+  return status;
+}
+
 VMError nativeRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
   VMError status = holdNative(spec);
   if (status) return status;
   VMDWord got = 0;
-  status = seekTo(spec->osHandle, pos);
-  if (status == VME_OK) status = os::read(spec->osHandle, buffer, count, &got);
+  status = readAtPos(spec->osHandle, pos, count, buffer, &got);
   if (status == VME_OK) {
     // Short reads keep what they delivered and report it; a read of
     // nothing (also of 0 bytes) is a failure and leaves curPos.
@@ -322,28 +428,54 @@ VMError nativeRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
   return status;
 }
 
+// The buffering layer's fill: as many bytes as the file holds at pos, up
+// to count, in one platform read (no length asked: a read at the end
+// delivers what is there).
+VMError nativeReadUpTo(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer, VMDWord *got) {
+  *got = 0;
+  VMError status = holdNative(spec);
+  if (status) return status;
+  status = readAtPos(spec->osHandle, pos, count, buffer, got);
+  if (status == VME_OK && *got == 0) status = VME_TRANSFER;  // at or past the end
+  endNative(spec);
+  return status;
+}
+
 VMError nativeWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
   VMError status = holdNative(spec);
   if (status) return status;
-  status = seekTo(spec->osHandle, pos);
+  const os::FileHandle file = spec->osHandle;
+  // A write that the platform reports done but short (some pass a short
+  // write of the file system underneath through, e.g. as a disk fills)
+  // is continued: only a failure or a write of nothing ends it, so a full
+  // disk reports VME_DISKFULL instead of a short transfer.  Each round moves at
+  // least one byte.  The first round positions (unless the pointer is
+  // there already), the others go on from where it left the pointer.
+  // A write of nothing only positions (the file does not grow).
+  const char *bytes = static_cast<const char *>(buffer);
+  VMDWord total = 0;
+  bool positioned = pointerAt(file, pos);
+  if (count == 0) status = seekTo(file, pos);
+  while (status == VME_OK && total < count) {
+    VMDWord put = 0;
+    status = positioned ? os::write(file, bytes + total, count - total, &put)
+                        : os::writeAt(file, pos, bytes, count, &put);
+    positioned = true;
+    if (status || put == 0) break;  // a full disk gives VME_DISKFULL
+    total += put;
+  }
   if (status == VME_OK) {
-    // A write that the platform reports done but short (some pass a short
-    // write of the file system underneath through, e.g. as a disk fills)
-    // is continued: only a failure or a write of nothing ends it, so a full
-    // disk reports VME_DISKFULL instead of a short transfer.  Each round moves at
-    // least one byte.
-    const char *bytes = static_cast<const char *>(buffer);
-    VMDWord total = 0;
-    while (total < count) {
-      VMDWord put = 0;
-      status = os::write(spec->osHandle, bytes + total, count - total, &put);
-      if (status || put == 0) break;  // a full disk gives VME_DISKFULL
-      total += put;
+    status = total == count ? VME_OK : VME_TRANSFER;
+    spec->curPos = pos + total;
+    const unsigned long long end = static_cast<unsigned long long>(pos) + total;
+    notePointer(file, end);
+    HandleNote &note = takeNote(file);
+    if (note.lengthKnown && total && end > note.length) {
+      note.lengthKnown = end < kNativeLimit;
+      note.length = static_cast<VMDWord>(end);
     }
-    if (status == VME_OK) {
-      status = total == count ? VME_OK : VME_TRANSFER;
-      spec->curPos = pos + total;
-    }
+  } else {
+    forgetAll(file);
   }
   endNative(spec);
   return status;
@@ -355,18 +487,37 @@ bool nativeOthersMayWrite(const FileSpec *spec) {
   return (spec->flags & (FSF_SHAREWRITE | FSF_DETACHED)) != 0;
 }
 
+bool nativeLengthKnown(const FileSpec *spec) {
+  const HandleNote *note = spec->osHandle ? noteOf(spec->osHandle) : nullptr;
+  return note && note->lengthKnown && !nativeOthersMayWrite(spec);
+}
+
 VMError nativeLength(FileSpec *spec, VMDWord &length) {
   length = 0;
   // A closed or detached file holds the handle only for the query.
   if (VMError taken = holdNative(spec)) return taken;
+  const os::FileHandle file = spec->osHandle;
+  // Known without asking where no other handle can change it.
+  const bool others = nativeOthersMayWrite(spec);
+  if (const HandleNote *note = noteOf(file); note && note->lengthKnown && !others) {
+    spec->curPos = length = note->length;
+    return VME_OK;
+  }
   // All 64 bits of it: a file beyond the native limit has no length here
   // (its status), never the length of its low bits.
   unsigned long long end = 0;
-  VMError status = os::seekEnd(spec->osHandle, &end);
+  VMError status = os::seekEnd(file, &end);
   if (status == VME_OK && end >= kNativeLimit) {
     status = tooLongStatus();
+    forgetAll(file);
   } else if (status == VME_OK) {
     length = static_cast<VMDWord>(end);
+    notePointer(file, end);
+    HandleNote &note = takeNote(file);
+    note.lengthKnown = !others;
+    note.length = length;
+  } else {
+    forgetAll(file);
   }
   if (!(spec->flags & FSF_OPEN) || (spec->flags & FSF_DETACHED)) releaseHandle(spec);
   spec->curPos = length;
@@ -375,9 +526,10 @@ VMError nativeLength(FileSpec *spec, VMDWord &length) {
 
 VMError nativeSetLength(FileSpec *spec, VMDWord newLength, Growth growth) {
   // Acting on a length that could not be had would cut or fill the file
-  // in the wrong place (a failed query reads as 0).
+  // in the wrong place (a failed query reads as 0).  The buffering layer's
+  // step has run: no pending run reaches past the file's own end.
   VMDWord current;
-  VMError status = fileLength(spec, current);
+  VMError status = nativeLength(spec, current);
   if (status) return status;
   if (current > newLength || (current < newLength && growth == Growth::kReserve)) {
     // Reserving writes nothing: a write beyond what was written makes NTFS
@@ -386,12 +538,20 @@ VMError nativeSetLength(FileSpec *spec, VMDWord newLength, Growth growth) {
     // written twice.  A full disk still shows at once.
     status = holdNative(spec);
     if (status) return status;
-    status = seekTo(spec->osHandle, newLength);
-    if (status == VME_OK) status = os::setEnd(spec->osHandle);
+    const os::FileHandle file = spec->osHandle;
+    status = seekTo(file, newLength);
+    if (status == VME_OK) status = os::setEnd(file);
+    if (status == VME_OK) {
+      HandleNote &note = takeNote(file);
+      note.lengthKnown = !nativeOthersMayWrite(spec);
+      note.length = newLength;
+    } else {
+      forgetAll(file);
+    }
     endNative(spec);
   } else if (current < newLength) {
     static const char kFill = ' ';
-    status = writeCore(spec, newLength - 1, 1, &kFill, false);
+    status = nativeWrite(spec, newLength - 1, 1, &kFill);
   }
   return status;
 }
@@ -435,17 +595,10 @@ VMError setOpenTime(FileSpec *spec, DosDateTime value) {
   return status;
 }
 
-// A closed file is opened for writing for the moment of the call (fmOpen's
-// status when it cannot be); the file keeps the open state it had.
-VMError nativeSetTime(FileSpec *spec, DosDateTime value) {
-  bool wasOpen = (spec->flags & FSF_OPEN) != 0;
-  if (!wasOpen) {
-    VMError status = fmOpen(spec, FM_MODE_WRITE);
-    if (status) return status;
-  }
-  VMError status = setOpenTime(spec, value);
-  if (!wasOpen) fmClose(spec);
-  return status;
+// The stamp a copy carries: the source's own.
+VMError nativeCopyStamp(FileSpec *spec, DosDateTime *stamp) {
+  *stamp = 0;
+  return diskTime(spec, true, stamp);
 }
 
 // The file moves on disk; an open file gives its handle up for the move
@@ -491,19 +644,23 @@ const FileKind kNativeFiles = {
     .release = releaseHandle,
     .read = nativeRead,
     .write = nativeWrite,
+    .readUpTo = nativeReadUpTo,
     .spans = nativeSpans,
     .othersMayWrite = nativeOthersMayWrite,
+    .lengthKnown = nativeLengthKnown,
     .length = nativeLength,
     .setLength = nativeSetLength,
     .flush = nativeFlush,
     .remove = nativeRemove,
     .sameFile = nativeSameFile,
     .time = nativeTime,
-    .setTime = nativeSetTime,
+    .setTime = setOpenTime,
+    .setTimeOpens = true,  // a closed file is opened for the moment of the call
     .rename = nativeRename,
+    .renameReopens = false,
     .physicalSize = nativePhysicalSize,
     .present = nativePresent,
-    .copyStamp = fmTime,  // a copy carries the source's own stamp
+    .copyStamp = nativeCopyStamp,
 };
 
 }  // namespace qelvm::fm

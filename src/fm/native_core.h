@@ -47,10 +47,12 @@ VMError factsOf(const FileSpec *spec, FileFacts &facts);
 // empty name.
 VMError diskTime(FileSpec *spec, bool byHandle, DosDateTime *out);
 
-// Which file a name leads to: its volume's serial number and its index on
-// that volume, through the same short open.  False when the open is
-// refused or the file system gives files no index (0).
-bool identityOf(const char *name, FileIdentity &identity);
+// Whether the names a and b (both there) lead to one file, through the
+// same short open of each: by their indexes on their volumes, the volumes
+// (a far dearer query) asked only where the indexes agree.  *known is
+// false when an open is refused or the file system gives files no index
+// (0): the answer is then no answer.
+bool oneFile(const char *a, const char *b, bool *known);
 
 // Has the platform make a new, empty file with a unique name in dir, named
 // after the prefix in tag (its bytes up to the first zero, of which the

@@ -119,6 +119,27 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   return done ? VME_OK : mapOsError();  // a full disk gives VME_DISKFULL
 }
 
+// Under Wine a ReadFile at an OVERLAPPED offset on a synchronous handle
+// costs about 20 us, against 1.9 us for SetFilePointer and the plain
+// ReadFile, and 1.0 us for the ReadFile alone (512-byte reads at random
+// in a 16 MiB file, one processor): the positioned forms seek first.  On
+// Windows the offset form is one system call instead of two.
+VMError readAt(FileHandle file, VMDWord pos, void *dst, VMDWord count, VMDWord *moved) {
+  *moved = 0;
+  VMDWord landed = 0;
+  if (VMError status = seek(file, pos, &landed)) return status;
+  if (landed != pos) return VME_TRANSFER;
+  return read(file, dst, count, moved);
+}
+
+VMError writeAt(FileHandle file, VMDWord pos, const void *src, VMDWord count, VMDWord *moved) {
+  *moved = 0;
+  VMDWord landed = 0;
+  if (VMError status = seek(file, pos, &landed)) return status;
+  if (landed != pos) return VME_TRANSFER;
+  return write(file, src, count, moved);
+}
+
 VMError setEnd(FileHandle file) { return SetEndOfFile(handleOf(file)) ? VME_OK : mapOsError(); }
 
 VMError factsOf(FileHandle file, FileFacts *facts) {
@@ -147,6 +168,47 @@ VMError identityOf(FileHandle file, FileIdentity *identity) {
   return VME_OK;
 }
 
+namespace {
+
+// ntdll's NtQueryInformationFile, found once (every Windows process has
+// ntdll loaded; the library imports nothing of it), null where it is not.
+// (A plain flag, not a local static: its guard would need the threads
+// library, which the DLL does not link.)
+using QueryInformationFile = LONG(WINAPI *)(HANDLE, void *, void *, ULONG, int);
+QueryInformationFile g_query = nullptr;
+bool g_queryLooked = false;
+
+QueryInformationFile queryInformationFile() {
+  if (!g_queryLooked) {
+    if (HMODULE ntdll = GetModuleHandleA("ntdll.dll")) {
+      g_query = reinterpret_cast<QueryInformationFile>(
+          reinterpret_cast<void *>(GetProcAddress(ntdll, "NtQueryInformationFile")));
+    }
+    g_queryLooked = true;
+  }
+  return g_query;
+}
+
+}  // namespace
+
+VMError indexOf(FileHandle file, unsigned long long *index) {
+  // FileInternalInformation (6): the file's index, without the query of
+  // its volume that GetFileInformationByHandle makes.
+  constexpr int kFileInternalInformation = 6;
+  if (QueryInformationFile query = queryInformationFile()) {
+    ULONG_PTR status[2];  // IO_STATUS_BLOCK
+    LARGE_INTEGER internal;
+    if (query(handleOf(file), status, &internal, sizeof internal, kFileInternalInformation) >= 0) {
+      *index = static_cast<unsigned long long>(internal.QuadPart);
+      return VME_OK;
+    }
+  }
+  FileIdentity identity = {};
+  if (VMError status = identityOf(file, &identity)) return status;
+  *index = identity.index;
+  return VME_OK;
+}
+
 VMError setLastWrite(FileHandle file, FileTime lastWrite) {
   const FILETIME utc = toFileTime(lastWrite);
   return SetFileTime(handleOf(file), nullptr, nullptr, &utc) ? VME_OK : mapOsError();
@@ -161,6 +223,19 @@ VMError attributesOf(const char *name, VMDWord *attributes) {
   // are refused.
   *attributes = GetFileAttributesA(name);
   return *attributes != INVALID_FILE_ATTRIBUTES ? VME_OK : mapOsError();
+}
+
+VMError attributeFacts(const char *name, NameFacts *facts) {
+  // One query of the file by name (NtQueryFullAttributesFile beneath),
+  // which reads the file's own record, as an open would, not the
+  // directory's entry that a search reads.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) return mapOsError();
+  facts->attributes = data.dwFileAttributes;
+  facts->created = fromFileTime(data.ftCreationTime);
+  facts->lastWrite = fromFileTime(data.ftLastWriteTime);
+  facts->length = (unsigned long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+  return VME_OK;
 }
 
 VMError clearAttributes(const char *name) {

@@ -119,6 +119,15 @@ VMError seekEnd(FileHandle file, unsigned long long *length);
 VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved);
 VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved);
 
+// The same at pos: the file pointer moved there first (as seek), then one
+// read or write.  The mapped error of either step (pos at or above 2^31 is
+// refused as seek refuses it), or VME_TRANSFER when the pointer lands
+// elsewhere (nothing moved).  One operation, so that a platform with a
+// cheaper positioned transfer can use it; where the file pointer is
+// already at pos, read and write alone do.
+VMError readAt(FileHandle file, VMDWord pos, void *dst, VMDWord count, VMDWord *moved);
+VMError writeAt(FileHandle file, VMDWord pos, const void *src, VMDWord count, VMDWord *moved);
+
 // Ends the file at the file pointer, cutting or reserving (a grown file
 // reads as zeros; its space is taken, not written).
 VMError setEnd(FileHandle file);
@@ -129,6 +138,11 @@ VMError factsOf(FileHandle file, FileFacts *facts);
 // The file's volume and index, from the handle.
 VMError identityOf(FileHandle file, FileIdentity *identity);
 
+// The file's index on its volume alone (0 when the file system gives
+// none), from the handle: far cheaper than identityOf on some platforms,
+// which ask the volume too (about 250 us a call under Wine).
+VMError indexOf(FileHandle file, unsigned long long *index);
+
 // Gives the file the last-write time `lastWrite` (universal).
 VMError setLastWrite(FileHandle file, FileTime lastWrite);
 
@@ -137,6 +151,18 @@ VMError setLastWrite(FileHandle file, FileTime lastWrite);
 // The attributes of a file or directory; kErrorFileNotFound or
 // kErrorPathNotFound when nothing is there.
 VMError attributesOf(const char *name, VMDWord *attributes);
+
+// What a file or directory holds of itself, by name: every name of one
+// file gives the same (they are read from the file's own record, not from
+// its directory entry, which lags behind a file open elsewhere).
+struct NameFacts {
+  VMDWord attributes;
+  FileTime created, lastWrite;  // universal time
+  unsigned long long length;    // bytes, all 64 bits
+};
+
+// NameFacts of name; failures as attributesOf's.
+VMError attributeFacts(const char *name, NameFacts *facts);
 
 // Clears a file's attributes (read-only among them).
 VMError clearAttributes(const char *name);

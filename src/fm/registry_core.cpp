@@ -2,7 +2,7 @@
 // copy of a file system's SFMProcs, an in-use flag and its buffering
 // record.  Ordinary identifiers are entry index + 1; FS_RESERVED and
 // FS_STORAGE resolve through indices of their own.  The block is locked
-// only while an operation looks at it.
+// at the first look and stays locked until it is resized or freed.
 //
 //   1. State, identifiers and the table lock
 //   2. The dispatcher and the direct lookup
@@ -45,7 +45,11 @@ constexpr VMShort kNone = -1;
 constexpr VMShort kNoFileSystem = -1;
 
 struct Registry {
-  os::Block table = nullptr;         // held exactly while count > 0
+  os::Block table = nullptr;  // held exactly while count > 0
+  // The table locked: taken at the first look and kept, since every
+  // transfer of an installed file system looks at it; given back before the
+  // block is resized or freed.
+  Entry *locked = nullptr;
   VMWord count = 0;                  // entries, in use or free
   VMShort reservedIndex = kNone;     // entry serving FS_RESERVED
   VMShort storageIndex = kNone;      // entry serving FS_STORAGE
@@ -65,22 +69,29 @@ int indexOf(VMShort fsId) {
   return index >= 0 && index < g_registry.count ? index : -1;
 }
 
-// Locks the table for one scope; entries() is null when the lock failed.
+// The table's entries, locked at the first look; null when the lock fails.
+Entry *lockedEntries() {
+  if (!g_registry.locked && g_registry.table)
+    g_registry.locked = static_cast<Entry *>(os::lockBlock(g_registry.table));
+  return g_registry.locked;
+}
+
+// Gives the lock back before the block is resized or freed.
+void unlockTable() {
+  if (g_registry.locked) os::unlockBlock(g_registry.table);
+  g_registry.locked = nullptr;
+}
+
+// The table for one scope; entries() is null when it cannot be locked.
 class TableLock {
  public:
-  TableLock()
-      : block_(g_registry.table),
-        entries_(block_ ? static_cast<Entry *>(os::lockBlock(block_)) : nullptr) {}
-  ~TableLock() {
-    if (entries_) os::unlockBlock(block_);
-  }
+  TableLock() : entries_(lockedEntries()) {}
   TableLock(const TableLock &) = delete;
   TableLock &operator=(const TableLock &) = delete;
 
   Entry *entries() const { return entries_; }
 
  private:
-  os::Block block_;
   Entry *entries_;
 };
 
@@ -183,15 +194,11 @@ FMBufFSParms *borrowBufRecord(VMShort fsId) {
   if (fsId == FS_RESERVED) return &g_registry.reservedRecord;
   int index = indexOf(fsId);  // -1 gives fsId - 1 = -2: no record
   if (index < 0) return nullptr;
-  // Stays locked until returnBufRecord.
-  Entry *entries = static_cast<Entry *>(os::lockBlock(g_registry.table));
+  Entry *entries = lockedEntries();
   return entries ? &entries[index].buffer : nullptr;
 }
 
-void returnBufRecord(VMShort fsId) {
-  if (fsId == FS_NATIVE || fsId == FS_RESERVED) return;
-  if (indexOf(fsId) >= 0) os::unlockBlock(g_registry.table);
-}
+void returnBufRecord(VMShort) {}  // the table stays locked
 
 // ---- 4. Installing and uninstalling -------------------------------------------
 
@@ -218,6 +225,7 @@ VMError fmInstall(const SFMProcs *procs, VMShort *fsId) {
       added = false;
     } else {
       if (g_registry.count >= kMaxEntries) return VME_NORESIZE;
+      unlockTable();
       VMError status = os::resizeBlock(&g_registry.table, (g_registry.count + 1u) * sizeof(Entry));
       if (status) return status;
       index = g_registry.count++;
@@ -230,6 +238,7 @@ VMError fmInstall(const SFMProcs *procs, VMShort *fsId) {
       // The new entry holds nothing yet: give it back (the block keeps its
       // size; the next growth asks for the same).
       if (added && --g_registry.count == 0) {
+        unlockTable();
         os::freeBlock(g_registry.table);
         g_registry.table = nullptr;
       }
@@ -276,6 +285,7 @@ void fmUninstall(VMShort fsId) {
     }
   }
   if (!trimmed) return;
+  unlockTable();
   if (g_registry.count == 0) {
     os::freeBlock(g_registry.table);
     g_registry.table = nullptr;

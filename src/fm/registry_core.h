@@ -63,7 +63,7 @@ static_assert(sizeof(FMBufFSParms) == 22);
 // Lends the buffering record of a file system: FS_NATIVE's and
 // FS_RESERVED's records are held by the library itself, FS_STORAGE's and
 // those of ordinary identifiers are in their registry entry (the table
-// stays locked until returnBufRecord).
+// stays locked meanwhile).
 // Null for -1 and identifiers of no installed file system; then nothing
 // is to be returned.
 FMBufFSParms *borrowBufRecord(VMShort fsId);

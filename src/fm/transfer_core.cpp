@@ -13,18 +13,9 @@ namespace qelvm::fm {
 
 // ---- 1. The read and write cores -------------------------------------------
 
-VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer) {
-  // The buffering layer first: its VME_OK or VME_EOF is the result, any other status
-  // of FMBufRead is dropped and the read goes on directly below.
-  if (viaBuffer && spec->bufSlot) {
-    VMError status = VME_OK;
-    if (FMBufReadCheck(spec, count, &status)) {
-      status = FMBufRead(spec, pos, count, buffer);
-      if (status == VME_OK || status == VME_EOF) return status;
-    } else if (status) {
-      return status;  // writing out pending data failed
-    }
-  }
+VMError readServed(FileSpec *spec, VMDWord pos, VMWord count, void *buffer) {
+  VMError status;
+  if (FMBufServeRead(spec, pos, count, buffer, &status)) return status;
   return kindOf(spec).read(spec, pos, count, buffer);
 }
 
@@ -74,7 +65,7 @@ VMError fmSetEOF(FileSpec *spec, VMDWord newLength) {
 
 // ---- 3. Sequential transfers, seeks, flush ------------------------------------------
 
-VMError fmSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
+VMError seqReadMeasured(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
   VMDWord start = spec->curPos;
   // A length that cannot be had is a failure, not an end of file.
   VMDWord length;

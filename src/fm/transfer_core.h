@@ -4,6 +4,7 @@
 // rest to the file's kind (kind_core.h).
 #pragma once
 
+#include "fm/buffer_core.h"
 #include "fm/kind_core.h"
 #include "qelvm32.h"
 
@@ -15,6 +16,22 @@ namespace qelvm::fm {
 // pos + count.
 VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer);
 VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer, bool viaBuffer);
+
+// The read core's work after a miss of the buffers' hit: the buffering
+// layer's step (a write-out first, a fill), else the kind's read.
+VMError readServed(FileSpec *spec, VMDWord pos, VMWord count, void *buffer);
+
+// Written here so that a read that one buffer holds costs its caller one
+// call (FMRead's is the most common of all): the buffering layer's VME_OK
+// or VME_EOF is the result, any other status of its read is dropped and
+// the read goes on directly below.
+inline VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer) {
+  if (viaBuffer && spec->bufSlot) {
+    if (FMBufHit(spec, pos, count, buffer)) return VME_OK;
+    return readServed(spec, pos, count, buffer);
+  }
+  return kindOf(spec).read(spec, pos, count, buffer);
+}
 
 // The length of a file as FMGetEOF finds it (pending buffered bytes past
 // the file system's end included), with the status of the query, since
@@ -38,7 +55,21 @@ VMError setLength(FileSpec *spec, VMDWord newLength, Growth growth);
 VMDWord fmGetEOF(FileSpec *spec);
 VMError fmSetEOF(FileSpec *spec, VMDWord newLength);
 VMError fmSeek(FileSpec *spec, VMDWord pos);
-VMError fmSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done);
+
+// FMSeqRead's work with the file's length asked first.
+VMError seqReadMeasured(FileSpec *spec, VMWord count, void *dst, VMWord *done);
+
+// Bytes a read buffer holds lie within the file where its length is known
+// and nobody else may change it: such a read needs no length (written here
+// for the same reason as readCore).
+inline VMError fmSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
+  if (spec->bufSlot && kindOf(spec).lengthKnown(spec) && FMBufHit(spec, spec->curPos, count, dst)) {
+    if (done) *done = count;
+    return VME_OK;
+  }
+  return seqReadMeasured(spec, count, dst, done);
+}
+
 VMError fmSeqWrite(FileSpec *spec, VMWord count, const void *src, VMWord *done);
 VMError fmFlush(FileSpec *spec);
 

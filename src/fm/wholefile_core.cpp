@@ -51,12 +51,27 @@ bool sameNativeFile(const char *a, const char *b) {
   // A file that is not there is another file only by its name.  Two that
   // are there are one when they have one volume and index, whatever their
   // names: another letter case, a short name (which volumes without 8.3
-  // names lack), a second hard link, a substituted drive.
-  VMDWord attributes;
-  if (os::attributesOf(fullA, &attributes) || os::attributesOf(fullB, &attributes)) return false;
-  FileIdentity idA, idB;
-  if (identityOf(fullA, idA) && identityOf(fullB, idB))
-    return idA.volume == idB.volume && idA.index == idB.index;
+  // names lack), a second hard link, a substituted drive.  Their facts
+  // come first, since they are far cheaper than their identities (one
+  // query by name each, against an open and a query of the volume): one
+  // file under two names has one length, one creation and one last-write
+  // time, so two that differ in any of them are two files.  A copy with
+  // its source's length and time still has a creation time of its own.
+  // The first file is asked again after the second: a file another
+  // program writes meanwhile could show the second name other facts than
+  // the first, so the facts prove two files only where the first file's
+  // stayed as they were around the second's.
+  os::NameFacts factsA, factsB, againA;
+  if (os::attributeFacts(fullA, &factsA) || os::attributeFacts(fullB, &factsB)) return false;
+  const auto agree = [](const os::NameFacts &x, const os::NameFacts &y) {
+    return x.length == y.length && x.lastWrite == y.lastWrite && x.created == y.created;
+  };
+  if (!agree(factsA, factsB) && os::attributeFacts(fullA, &againA) == VME_OK &&
+      agree(factsA, againA))
+    return false;
+  bool known = false;
+  const bool same = oneFile(fullA, fullB, &known);
+  if (known) return same;
   // No identity (a file system without file indexes, a refused open): the
   // short forms.
   char shortA[kPathRoom], shortB[kPathRoom];
@@ -69,7 +84,17 @@ bool sameNativeFile(const char *a, const char *b) {
 
 VMError fmISetTime(FileSpec *spec, DosDateTime value) {
   if (value == 0) return VME_OK;  // changes nothing
-  return kindOf(spec).setTime(spec, value);
+  // A kind that sets the time through the open file has a closed one
+  // opened for writing for the moment of the call (fmOpen's status when it
+  // cannot be); the file keeps the open state it had.
+  const FileKind &kind = kindOf(spec);
+  const bool borrowed = kind.setTimeOpens && !(spec->flags & FSF_OPEN);
+  if (borrowed) {
+    if (VMError status = fmOpen(spec, FM_MODE_WRITE)) return status;
+  }
+  const VMError status = kind.setTime(spec, value);
+  if (borrowed) fmClose(spec);
+  return status;
 }
 
 // ---- 3. Delete -------------------------------------------------------------
@@ -107,16 +132,26 @@ struct CopyBuffer {
 };
 
 // VME_OK, VME_NOMEM (no block at all) or VME_NOLOCK (the block freed again).
-VMError takeCopyBuffer(bool spans, CopyBuffer &buffer) {
-  VMWord size = 0;
-  buffer.block = os::allocLargestBlock(&size);
-  if (!buffer.block) return VME_NOMEM;
-  buffer.step = buffer.span = size;
-  if (spans) {
-    if (os::Block large = os::allocBlock(kSpanSteps * size)) {
+// A copy of len bytes needs no more than a step of len bytes (one step: its
+// calls are the same whatever the buffer's size), nor spans beyond len.
+VMError takeCopyBuffer(bool spans, VMDWord len, CopyBuffer &buffer) {
+  constexpr VMDWord kFullStep = 0xF800;  // what MMAllocLargest tries first
+  if (len < kFullStep) {
+    if ((buffer.block = os::allocBlock(len))) buffer.step = buffer.span = len;
+  }
+  if (!buffer.block) {
+    VMWord size = 0;
+    buffer.block = os::allocLargestBlock(&size);
+    if (!buffer.block) return VME_NOMEM;
+    buffer.step = buffer.span = size;
+  }
+  if (spans && len > buffer.step) {
+    const VMDWord steps = (len + buffer.step - 1) / buffer.step;
+    const VMDWord span = (steps < kSpanSteps ? steps : kSpanSteps) * buffer.step;
+    if (os::Block large = os::allocBlock(span)) {
       os::freeBlock(buffer.block);
       buffer.block = large;
-      buffer.span = kSpanSteps * size;
+      buffer.span = span;
     }
   }
   buffer.bytes = os::lockBlock(buffer.block);
@@ -140,7 +175,7 @@ VMError copySteps(FileSpec *src, FileSpec *dst, VMDWord len, FMCopyProgress prog
   // handles stay).
   const FileKind &from = kindOf(src), &to = kindOf(dst);
   CopyBuffer buffer;
-  VMError status = takeCopyBuffer(from.spans(src) && to.spans(dst), buffer);
+  VMError status = takeCopyBuffer(from.spans(src) && to.spans(dst), len, buffer);
   if (status) return status;
   if (progress) progress(user, len, 0);
   for (VMDWord done = 0; status == VME_OK && done < len;) {
@@ -240,7 +275,15 @@ VMError fmRename(FileSpec *from, FileSpec *to) {
       if (VMError status = FMBufSync(spec, kSyncWriteAndDrop)) return status;
     }
   }
-  return kindOf(from).rename(from, to);
+  const FileKind &kind = kindOf(from);
+  if (!kind.renameReopens) return kind.rename(from, to);
+  // Closed for the move and opened again afterwards in the mode it had.
+  const bool wasOpen = (from->flags & FSF_OPEN) != 0;
+  if (wasOpen) fmClose(from);
+  if (to->flags & FSF_OPEN) fmClose(to);
+  const VMError status = kind.rename(from, to);
+  if (wasOpen) fmOpen(from, (from->flags & FSF_WRITE) ? FM_MODE_WRITE : FM_MODE_READ);
+  return status;
 }
 
 // ---- 6. Moves on disk --------------------------------------------------------

@@ -3,7 +3,9 @@
 // when it is closed.  The data is a movable global memory block handled by
 // the memory-file routines (memfile.h); what this file adds is the
 // clipboard, opened when a file is opened or created, kept open while the
-// file is open, and closed when the file is closed.
+// file is open, and closed when the file is closed.  Its block always has
+// the file's length (mfSetEOFExactly): the clipboard's data is as long as
+// the block handed to it.
 //
 //   1. The clipboard: its owner window, the bounded open
 //   2. Entry points: createSpec, openCreate, open, close and the small ones;
@@ -120,8 +122,8 @@ VMBool QELVMCALLBACK cfSameFile(FileSpec *a, FileSpec *b) {
 }
 
 const SFMProcs kClipProcs = {
-    cfCreateSpec, cfOpenCreate, cfOpen,   cfRemove, cfClose,    mfRead,
-    mfWrite,      mfFlush,      mfSetEOF, mfGetEOF, cfSameFile,
+    cfCreateSpec, cfOpenCreate, cfOpen,          cfRemove, cfClose,    mfRead,
+    mfWrite,      mfFlush,      mfSetEOFExactly, mfGetEOF, cfSameFile,
 };
 
 // No buffering defaults: clipboard files are unbuffered unless the host

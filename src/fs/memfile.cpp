@@ -57,15 +57,50 @@ VMError QELVMCALLBACK mfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const 
   return transfer(spec, pos, count, const_cast<void *>(buffer), true);
 }
 
-VMError QELVMCALLBACK mfSetEOF(FileSpec *spec, VMDWord newLength) {
+namespace {
+
+// newLength as the file's length, the block grown (ample: by a factor)
+// when it is too short.
+VMError setLength(FileSpec *spec, VMDWord newLength, bool ample) {
   if (!(spec->flags & FSF_WRITE)) return VME_READONLY;
   MFSpecFields *fields = MF_FIELDS(spec);
   if (newLength == fields->memLength) return VME_OK;
-  VMHandle block = blockOf(fields);
-  if (MMResizeHandle(&block, newLength)) return VME_DISKFULL;
-  fields->memHandle = handleValue(static_cast<HGLOBAL>(block));
+  HGLOBAL held = blockOf(fields);
+  if (!ample || (newLength > fields->memLength && (!held || newLength > GlobalSize(held)))) {
+    VMHandle block = held;
+    const VMDWord grown = newLength <= 0x7FFFFFFFu ? newLength * 2 : newLength;
+    const bool larger = ample && grown > newLength && MMResizeHandle(&block, grown) == VME_OK;
+    if (!larger && MMResizeHandle(&block, newLength)) return VME_DISKFULL;
+    fields->memHandle = handleValue(static_cast<HGLOBAL>(block));
+  }
   fields->memLength = newLength;
   return VME_OK;
+}
+
+}  // namespace
+
+// A file that grows past its block gets a block twice the new length
+// (exactly the length when that much cannot be had), so that a file
+// written by appending is copied about once per byte in all instead of
+// once per write-out: a resize copies the block (Wine's heap copies it a
+// byte at a time, about 1 ns a byte here, so the factor is 2 rather than
+// 1.5, which copies twice as much).  A file that shrinks keeps its block.
+// The block is cut to the file's length when the file is closed (mfTrim).
+VMError QELVMCALLBACK mfSetEOF(FileSpec *spec, VMDWord newLength) {
+  return setLength(spec, newLength, true);
+}
+
+VMError QELVMCALLBACK mfSetEOFExactly(FileSpec *spec, VMDWord newLength) {
+  return setLength(spec, newLength, false);
+}
+
+void mfTrim(FileSpec *spec) {
+  MFSpecFields *fields = MF_FIELDS(spec);
+  HGLOBAL held = blockOf(fields);
+  if (!(spec->flags & FSF_WRITE) || !held || GlobalSize(held) <= fields->memLength) return;
+  VMHandle block = held;
+  if (MMResizeHandle(&block, fields->memLength) == VME_OK)
+    fields->memHandle = handleValue(static_cast<HGLOBAL>(block));
 }
 
 VMDWord QELVMCALLBACK mfGetEOF(FileSpec *spec) { return MF_FIELDS(spec)->memLength; }
@@ -119,7 +154,11 @@ VMError QELVMCALLBACK mfRemove(FileSpec *spec) {
   return VME_OK;
 }
 
-VMError QELVMCALLBACK mfClose(FileSpec *) { return VME_OK; }  // the block survives
+// The block survives, as long as the file.
+VMError QELVMCALLBACK mfClose(FileSpec *spec) {
+  mfTrim(spec);
+  return VME_OK;
+}
 
 VMError QELVMCALLBACK mfFlush(FileSpec *) { return VME_OK; }
 

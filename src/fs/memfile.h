@@ -23,10 +23,20 @@ VMError QELVMCALLBACK mfRead(FileSpec *spec, VMDWord pos, VMDWord count, void *b
 // when FSF_WRITE is clear.
 VMError QELVMCALLBACK mfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer);
 
-// Slot 8: resizes the block to exactly newLength bytes (bytes added are not
-// cleared).  VME_READONLY when FSF_WRITE is clear; 99 (disk full) when the
-// block cannot be resized, memLength then unchanged; else 0.
+// Slot 8: sets memLength to newLength, growing the block when it is too
+// short (by a factor: the block may be longer than the file until mfTrim;
+// bytes added are not cleared).  VME_READONLY when FSF_WRITE is clear; 99
+// (disk full) when the block cannot grow, memLength then unchanged; else
+// 0.
 VMError QELVMCALLBACK mfSetEOF(FileSpec *spec, VMDWord newLength);
+
+// The same with the block resized to exactly newLength bytes every time
+// (clipboard files, whose block goes to the clipboard as it is).
+VMError QELVMCALLBACK mfSetEOFExactly(FileSpec *spec, VMDWord newLength);
+
+// Cuts the block of a file open for writing to memLength (at close); a
+// failure leaves it longer.
+void mfTrim(FileSpec *spec);
 
 // Slot 9: memLength.
 VMDWord QELVMCALLBACK mfGetEOF(FileSpec *spec);

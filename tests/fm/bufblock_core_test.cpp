@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,14 @@ VMError fakeWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
   return VME_OK;
 }
 
+// A read buffer's fill: as far as the file's end (asked first), in one read.
+VMDWord lengthOf(FileSpec *spec);
+VMError fakeFill(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMDWord *got) {
+  const VMDWord toEnd = lengthOf(spec) - pos;  // huge when pos is past the end
+  *got = toEnd < count ? toEnd : count;
+  return fakeRead(spec, pos, static_cast<VMWord>(*got), dst);
+}
+
 // As FMGetEOF: the pending end first, else the file system's.
 VMDWord fakeEOF(FileSpec *spec, VMError *lost) {
   ++g->eofQueries;
@@ -103,7 +112,7 @@ void fakeFree(void *p) {
   --g->liveAllocs;
 }
 
-const BufHost kFake = {fakeRead,   fakeWrite, fakeEOF, fakeOthersMayWrite,
+const BufHost kFake = {fakeFill,   fakeWrite, fakeEOF, fakeOthersMayWrite,
                        fakeRecord, fakeAlloc, fakeFree};
 
 // ---- The file manager's operations with the layer's steps in them -------
@@ -375,6 +384,81 @@ TEST_F(BufCore, WritesDropTheReadBuffers) {
   ASSERT_STATUS(fmWrite(&spec, 2, 4, fresh), VME_OK);  // unbuffered write (no write buffer)
   ASSERT_STATUS(fmRead(&spec, 0, 10, out), VME_OK);
   EXPECT_EQ(out[2], 9);
+}
+
+// The buffers are found through an index and a use order, not by walking
+// them: the buffer that serves, the victim and every stamp must be what a
+// scan of all descriptors from the last to the first gives (the highest
+// index holding the position; the first invalid buffer from the last,
+// else the largest stamp).  A model that scans runs beside the layer
+// through overlapping reads, writes that drop the buffers and several
+// roll-overs of the clock, and the descriptors must agree after each read.
+TEST_F(BufCore, BuffersAreFoundAsAScanFromTheLastWouldFindThem) {
+  fake.file = bytes(3000, 0);
+  constexpr VMWord kCount = 7;
+  buffer(0, 40, kCount);
+  struct Model {
+    VMDWord start = 0, end = 0;
+    bool valid = false;
+    VMWord stamp = 0xFFFF;
+  } model[kCount];
+  VMWord clock = 0xFFFF;
+  auto stampOf = [&](int i) {
+    if (clock) {
+      model[i].stamp = clock--;
+      return;
+    }
+    clock = 0xFFFF;
+    for (int j = kCount; j-- > 0;) model[j].stamp = clock--;
+  };
+  const FMBufReadBuffer *bufs = FMBufReadBuffers(block());
+  unsigned x = 1;
+  VMByte out[39];
+  for (int op = 0; op < 150000; ++op) {
+    x = x * 1103515245u + 12345u;
+    const VMDWord pos = (x >> 8) % 400;  // a small span: buffers overlap, hits are common
+    const VMWord count = static_cast<VMWord>(1 + (x >> 20) % 39);
+    if ((x >> 4) % 997 == 0) {
+      ASSERT_STATUS(fmWrite(&spec, pos, 1, out), VME_OK);  // drops every read buffer
+      for (Model &m : model) m.valid = false;
+      continue;
+    }
+    ASSERT_STATUS(fmRead(&spec, pos, count, out), VME_OK);
+    // The model serves the same read.
+    VMDWord at = pos, left = count;
+    while (left) {
+      int hit = -1;
+      for (int i = kCount; i-- > 0 && hit < 0;)
+        if (model[i].valid && model[i].start <= at && at < model[i].end) hit = i;
+      if (hit < 0) {
+        int v = -1;
+        for (int i = kCount; i-- > 0 && v < 0;)
+          if (!model[i].valid) v = i;
+        if (v < 0) {
+          v = kCount - 1;  // the largest stamp, the highest index among equals
+          for (int j = kCount; j-- > 0;)
+            if (model[j].stamp > model[v].stamp) v = j;
+        }
+        ASSERT_EQ(bufs[v].start, at) << "op " << op << ": the victim is buffer " << v;
+        model[v] = {bufs[v].start, bufs[v].end, true, model[v].stamp};
+        stampOf(v);
+        break;
+      }
+      stampOf(hit);
+      const VMDWord n = std::min(left, model[hit].end - at);
+      at += n;
+      left -= n;
+    }
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(bool(bufs[i].valid), model[i].valid) << "op " << op << " buffer " << i;
+      ASSERT_EQ(bufs[i].stamp, model[i].stamp) << "op " << op << " buffer " << i;
+      if (model[i].valid) {
+        ASSERT_EQ(bufs[i].start, model[i].start) << "op " << op << " buffer " << i;
+        ASSERT_EQ(bufs[i].end, model[i].end) << "op " << op << " buffer " << i;
+      }
+    }
+    ASSERT_EQ(block()->lruClock, clock) << "op " << op;
+  }
 }
 
 // ---- Blocks and the table -------------------------------------------------------

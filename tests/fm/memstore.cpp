@@ -357,13 +357,21 @@ VMError seekEnd(FileHandle file, unsigned long long *length) {
   return VME_OK;
 }
 
-VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
+namespace {
+
+// A read (at the file pointer, or at *at: readAt, one call of the room,
+// counted and failed as a read; the seek is its first step).
+VMError readFrom(FileHandle file, const VMDWord *at, void *dst, VMDWord count, VMDWord *moved) {
   using namespace qelvm::test;
   *moved = 0;
   if (unsigned long e = S().fault("read", kReadFault)) return mapped(e);
   MemStore::Handle *h = handleOf(file);
   StoredFile *stored = h ? fileOf(*h) : nullptr;
   if (!stored) return mapped(kInvalidHandle);
+  if (at) {
+    if (static_cast<int>(*at) < 0) return mapped(kNegativeSeek);  // a signed distance
+    h->pos = *at;
+  }
   if (h->access == Access::kAttributes) return mapped(kAccessDenied);
   const unsigned long long n =
       h->pos >= stored->length ? 0 : std::min<unsigned long long>(count, stored->length - h->pos);
@@ -377,7 +385,9 @@ VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
   return VME_OK;
 }
 
-VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
+// A write, as readFrom reads.
+VMError writeTo(FileHandle file, const VMDWord *at, const void *src, VMDWord count,
+                VMDWord *moved) {
   using namespace qelvm::test;
   *moved = 0;
   S().writeSizes.push_back(count);
@@ -385,6 +395,10 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   MemStore::Handle *h = handleOf(file);
   StoredFile *stored = h ? fileOf(*h) : nullptr;
   if (!stored) return mapped(kInvalidHandle);
+  if (at) {
+    if (static_cast<int>(*at) < 0) return mapped(kNegativeSeek);
+    h->pos = *at;
+  }
   if (h->access != Access::kReadWrite) return mapped(kAccessDenied);
   const char volume = h->key[0];
   const unsigned long long end = h->pos + count;
@@ -409,6 +423,21 @@ VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
   stored->lastWrite = S().clock;
   *moved = static_cast<VMDWord>(n);
   return VME_OK;
+}
+
+}  // namespace
+
+VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
+  return readFrom(file, nullptr, dst, count, moved);
+}
+VMError readAt(FileHandle file, VMDWord pos, void *dst, VMDWord count, VMDWord *moved) {
+  return readFrom(file, &pos, dst, count, moved);
+}
+VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
+  return writeTo(file, nullptr, src, count, moved);
+}
+VMError writeAt(FileHandle file, VMDWord pos, const void *src, VMDWord count, VMDWord *moved) {
+  return writeTo(file, &pos, src, count, moved);
 }
 
 VMError setEnd(FileHandle file) {
@@ -443,6 +472,16 @@ VMError identityOf(FileHandle file, FileIdentity *identity) {
   return VME_OK;
 }
 
+VMError indexOf(FileHandle file, unsigned long long *index) {
+  using namespace qelvm::test;
+  if (unsigned long e = S().fault("indexOf", kAccessDenied)) return mapped(e);
+  MemStore::Handle *h = handleOf(file);
+  StoredFile *stored = h ? fileOf(*h) : nullptr;
+  if (!stored) return mapped(kInvalidHandle);
+  *index = S().fileIndexes ? stored->index : 0;
+  return VME_OK;
+}
+
 VMError setLastWrite(FileHandle file, FileTime lastWrite) {
   using namespace qelvm::test;
   if (unsigned long e = S().fault("setLastWrite", kAccessDenied)) return mapped(e);
@@ -469,6 +508,25 @@ VMError attributesOf(const char *name, VMDWord *attributes) {
   if (it == S().files_.end())
     return mapped(S().isDirectory(parentOf(key)) ? kNotFound : kPathNotFound);
   *attributes = it->second->attributes;
+  return VME_OK;
+}
+
+VMError attributeFacts(const char *name, NameFacts *facts) {
+  using namespace qelvm::test;
+  *facts = {};
+  if (unsigned long e = S().fault("attributeFacts", kAccessDenied)) return mapped(e);
+  const std::string key = S().keyOf(name);
+  if (S().isDirectory(key)) {
+    facts->attributes = kAttributeDirectory;
+    return VME_OK;
+  }
+  auto it = S().files_.find(key);
+  if (it == S().files_.end())
+    return mapped(S().isDirectory(parentOf(key)) ? kNotFound : kPathNotFound);
+  // The file's own facts, not its entry's; its index stands for its
+  // creation time (one per file, the same under each of its names).
+  const StoredFile &file = *it->second;
+  *facts = {file.attributes, file.index, file.lastWrite, file.length};
   return VME_OK;
 }
 

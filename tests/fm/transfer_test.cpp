@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "fm/scratch.h"
@@ -210,6 +212,42 @@ TEST_F(Transfer, FilesBeyondTheNativeLimitHaveNoLength) {
     EXPECT_FALSE(exists(path("copy.bin")));
     DeleteFileA(name.c_str());
   }
+}
+
+// A file opened for reading and shared for writing (mode 300) that another
+// program extends through a handle of its own: the library, which may not
+// take the length it knew for the file's, shows the new length at the next
+// FMSeqRead, FMSeek and FMGetEOF, and the new bytes, also through its read
+// buffers.
+TEST_F(Transfer, AnotherProgramsWritesShowWhereTheyMay) {
+  FileSpec shared = nativeSpec(path("shared.bin"));
+  writeFile(path("shared.bin"), pattern(300));
+  ASSERT_STATUS(FMOpen(&shared, FM_MODE_SHAREWRITE), VME_OK);
+  const FMBufReqParms request = {0, 4096, 2, 0};
+  ASSERT_STATUS(FMBufRequestBuffering(&shared, &request), VME_OK);
+  char out[100];
+  VMWord done = 0;
+  ASSERT_STATUS(FMSeek(&shared, 200), VME_OK);
+  ASSERT_STATUS(FMSeqRead(&shared, 100, out, &done), VME_OK);
+  EXPECT_STATUS(FMSeqRead(&shared, 100, out, &done), VME_EOF);
+
+  HANDLE other =
+      CreateFileA(path("shared.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  SetFilePointer(other, 0, nullptr, FILE_END);
+  ASSERT_TRUE(WriteFile(other, "ten bytes!", 10, &put, nullptr));
+
+  ASSERT_STATUS(FMSeqRead(&shared, 100, out, &done), VME_OK);
+  EXPECT_EQ(done, 10);
+  EXPECT_EQ(std::string(out, 10), "ten bytes!");
+  ASSERT_TRUE(WriteFile(other, "and ten more", 12, &put, nullptr));
+  EXPECT_STATUS(FMSeek(&shared, 322), VME_OK);
+  ASSERT_TRUE(WriteFile(other, "!", 1, &put, nullptr));
+  EXPECT_EQ(FMGetEOF(&shared), 323u);
+  CloseHandle(other);
+  FMClose(&shared);
 }
 
 TEST_F(Transfer, NullSpecsAreRefused) {
