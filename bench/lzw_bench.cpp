@@ -1,21 +1,27 @@
-// The codec against libtiff's LZW encoder and decoder, in one run, on 256
-// distinct 23,309-byte strips of each kind (strips.h), encoder and decoder
-// reset per strip as a TIFF reader and writer do.  Each round times one
-// pass over a kind's strips for each of the four coders in turn (ours and
-// libtiff's, compress and expand), so that the machine's load falls on all
-// of them alike; the table gives the medians of the rounds in MB/s of
-// uncompressed data and the ratios to libtiff.
+// The codec against libtiff's LZW encoder and decoder, in one run, on every
+// shape of strips of strips.h, encoder and decoder reset per strip as a
+// TIFF reader and writer do.  Each round times one pass over a shape's
+// strips for each of the four coders in turn (ours and libtiff's, compress
+// and expand), so that the machine's load falls on all of them alike; the
+// table gives the medians of the rounds in MB/s of uncompressed data and
+// the ratios to libtiff.  Shapes read otherwise than from our own streams
+// with room for the longest chunk (another encoder's streams, a code room
+// of the strip's length) are timed against the same strips read so, in the
+// same rounds.  The last lines say which targets hold.
 //
 // "Ours" are the cores in this process, or, with --wine COMMAND, the
 // exports of the DLL in a host program run by COMMAND (lzw_wine_bench.exe
 // under Wine), which times each pass on request over a pipe.
 //
-//   lzw_bench DATA_DIR [--rounds N] [--wine COMMAND] [--label TEXT]
+//   lzw_bench DATA_DIR [--rounds N] [--wine COMMAND] [--label TEXT] [--only TEXT]
+//
+// --only times the shapes whose names contain TEXT (and what they are
+// timed against).
 //
 //   1. Our codec
 //   2. libtiff through an in-memory TIFF
 //   3. The pass of the host program under Wine
-//   4. Rounds, table and main
+//   4. Rounds, tables and main
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,7 +45,8 @@ namespace {
 
 using namespace qelvm::lzw;
 using qelvmbench::Bytes;
-using qelvmbench::kStrip;
+using qelvmbench::Shape;
+using qelvmbench::Strips;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -49,39 +56,46 @@ double now() {
 // 1. Our codec
 
 struct Ours {
+  const Strips &strips;
+  const std::uint32_t codeRoom;  // as LzwDeOpen(n) gives: n + 1 codes
   std::vector<DictSlot> cmDict = std::vector<DictSlot>(kDictSlots);
   std::vector<DeEntry> deDict = std::vector<DeEntry>(kDeEntries);
-  Bytes out = Bytes(kMaxEstimate + 2), chunk = Bytes(kMaxEstimate + 2), plain = Bytes(kStrip);
+  Bytes out = Bytes(kMaxEstimate + 2), chunk = Bytes(65536), plain;
   std::vector<Bytes> streams;
 
-  explicit Ours(const std::vector<Bytes> &strips) {
+  Ours(const Shape &shape, const Strips &s) : strips(s), codeRoom(shape.codeRoom + 1) {
     initDictionary(deDict.data());
-    for (const Bytes &s : strips) {
+    plain.resize(strips.size);
+    streams = qelvmbench::streamsOf(shape, strips, [this](const std::uint8_t *p, std::size_t n) {
       std::uint32_t length = 0;
-      compressStrip(cmDict.data(), s.data(), kStrip, out.data(), kMaxEstimate + 2, &length);
-      streams.emplace_back(out.begin(), out.begin() + length);
-    }
+      compressStrip(cmDict.data(), p, static_cast<std::uint32_t>(n), out.data(), kMaxEstimate + 2,
+                    &length);
+      return Bytes(out.begin(), out.begin() + length);
+    });
   }
-  double compress(const std::vector<Bytes> &strips) {
+  double compress() {
     const double t0 = now();
     std::uint32_t length = 0;
-    for (const Bytes &s : strips)
-      compressStrip(cmDict.data(), s.data(), kStrip, out.data(), kMaxEstimate + 2, &length);
+    const auto n = static_cast<std::uint32_t>(strips.size);
+    for (std::size_t i = 0; i < strips.count(); ++i)
+      compressStrip(cmDict.data(), strips.strip(i), n, out.data(), kMaxEstimate + 2, &length);
     return now() - t0;
   }
   // The chunk is swapped in place, so each expansion copies it first, as a
   // reader fills its chunk block.
-  double expand(const std::vector<Bytes> &strips, bool check) {
+  double expand(bool check) {
     const double t0 = now();
+    const auto n = static_cast<std::uint32_t>(strips.size);
     for (std::size_t i = 0; i < streams.size(); ++i) {
       const Bytes &st = streams[i];
       std::memcpy(chunk.data(), st.data(), st.size());
       std::uint32_t length = 0, swapped = 0;
       swapChunk(chunk.data(), static_cast<std::uint32_t>(st.size()),
                 static_cast<std::uint32_t>(chunk.size()), &length, &swapped);
-      const VMError status = expandChunk(deDict.data(), chunk.data(), length, swapped, length + 1,
-                                         plain.data(), kStrip);
-      if (check && (status != VME_OK || plain != strips[i])) return -1;
+      const VMError status =
+          expandChunk(deDict.data(), chunk.data(), length, swapped, codeRoom, plain.data(), n);
+      if (check && (status != VME_OK || std::memcmp(plain.data(), strips.strip(i), n) != 0))
+        return -1;
     }
     return now() - t0;
   }
@@ -128,56 +142,62 @@ TIFF *openMem(MemFile &f, const char *mode) {
 }
 
 struct Libtiff {
+  const Strips &strips;
   MemFile wfile, rfile;
   TIFF *writer, *reader;
-  Bytes plain = Bytes(kStrip);
+  Bytes plain;
 
   // The reader's file holds every strip; the writer has written each once,
   // so that writing the same strip again replaces it in place.
-  explicit Libtiff(const std::vector<Bytes> &strips) {
-    TIFFClose(open(rfile, strips));
+  explicit Libtiff(const Strips &s) : strips(s), plain(s.size) {
+    TIFFClose(open(rfile));
     reader = openMem(rfile, "r");
-    writer = open(wfile, strips);
+    writer = open(wfile);
   }
-  static TIFF *open(MemFile &f, const std::vector<Bytes> &strips) {
+  TIFF *open(MemFile &f) {
     TIFF *tif = openMem(f, "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(kStrip));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(strips.size()));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(strips.size));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(strips.count()));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    for (std::size_t i = 0; i < strips.size(); ++i)
+    for (std::size_t i = 0; i < strips.count(); ++i)
       TIFFWriteEncodedStrip(tif, static_cast<std::uint32_t>(i),
-                            const_cast<std::uint8_t *>(strips[i].data()), kStrip);
+                            const_cast<std::uint8_t *>(strips.strip(i)),
+                            static_cast<tmsize_t>(strips.size));
     return tif;
   }
   ~Libtiff() {
     TIFFClose(writer);
     TIFFClose(reader);
   }
-  double compress(const std::vector<Bytes> &strips) {
+  double compress() {
     const double t0 = now();
-    for (std::size_t i = 0; i < strips.size(); ++i)
+    for (std::size_t i = 0; i < strips.count(); ++i)
       TIFFWriteEncodedStrip(writer, static_cast<std::uint32_t>(i),
-                            const_cast<std::uint8_t *>(strips[i].data()), kStrip);
+                            const_cast<std::uint8_t *>(strips.strip(i)),
+                            static_cast<tmsize_t>(strips.size));
     return now() - t0;
   }
-  double expand(const std::vector<Bytes> &strips, bool check) {
+  double expand(bool check) {
     const double t0 = now();
-    for (std::size_t i = 0; i < strips.size(); ++i) {
+    const auto n = static_cast<tmsize_t>(strips.size);
+    for (std::size_t i = 0; i < strips.count(); ++i) {
       const tmsize_t got =
-          TIFFReadEncodedStrip(reader, static_cast<std::uint32_t>(i), plain.data(), kStrip);
-      if (check && (got != static_cast<tmsize_t>(kStrip) || plain != strips[i])) return -1;
+          TIFFReadEncodedStrip(reader, static_cast<std::uint32_t>(i), plain.data(), n);
+      if (check && (got != n || std::memcmp(plain.data(), strips.strip(i), strips.size) != 0))
+        return -1;
     }
     return now() - t0;
   }
 };
 
 // ---------------------------------------------------------------------------
-// 3. The host program under Wine: "c KIND" / "e KIND" on its standard
-// input, the pass's seconds (or a negative number) on its output.
+// 3. The host program under Wine: "c I" / "e I" (compress or expand the
+// strips of shape I) on its standard input, the pass's seconds (or a
+// negative number) on its output.
 
 class WineHost {
  public:
@@ -206,9 +226,9 @@ class WineHost {
     if (out_) std::fclose(out_);
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
-  double pass(char what, const char *kind) {
+  double pass(char what, std::size_t shape) {
     if (!in_ || !out_) return -1;
-    std::fprintf(in_, "%c %s\n", what, kind);
+    std::fprintf(in_, "%c %zu\n", what, shape);
     std::fflush(in_);
     double seconds = -1;
     if (std::fscanf(out_, "%lf", &seconds) != 1) return -1;
@@ -221,69 +241,140 @@ class WineHost {
 };
 
 // ---------------------------------------------------------------------------
-// 4. Rounds, table and main
+// 4. Rounds, tables and main
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
+// The targets: a list of what holds and what does not.
+struct Target {
+  explicit Target(const char *w) : what(w) {}
+  std::string what;
+  int held = 0, total = 0;
+  std::string missed;
+  void count(bool ok, const std::string &name, double ratio) {
+    ++total;
+    if (ok) {
+      ++held;
+      return;
+    }
+    char r[32];
+    std::snprintf(r, sizeof r, " (%.2f)", ratio);
+    missed += (missed.empty() ? "" : ", ") + name + r;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: lzw_bench DATA_DIR [--rounds N] [--wine COMMAND] [--label TEXT]\n");
+                 "usage: lzw_bench DATA_DIR [--rounds N] [--wine COMMAND] [--label TEXT] "
+                 "[--only TEXT]\n");
     return 2;
   }
   int rounds = 9;
-  std::string wine, label = std::to_string(8 * sizeof(void *)) + "-bit cores";
+  std::string wine, only, label = std::to_string(8 * sizeof(void *)) + "-bit cores";
   for (int i = 2; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--wine")) wine = argv[i + 1];
     if (!std::strcmp(argv[i], "--label")) label = argv[i + 1];
+    if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
   }
   TIFFSetWarningHandler(nullptr);
-  const auto kinds = qelvmbench::kinds(argv[1]);
+  const auto shapes = qelvmbench::shapes(argv[1]);
+  std::vector<bool> timed(shapes.size(), only.empty());
+  for (std::size_t i = 0; i < shapes.size(); ++i)
+    if (!only.empty() && shapes[i].name.find(only) != std::string::npos) {
+      timed[i] = true;
+      if (shapes[i].sameStripsAs >= 0)
+        timed[static_cast<std::size_t>(shapes[i].sameStripsAs)] = true;
+    }
   std::unique_ptr<WineHost> host;
   if (!wine.empty()) host = std::make_unique<WineHost>(wine);
 
-  std::printf("%-7s %9s %9s %6s   %9s %9s %6s   (%s against libtiff, MB/s, medians of %d)\n",
-              "strip", "compress", "libtiff", "ratio", "expand", "libtiff", "ratio", label.c_str(),
+  std::printf("%-22s %9s %9s %6s   %9s %9s %6s   (%s against libtiff, MB/s, medians of %d)\n",
+              "strips", "compress", "libtiff", "ratio", "expand", "libtiff", "ratio", label.c_str(),
               rounds);
-  std::string held, missed;
-  for (const auto &k : kinds) {
-    if (k.strips.empty()) {
-      std::fprintf(stderr, "missing data for the %s strips (run scripts/bench.sh)\n", k.name);
+  Target big("1.5x, strips of 256 bytes and more"), small("1.0x, strips of 16 and 64 bytes");
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const Shape &shape = shapes[i];
+    if (!timed[i] || shape.sameStripsAs >= 0) continue;
+    const Strips strips = shape.make();
+    if (strips.count() == 0) {
+      std::fprintf(stderr, "missing data for the %s strips (run scripts/bench.sh)\n",
+                   shape.name.c_str());
       return 1;
     }
-    Ours ours(k.strips);
-    Libtiff tiff(k.strips);
-    // Both decode every strip right before they are timed.
-    const bool hostOk = !host || host->pass('e', k.name) >= 0;
-    if (ours.expand(k.strips, true) < 0 || tiff.expand(k.strips, true) < 0 || !hostOk) {
-      std::fprintf(stderr, "the %s strips did not round-trip\n", k.name);
+    Ours ours(shape, strips);
+    Libtiff tiff(strips);
+    // All decode every strip right before they are timed.
+    const bool hostOk = !host || host->pass('e', i) >= 0;
+    if (ours.expand(true) < 0 || tiff.expand(true) < 0 || !hostOk) {
+      std::fprintf(stderr, "the %s strips did not round-trip\n", shape.name.c_str());
       return 1;
     }
     std::vector<double> oc, tc, oe, te;
     for (int r = 0; r < rounds; ++r) {
-      oc.push_back(host ? host->pass('c', k.name) : ours.compress(k.strips));
-      tc.push_back(tiff.compress(k.strips));
-      oe.push_back(host ? host->pass('e', k.name) : ours.expand(k.strips, false));
-      te.push_back(tiff.expand(k.strips, false));
+      oc.push_back(host ? host->pass('c', i) : ours.compress());
+      tc.push_back(tiff.compress());
+      oe.push_back(host ? host->pass('e', i) : ours.expand(false));
+      te.push_back(tiff.expand(false));
     }
-    const double mb = static_cast<double>(k.strips.size() * kStrip) / 1e6;
+    const double mb = static_cast<double>(strips.data.size()) / 1e6;
     const double c = mb / median(oc), tcm = mb / median(tc), e = mb / median(oe),
                  tem = mb / median(te);
-    std::printf("%-7s %9.1f %9.1f %6.2f   %9.1f %9.1f %6.2f\n", k.name, c, tcm, c / tcm, e, tem,
-                e / tem);
-    for (auto [ratio, what] : {std::pair{c / tcm, "compress"}, std::pair{e / tem, "expand"}}) {
-      std::string &list = ratio >= 1.5 ? held : missed;
-      list += (list.empty() ? "" : ", ") + std::string(what) + " " + k.name;
-    }
+    std::printf("%-22s %9.1f %9.1f %6.2f   %9.1f %9.1f %6.2f\n", shape.name.c_str(), c, tcm,
+                c / tcm, e, tem, e / tem);
+    std::fflush(stdout);
+    Target &t = strips.size >= 256 ? big : small;
+    const double bar = strips.size >= 256 ? 1.5 : 1.0;
+    t.count(c / tcm >= bar, "compress " + shape.name, c / tcm);
+    t.count(e / tem >= bar, "expand " + shape.name, e / tem);
   }
-  std::printf("1.5x targets, %s: held: %s; not held: %s\n", label.c_str(),
-              held.empty() ? "none" : held.c_str(), missed.empty() ? "none" : missed.c_str());
+
+  // Strips read otherwise, against the same strips from our own streams
+  // with room for the longest chunk, in the same rounds.
+  Target room("code room: n = the strip's length expands within 5 % of n = the longest chunk");
+  Target foreign("other encoders' streams expand within 10 % of ours");
+  bool header = false;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const Shape &shape = shapes[i];
+    if (!timed[i] || shape.sameStripsAs < 0) continue;
+    const auto base = static_cast<std::size_t>(shape.sameStripsAs);
+    if (!header) {
+      std::printf("\n%-22s %9s %9s %6s   (expand, MB/s, medians of %d)\n", "strips read otherwise",
+                  "expand", "ours,n=max", "ratio", rounds);
+      header = true;
+    }
+    const Strips strips = shape.make();
+    Ours ours(shape, strips), own(shapes[base], strips);
+    const bool hostOk = !host || (host->pass('e', i) >= 0 && host->pass('e', base) >= 0);
+    if (ours.expand(true) < 0 || own.expand(true) < 0 || !hostOk) {
+      std::fprintf(stderr, "the %s strips did not round-trip\n", shape.name.c_str());
+      return 1;
+    }
+    std::vector<double> oe, be;
+    for (int r = 0; r < rounds; ++r) {
+      oe.push_back(host ? host->pass('e', i) : ours.expand(false));
+      be.push_back(host ? host->pass('e', base) : own.expand(false));
+    }
+    const double mb = static_cast<double>(strips.data.size()) / 1e6;
+    const double e = mb / median(oe), b = mb / median(be);
+    std::printf("%-22s %9.1f %9.1f %6.2f\n", shape.name.c_str(), e, b, e / b);
+    std::fflush(stdout);
+    if (shape.streams == qelvmbench::Streams::kOwn) room.count(e / b >= 0.95, shape.name, e / b);
+    else foreign.count(e / b >= 0.9, shape.name, e / b);
+  }
+
+  std::printf("\n");
+  for (const Target *t : {&big, &small, &room, &foreign}) {
+    if (t->total == 0) continue;
+    std::printf("target %s, %s: held %d of %d; not held: %s\n", t->what.c_str(), label.c_str(),
+                t->held, t->total, t->missed.empty() ? "none" : t->missed.c_str());
+  }
   std::fflush(stdout);
   return 0;
 }

@@ -1,8 +1,10 @@
 // Fuzz target: the decompressor on any bytes, any chunk length, any
 // capacity and any code room.  The chunk, codes and output lie in heap
 // blocks of exactly their size, so any read or write past them is caught.
-// The list reader (the checks that need no dictionary) must agree with the
-// expansion on every chunk it refuses.
+// The expansion must give the status and the output bytes of a second,
+// plain decoder (the tests' reference, reference_decoder.h), every byte of
+// the output block alike, and the list reader (the checks that need no
+// dictionary) must agree with it on every chunk it refuses.
 //
 // Input: 4 bytes capacity (low 20 bits, or low 12 bits with mode bit 2, so
 // that it often ends inside the expansion), 2 bytes code room (0: the
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "lzw/expand_core.h"
+#include "reference_decoder.h"
 
 using namespace qelvm::lzw;
 
@@ -35,17 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<DeEntry> dict(kDeEntries);
   initDictionary(dict.data());
   const std::uint32_t room = codeRoom ? codeRoom : static_cast<std::uint32_t>(length) + 1;
-  std::vector<std::uint8_t> out(capacity);
+  std::vector<std::uint8_t> out(capacity, 0xa5);
 
-  // The one-pass expansion, and the list reader on a second copy: every
-  // chunk the list reader refuses, the expansion refuses too; a chunk it
-  // accepts expands or fails with VME_LZWDATA.
+  // The one-pass expansion against the reference on the chunk's bytes as
+  // they came, and the list reader on a second copy: every chunk the list
+  // reader refuses, the expansion refuses too; a chunk it accepts expands
+  // or fails with VME_LZWDATA.
   std::vector<std::uint8_t> copy = chunk;
   std::uint32_t n = 0, swapped = 0;
   VMError status =
       swapChunk(chunk.data(), chunkBytes, static_cast<std::uint32_t>(chunk.size()), &n, &swapped);
-  if (status == VME_OK)
+  if (status == VME_OK) {
     status = expandChunk(dict.data(), chunk.data(), n, swapped, room, out.data(), capacity);
+    std::vector<std::uint8_t> expected(capacity, 0xa5);
+    if (lzwtest::referenceExpand(data + 7, n, room, expected.data(), capacity) != status ||
+        out != expected)
+      std::abort();
+  }
   std::vector<std::uint16_t> codes(room);
   std::uint32_t count = 0;
   const VMError listed = unpackCodes(

@@ -946,11 +946,12 @@ QELVMEXTERN VMError QELVMAPI LzwDeOpen(VMDWord n, VMHandle *dictionary, VMHandle
  * codes than the code block holds, a string code after a first code above
  * 255, more than `capacity` bytes; the output then holds the whole strings
  * written before the fault).
- * **Deliberately**: every block is locked first, then measured, so a chunk,
- * code block, dictionary or output smaller than the call says is never read
- * or written past its end (`VME_LZWDATA`); what the chunk's codes alone show
- * (`VME_LZWHEADER`, no end code, too many codes) wins over an unusable
- * dictionary. */
+ * **Deliberately**: every block the call reads or writes (chunk, dictionary,
+ * output) is locked first, then measured, so none smaller than the call says
+ * is read or written past its end (`VME_LZWDATA`); the code block, which
+ * only gives the room for codes, is measured (a freed or discarded one is
+ * `VME_NOLOCK`); what the chunk's codes alone show (`VME_LZWHEADER`, no end
+ * code, too many codes) wins over an unusable dictionary. */
 QELVMEXTERN VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHandle codes,
                                         VMHandle dictionary, VMDWord capacity, VMHandle output);
 /* Frees both blocks (a null handle is skipped).  Always 0. */

@@ -3,8 +3,9 @@
 # cores against 64-bit libtiff, then the 32-bit DLL as shipped, through its
 # exports under Wine, against 32-bit libtiff (the i386 build of lzw_bench
 # drives lzw_wine_bench.exe over a pipe and times libtiff between its
-# passes).  Both print per kind of strip the medians in MB/s, the ratios
-# and which 1.5x targets hold.  Extra arguments go to both (--rounds N).
+# passes).  Both print per shape of strips (strips.h) the medians in MB/s,
+# the ratios and which targets hold.  Extra arguments go to both (--rounds
+# N, --only TEXT).
 # Then what the progress bar of `qelvm copy` costs in a terminal (tmux)
 # against a redirected copy, FMCopy against CopyFileA (64 MiB and 1 GiB
 # files in the Wine prefix's temporary directory), and the file manager on
@@ -13,16 +14,17 @@
 # tests, memory files, each against the plain calls it wraps and its
 # target), after the sequential buffered records of fm_buffer_bench.
 #
-# The strips are cut from real files of the machine, gathered here into
+# Most strips are cut from real files of the machine, gathered here into
 # build/bench-data (made once): English text (Vim's manual), 8-bit gray
-# photographs (JPEG wallpapers decoded to gray) and machine code (the code
-# section of LLVM's shared library), all installed by scripts/setup.sh.
+# photographs (JPEG wallpapers decoded to gray), one of them in gray and in
+# colour as an image, and machine code (the code section of LLVM's shared
+# library), all installed by scripts/setup.sh; the rest are generated.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 
 data=build/bench-data
-if [ ! -s "$data/code.bin" ]; then
+if [ ! -s "$data/photo.ppm" ]; then
   mkdir -p "$data"
   cat /usr/share/vim/vim90/doc/*.txt > "$data/text.bin"
   : > "$data/gray.bin"
@@ -31,6 +33,9 @@ if [ ! -s "$data/code.bin" ]; then
   done
   objcopy -O binary --only-section=.text "$(readlink -f /usr/lib/x86_64-linux-gnu/libLLVM-14.so.1)" \
     "$data/code.bin"
+  photo=/usr/share/backgrounds/aitzgorri_by_Aitzol_Berasategi.jpg
+  djpeg -grayscale -pnm "$photo" > "$data/photo.pgm"
+  djpeg -pnm "$photo" > "$data/photo.ppm"
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -69,5 +74,5 @@ echo "== the file manager on the access patterns hosts use"
 $pin build/win32/wine-run.sh build/win32/bin/fm_access_bench.exe | tee "$data/fm.txt"
 sh scripts/wine-server.sh stop build/win32
 echo
-grep -h "^1.5x targets" "$data/64.txt" "$data/32.txt"
+grep -h "^target" "$data/64.txt" "$data/32.txt"
 grep -h "^file manager targets" "$data/fm.txt"

@@ -243,6 +243,16 @@ class CodeList {
 // the slots are full, and a lookup reads a second pair for about one input
 // byte in fifteen.  Slots are only ever filled, the first of a pair first,
 // so a pair whose second slot is empty ends the search.
+//
+// A strip of n bytes defines at most n entries, so a strip of up to 256
+// bytes uses only the first 2p slots, p the power of two from n up (64 at
+// least): at most half of them are full, as in the whole table, and only
+// they are cleared for the strip (the whole table costs about 650 ns to
+// clear, which a strip of a few hundred bytes would feel).  Its pairs are
+// taken modulo p, one more operation on the chain from one byte to the
+// next, some 15 % of its time a byte: from 512 bytes on that costs more
+// than the clearing saves.  The stream is the same whatever the table's
+// size.
 constexpr std::uint32_t kDictPairs = kDictSlots / 2;
 constexpr unsigned kNoCode = 4096;  // slot ^ key at or above: not this key
 
@@ -251,6 +261,35 @@ inline std::uint32_t keyOf(unsigned prefix, unsigned byte) {
 }
 inline unsigned spreadOf(unsigned byte) { return (byte * 0x9E3779B1u) >> 20; }
 inline unsigned stepOf(unsigned byte) { return 2 * byte + 1; }
+
+// The table a strip uses: all of it (kWhole), or its first 2 (mask + 1)
+// slots.
+constexpr unsigned kSmallStrip = 256;  // the longest strip of a part of the table
+
+template <bool kWhole>
+struct Table {
+  DictSlot *slots;
+  unsigned mask;  // pairs - 1
+
+  unsigned pairOf(unsigned prefix, unsigned byte) const { return (prefix ^ spreadOf(byte)) & mask; }
+  unsigned after(unsigned pair, unsigned byte) const { return (pair + stepOf(byte)) & mask; }
+  DictSlot *at(unsigned pair) const { return slots + 2 * std::size_t{pair}; }
+  void reset() const {
+    fillBytes(reinterpret_cast<std::uint8_t *>(slots), 0, 2 * (mask + 1) * sizeof(DictSlot));
+  }
+};
+
+template <>
+struct Table<true> {
+  DictSlot *slots;
+
+  static unsigned pairOf(unsigned prefix, unsigned byte) { return prefix ^ spreadOf(byte); }
+  static unsigned after(unsigned pair, unsigned byte) {
+    return (pair + stepOf(byte)) & (kDictPairs - 1);
+  }
+  DictSlot *at(unsigned pair) const { return slots + 2 * std::size_t{pair}; }
+  void reset() const { fillBytes(reinterpret_cast<std::uint8_t *>(slots), 0, kDictBytes); }
+};
 
 // Where a lookup ended: whether the key is there, the code the current
 // string has after it (the entry's code on a hit, else `fallback`), and the
@@ -262,12 +301,13 @@ struct Probe {
   DictSlot held;  // what *slot holds (0 after a miss)
 };
 
-inline Probe find(DictSlot *dict, unsigned prefix, unsigned byte, unsigned fallback) {
+template <bool kWhole>
+inline Probe find(const Table<kWhole> &dict, unsigned prefix, unsigned byte, unsigned fallback) {
   const std::uint32_t key = keyOf(prefix, byte);
-  unsigned pair = prefix ^ spreadOf(byte);
+  unsigned pair = dict.pairOf(prefix, byte);
   for (;;) {
     // (size_t: the index scaled by the load itself.)
-    DictSlot *const p = dict + 2 * std::size_t{pair};
+    DictSlot *const p = dict.at(pair);
     const DictSlot first = p[0], second = p[1];
     const std::uint32_t a = first ^ key, b = second ^ key;
     const std::uint32_t found = a < b ? a : b;  // one key is in one slot at most
@@ -285,12 +325,8 @@ inline Probe find(DictSlot *dict, unsigned prefix, unsigned byte, unsigned fallb
       // then *slot is that second slot.
       return {found >= kNoCode, code, p + (first != 0), second};
     }
-    pair = (pair + stepOf(byte)) & (kDictPairs - 1);
+    pair = dict.after(pair, byte);
   }
-}
-
-void resetDictionary(DictSlot *dict) {
-  fillBytes(reinterpret_cast<std::uint8_t *>(dict), 0, kDictBytes);
 }
 
 // Bytes equal to b from p (at least 1) up to end.
@@ -329,10 +365,10 @@ struct Cursor {
   unsigned event;            // next at which the width or generation changes
 };
 
-template <class Sink>
+template <class Sink, bool kWhole>
 class Matcher {
  public:
-  Matcher(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink &sink)
+  Matcher(Table<kWhole> dict, const std::uint8_t *data, std::uint32_t length, Sink &sink)
       : dict_(dict),
         end_(data + length),
         sink_(sink),
@@ -340,7 +376,7 @@ class Matcher {
 
   // The whole stream, end code included.
   void run() {
-    resetDictionary(dict_);
+    dict_.reset();
     sink_.put(kClearCode, kMinWidth);
     if (at_.data == end_) {
       sink_.put(kEndCode, kMinWidth);
@@ -386,8 +422,10 @@ class Matcher {
   // look for it.
   //
   // Runs are looked for only in a block that begins with eight equal
-  // bytes: runs long enough to gain from the run path still reach it, and
-  // other data pays nothing a byte for it.  A block after one that missed
+  // bytes, or that follows one where a run was found (runs come together:
+  // after a run the next one seldom starts a block): runs long enough to
+  // gain from the run path still reach it, and other data pays nothing a
+  // byte for it.  A block after one that missed
   // on nearly every byte (data that does not compress) is searched with a
   // branch on the miss instead: a branch the predictor then gets right lets
   // the next byte's lookup start before this one's is done.
@@ -402,10 +440,11 @@ class Matcher {
       std::uint16_t *const codes = sink_.codes();
       std::uint16_t *made = codes;
       Stop stop = Stop::kBlock;
-      if (left >= 8 && eight == (eight & 0xFF) * 0x0101010101010101u) {
+      if (left >= 8 && (runs_ || eight == (eight & 0xFF) * 0x0101010101010101u)) {
         // The run test reads 3 bytes past the one taken.
         stop =
             scanBlock<true, false>(at, made, at.data + (left - 3 < span ? left - 3 : span), dict_);
+        runs_ = stop == Stop::kRun;
       } else if (missing) {
         stop = scanBlock<false, true>(at, made, at.data + (left < span ? left : span), dict_);
       } else {
@@ -426,7 +465,7 @@ class Matcher {
 
   template <bool kRuns, bool kBranch>
   static Stop scanBlock(Cursor &at, std::uint16_t *&codes, const std::uint8_t *const blockEnd,
-                        DictSlot *const dict) {
+                        const Table<kWhole> dict) {
     while (at.data != blockEnd) {
       const unsigned c = *at.data++;
       if constexpr (kBranch) {
@@ -434,9 +473,9 @@ class Matcher {
         // that the next byte's lookup starts before this one's is done: the
         // current code after a miss is the byte itself.
         const std::uint32_t key = keyOf(at.current, c);
-        unsigned pair = at.current ^ spreadOf(c);
+        unsigned pair = dict.pairOf(at.current, c);
         for (;;) {
-          DictSlot *const p = dict + 2 * std::size_t{pair};
+          DictSlot *const p = dict.at(pair);
           if (__builtin_expect((p[0] ^ key) < kNoCode, 0)) {
             at.current = p[0] ^ key;
             break;
@@ -451,7 +490,7 @@ class Matcher {
             at.current = c;
             break;
           }
-          pair = (pair + stepOf(c)) & (kDictPairs - 1);
+          pair = dict.after(pair, c);
         }
         continue;
       }
@@ -502,7 +541,7 @@ class Matcher {
   bool endGeneration(unsigned byte, const std::uint8_t *rest) {
     sink_.put(byte, kMaxWidth);
     sink_.put(kClearCode, kMaxWidth);
-    resetDictionary(dict_);
+    dict_.reset();
     at_.next = kFirstEntry;
     at_.width = kMinWidth;
     at_.event = 1u << kMinWidth;
@@ -573,8 +612,9 @@ class Matcher {
     return true;
   }
 
-  DictSlot *const dict_;
+  const Table<kWhole> dict_;
   const std::uint8_t *const end_;
+  bool runs_ = false;  // the last block looked for runs and found one
   Sink &sink_;
   Cursor at_;
 };
@@ -584,10 +624,23 @@ class Matcher {
 // ---------------------------------------------------------------------------
 // 5. Entry points
 
+namespace {
+
+// The search over a table the size of the strip (3. The dictionary).
+template <class Sink>
+void match(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink &sink) {
+  if (length > kSmallStrip) return Matcher<Sink, true>({dict}, data, length, sink).run();
+  unsigned pairs = 64;
+  while (pairs < length) pairs *= 2;
+  Matcher<Sink, false>({dict, pairs - 1}, data, length, sink).run();
+}
+
+}  // namespace
+
 VMError compressStrip(DictSlot *dict, const std::uint8_t *data, std::uint32_t length,
                       std::uint8_t *out, std::uint32_t outRoom, std::uint32_t *streamLength) {
   StreamWriter writer(out, outRoom);
-  Matcher(dict, data, length, writer).run();
+  match(dict, data, length, writer);
   return writer.finish(streamLength) ? VME_OK : VME_LZWLIMIT;
 }
 
@@ -595,7 +648,7 @@ VMError makeCodes(DictSlot *dict, const std::uint8_t *data, std::uint32_t length
                   std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
   if (maxCodes(length) > codeRoom) return VME_LZWLIMIT;
   CodeList list(codes);
-  Matcher(dict, data, length, list).run();
+  match(dict, data, length, list);
   *count = static_cast<std::uint32_t>(list.codes() - codes);
   return VME_OK;
 }

@@ -2,13 +2,18 @@
 // and the locks around the core (expand_core.h); each export's contract is
 // in qelvm32.h.
 //
-// Every block is locked first, which tells a live block from a dead handle
-// (VME_NOLOCK), and only then measured with GlobalSize, so that a chunk,
-// code block or output smaller than the call says is never read or written
-// past its end, and a dictionary smaller than 16384 bytes is never used:
-// the call then stops with VME_LZWDATA.  GlobalSize is taken as a bound
-// only: on Windows it may give more than was asked for (the allocation is
-// rounded up), never less.
+// Every block the core reads or writes is locked first, which tells a live
+// block from a dead handle (VME_NOLOCK), and only then measured with
+// GlobalSize, so that a chunk or output smaller than the call says is never
+// read or written past its end, and a dictionary smaller than 16384 bytes
+// is never used: the call then stops with VME_LZWDATA.  GlobalSize is taken
+// as a bound only: on Windows it may give more than was asked for (the
+// allocation is rounded up), never less.  The code block is only measured:
+// the core reads the codes straight from the chunk and needs of it only the
+// room it gives, and a block whose lock would fail (a freed handle, a
+// discarded block) measures 0, which is VME_NOLOCK as before.  So a call
+// makes three locks, three unlocks and four measures, each a heap call
+// with the heap's lock taken (about 40 ns each under Wine).
 //
 // The core expands in one pass while it reads the codes.  The failures the
 // chunk's codes alone show (no clear code first, no end code, too many
@@ -57,23 +62,20 @@ std::uint32_t bound32(SIZE_T n) {
   return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n);
 }
 
-// With the output, chunk and code blocks locked: the swap, then the
-// dictionary and the expansion.
-VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
-                     std::uint16_t *codeWords, HGLOBAL codes, HGLOBAL dictionary, std::uint8_t *out,
-                     std::uint32_t capacity) {
+// With the output and chunk blocks locked: the swap, then the dictionary
+// and the expansion.
+VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes, std::uint32_t codeRoom,
+                     HGLOBAL dictionary, std::uint8_t *out, std::uint32_t capacity) {
   std::uint32_t length = 0, swapped = 0;
   if (const VMError status =
           swapChunk(bytes, chunkBytes, bound32(GlobalSize(chunk)), &length, &swapped))
     return status;
-  const std::uint32_t codeRoom = bound32(GlobalSize(codes) / 2);
   auto *dict = static_cast<DeEntry *>(GlobalLock(dictionary));
   VMError status;
   if (dict && GlobalSize(dictionary) >= kDeDictBytes) {
     status = expandChunk(dict, bytes, length, swapped, codeRoom, out, capacity);
   } else {
-    std::uint32_t count = 0;
-    status = readCodes(bytes, length, swapped, codeWords, codeRoom, &count);
+    status = checkCodes(bytes, length, swapped, codeRoom);
     if (status == VME_OK) status = dict ? VME_LZWDATA : VME_NOLOCK;
   }
   if (dict) GlobalUnlock(dictionary);
@@ -83,9 +85,9 @@ VMError expandLocked(std::uint8_t *bytes, HGLOBAL chunk, VMDWord chunkBytes,
 }  // namespace
 
 /* ===== LzwDeChunk (QELVM32.@39) ===== */
-// Locks the output, the chunk and the code block in turn (the dictionary in
-// expandLocked), each unlocked again on every path; capacity is cut to the
-// output block's size before anything is written.
+// Locks the output and the chunk in turn and measures the code block (the
+// dictionary in expandLocked), each block unlocked again on every path;
+// capacity is cut to the output block's size before anything is written.
 extern "C" VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHandle codes,
                                        VMHandle dictionary, VMDWord capacity, VMHandle output) {
   auto *out = static_cast<std::uint8_t *>(GlobalLock(output));
@@ -94,10 +96,9 @@ extern "C" VMError QELVMAPI LzwDeChunk(VMHandle chunk, VMDWord chunkBytes, VMHan
   if (capacity > outRoom) capacity = static_cast<VMDWord>(outRoom);
   VMError status = VME_NOLOCK;
   if (auto *bytes = static_cast<std::uint8_t *>(GlobalLock(chunk))) {
-    if (auto *codeWords = static_cast<std::uint16_t *>(GlobalLock(codes))) {
-      status = expandLocked(bytes, chunk, chunkBytes, codeWords, codes, dictionary, out, capacity);
-      GlobalUnlock(codes);
-    }
+    if (const SIZE_T codeBytes = GlobalSize(codes))
+      status =
+          expandLocked(bytes, chunk, chunkBytes, bound32(codeBytes / 2), dictionary, out, capacity);
     GlobalUnlock(chunk);
   }
   GlobalUnlock(output);

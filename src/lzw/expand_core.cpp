@@ -4,7 +4,7 @@
 //   2. Reading codes from the swapped chunk
 //   3. The output: whole strings, the bytes past them kept
 //   4. Expanding: the fast loops and the careful step
-//   5. Unpacking into a list
+//   5. The codes alone: checked, or unpacked into a list
 #include "lzw/expand_core.h"
 
 #include <bit>
@@ -49,24 +49,24 @@ static_assert(std::endian::native == std::endian::little);
 // block.  Each read takes one code of the room and fails when no whole code
 // is left in the chunk's bits or the room is used up.
 //
-// Below fastBits() a code's 4-byte window lies in the swapped pairs and
-// the room cannot run out (every code has at least 9 bits), so the fast
-// loop reads there with peek() and no test at all.
+// Below fastBits() a code's 4-byte window lies in the swapped pairs and all
+// its bits (12 at most) lie in the chunk's own bytes (an odd chunk's swap
+// takes in the byte after it, which is no part of the stream), so the fast
+// loops read there with peek() and no test at all.  They count the room
+// in the bounds of their runs of codes (left()), never a code at a time.
 class CodeReader {
  public:
   CodeReader(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
              std::uint32_t room)
       : chunk_(chunk), swapped_(swapped), length_(length), totalBits_(length * 8), left_(room) {
     const std::uint32_t windows = swapped >= 4 ? ((swapped - 4) / 2 + 1) * 16 : 0;
-    // With room for r codes the fast loop may read while fewer than r - 1
-    // codes lie before pos (pos < 9 (r - 1)): then the code it reads is
-    // within the room.
-    const std::uint64_t byRoom = room ? 9 * (std::uint64_t{room} - 1) : 0;
-    fastBits_ = windows < byRoom ? windows : static_cast<std::uint32_t>(byRoom);
+    const std::uint32_t whole = totalBits_ > kMaxWidth ? totalBits_ - kMaxWidth + 1 : 0;
+    fastBits_ = windows < whole ? windows : whole;
   }
 
   std::uint32_t pos() const { return pos_; }
   std::uint32_t fastBits() const { return fastBits_; }
+  std::uint32_t left() const { return left_; }
 
   // The code of `width` bits at bit pos of the swapped pairs, pos below
   // fastBits(): two swapped words are the stream's next 4 bytes, as a
@@ -169,9 +169,11 @@ class Keeper {
 
   // Puts back what was saved from `pos` on.
   void restore(std::uint32_t pos) const {
-    for (const Chunk &c : chunks_)
-      for (std::uint32_t i = 0; i < c.bytes; ++i)
-        if (c.base + i >= pos) out_[c.base + i] = c.saved[i];
+    for (const Chunk &c : chunks_) {
+      if (c.base + c.bytes <= pos) continue;
+      const std::uint32_t from = pos > c.base ? pos - c.base : 0;
+      std::memcpy(out_ + c.base + from, c.saved + from, c.bytes - from);
+    }
   }
 
  private:
@@ -206,19 +208,66 @@ constexpr Literals kLiterals;
 // reads two slots for every code before it knows which kind it is.
 inline std::uint32_t slotOf(unsigned code) { return (code - 257) & (kDeEntries - 1); }
 
+inline void move16(std::uint8_t *d, const std::uint8_t *s) {
+  std::uint8_t m[16];
+  std::memcpy(m, s, 16);
+  std::memcpy(d, m, 16);
+}
+
+// n >= 16 bytes from s to d, exactly: 16-byte moves from the front and one
+// more that ends at the end.  s lies before d; where it lies fewer than n
+// bytes before (a code naming the entry it defines: the previous string,
+// then its first byte), it lies at least 16 before, and each move reads
+// only bytes that are the string's or that an earlier move has written.
+inline void copyLong(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
+  for (std::uint32_t i = 0; i + 16 < n; i += 16) move16(d + i, s + i);
+  move16(d + n - 16, s + n - 16);
+}
+
+// n bytes, 1 to 16, from s to d, exactly: two overlapping moves of 8 or 4
+// bytes, or the bytes one by one.
+inline void copyShort(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
+  std::uint64_t a, b;
+  if (n >= 8) {
+    std::memcpy(&a, s, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t c, e;
+    std::memcpy(&c, s, 4);
+    std::memcpy(d, &c, 4);
+    std::memcpy(&e, s + n - 4, 4);
+    std::memcpy(d + n - 4, &e, 4);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+}
+
+// Whether the 16 bytes from p are all one byte.
+inline bool uniform16(const std::uint8_t *p) {
+  std::uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  return a == b && a == 0x0101010101010101u * p[0];
+}
+
 // The expansion: a state that the careful step moves one code at a time,
 // in every case the format has, and that three fast loops move many codes
 // at a time in the common ones:
-//   stretches    any literal or string code of up to 16 bytes, one move
-//                each, picked without a branch (text, photographs, code);
+//   stretches    any literal or string code, a short string (up to 16
+//                bytes) with one move picked without a branch, a long one
+//                in moves of 16 (text, photographs, code, periodic data);
 //   literal rows literal codes one byte each, with a branch that is then
 //                foreseen (data that does not compress);
 //   runs         codes naming the entry they define after a run, gathered
 //                into one fill (uniform data).
-// Each leaves what it does not take (the clear and end codes, long strings,
-// malformed codes, the limits of the chunk, the room and capacity) to the
-// careful step, so that every fault is found there, after the whole
-// strings of the codes before it.
+// Each leaves what it does not take (the clear and end codes, malformed
+// codes, the start of a run, the limits of the chunk, the room and
+// capacity) to the careful step, so that every fault is found there, after
+// the whole strings of the codes before it.  Within 32 bytes of capacity
+// the stretches write each string exactly (the tail), so that a strip of a
+// few bytes is expanded by them too.
 class Expander {
  public:
   Expander(DeEntry *dict, CodeReader &in, std::uint8_t *out, std::uint32_t capacity)
@@ -227,7 +276,7 @@ class Expander {
   VMError run() {
     VMError status;
     for (;;) {
-      if (phase_ == Phase::kStrings) {
+      if (phase_ == Phase::kStrings && fast_) {
         if (fill_) runCodes();
         else fastCodes();
       }
@@ -244,9 +293,15 @@ class Expander {
     kNoEntry,  // after a first code above 255: only a clear or end code
     kStrings,  // string codes, each defining entry next
   };
+  // How a fast loop ended: next reached the stop it was given, a code came
+  // that it does not take, or capacity is near (the stretches then go on
+  // exactly).
+  enum class Ended { kStop, kCode, kTail };
 
   // The fast loops, in stretches or literal rows (whichever the data
-  // suits, as the last stretch showed), up to each change of width.
+  // suits, as the last stretch showed), up to each change of width, and
+  // past entry 4095 (as other encoders' generations go on) in stretches
+  // that define no entry.
   void fastCodes() {
     // Locals, not members: stores into the output could change members,
     // for all the compiler knows, and they would be loaded again each time.
@@ -260,11 +315,24 @@ class Expander {
     f.op = out_ + pos_;
     f.stopOut = out_ + outLimit();
     const unsigned startNext = f.next;
-    // Up to the next change of width; entries above 4095 are not kept, so
-    // codes there go through the careful step.
-    while (f.next <= kLastNamed) {
-      const unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
-      if (!(literals_ ? literalRows(f, stop) : stretches(f, stop))) break;
+    const std::uint32_t left = in_.left();
+    for (;;) {
+      // Up to the next change of width, entry 4095, the end of the
+      // generation (5119 is refused) and the end of the room.
+      const unsigned last = f.next <= kLastNamed ? kLastNamed + 1 : kGenerationEnd;
+      unsigned stop = widen_ < last ? widen_ : last;
+      const std::uint32_t room = left - (f.next - startNext);
+      if (stop - f.next > room) stop = f.next + room;
+      if (stop == f.next) break;
+      Ended ended;
+      if (f.next > kLastNamed)
+        ended = literals_ ? literalRows<false>(f, stop) : stretches<false>(f, stop);
+      else ended = literals_ ? literalRows<true>(f, stop) : stretches<true>(f, stop);
+      if (ended == Ended::kTail) {
+        tail_ = true;
+        continue;
+      }
+      if (ended == Ended::kCode) break;
       if (f.next == widen_) {
         width_ = widthFor(f.next);
         widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
@@ -273,6 +341,7 @@ class Expander {
     in_.skip(f.pos, f.next - startNext);
     pos_ = static_cast<std::uint32_t>(f.op - out_);
     next_ = f.next;
+    if (f.pos >= f.fastBits) fast_ = false;  // only the careful step reads on
   }
 
   struct Fast {
@@ -287,115 +356,161 @@ class Expander {
   };
   static constexpr unsigned kStretch = 64;
 
-  // Stretches of up to 64 codes until next reaches stop (true), or one the
-  // fast loop does not take comes (false).  A stretch that was nearly all
-  // literal codes (data that does not compress) turns to literal rows.
-  bool stretches(Fast &f, const unsigned stop) {
+  // Stretches of up to 64 codes (16 for the first 64 of a generation, so
+  // that a small strip finds its kind early) until next reaches stop.  A
+  // stretch that was nearly all literal codes (data that does not
+  // compress) turns to literal rows.
+  template <bool kDefines>
+  Ended stretches(Fast &f, const unsigned stop) {
     while (f.next != stop) {
-      const unsigned end = stop - f.next > kStretch ? f.next + kStretch : stop;
+      const unsigned span = f.next < kFirstEntry + kStretch ? kStretch / 4 : kStretch;
+      const unsigned end = stop - f.next > span ? f.next + span : stop;
       const unsigned codes = f.next;
       const std::uint8_t *const bytes = f.op;
-      if (!stretch(f, end)) return false;
+      const Ended ended =
+          tail_ ? stretch<kDefines, true>(f, end) : stretch<kDefines, false>(f, end);
+      if (ended != Ended::kStop) return ended;
       if (static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9) {
         literals_ = true;
-        return true;
+        break;
       }
     }
-    return true;
+    return Ended::kStop;
   }
 
-  // Codes until next reaches stop (true) or one the fast loop does not
-  // take comes (false): literal codes and codes of entries below next whose
-  // strings have at most 16 bytes, while the code's window lies in the
-  // chunk and the string's move within what the keeper allows.
+  // Codes until next reaches stop, or one the fast loop does not take
+  // comes: literal codes and codes of entries up to next (which names the
+  // entry it defines: the previous string and its first byte), while the
+  // code's window lies in the chunk, and a short string's move within what
+  // the keeper allows (kExact: each string written exactly, within
+  // capacity).  Past entry 4095 (!kDefines) codes define no entry.
   //
-  // Every string is copied with one 16-byte move from where it lies: an
+  // A short string is copied with one 16-byte move from where it lies: an
   // earlier string in the output, or the literal table.  The bytes past the
   // string are written over by the strings that follow (or put back by the
   // keeper).  Which of the two sources, and the string's length, are picked
   // as data, not as branches: whether a code is a literal is as good as
-  // random in photographs.
-  bool stretch(Fast &f, const unsigned stop) {
+  // random in photographs.  A code naming the entry it defines takes a
+  // branch: its last byte is its first, which its move read before writing
+  // it, and is stored again.  Rare in most data; where it is not
+  // (gradients, short periods) the branch's misses still cost less than
+  // that second store for every code did, which kept the next code from
+  // reading this one's move back whole (a load forwarded from one store
+  // only).
+  template <bool kDefines, bool kExact>
+  Ended stretch(Fast &f, const unsigned stop) {
+    switch (width_) {
+      case 9: return stretch<9, kDefines, kExact>(f, stop);
+      case 10: return stretch<10, kDefines, kExact>(f, stop);
+      case 11: return stretch<11, kDefines, kExact>(f, stop);
+      default: return stretch<12, kDefines, kExact>(f, stop);
+    }
+  }
+
+  template <unsigned kWidth, bool kDefines, bool kExact>
+  Ended stretch(Fast &f, const unsigned stop) {
     // The state in locals for the loop (stores through op could change f,
     // for all the compiler knows), and back into f when it ends.
-    const unsigned width = width_;
     const std::uint8_t *const chunk = f.chunk;
-    const std::uint32_t fastBits = f.fastBits;
     DeEntry *const dict = f.dict;
     std::uint8_t *const out = f.out;
     std::uint8_t *op = f.op;
     std::uint8_t *stopOut = f.stopOut;
     std::uint32_t pos = f.pos;
     unsigned next = f.next;
-    bool whole = false;
+    // The codes up to stop whose windows all lie below fastBits (the width
+    // is one through the stretch).
+    const std::uint32_t inBits = pos < f.fastBits ? (f.fastBits - pos + kWidth - 1) / kWidth : 0;
+    const unsigned end = stop - next > inBits ? next + inBits : stop;
+    Ended ended = Ended::kCode;
     for (;;) {
-      if (next == stop) {
-        whole = true;
+      if (next == end) {
+        if (end == stop) ended = Ended::kStop;
         break;
       }
-      if (pos >= fastBits) break;
-      if (op > stopOut) {
+      if (!kExact && op > stopOut) {
         // Save the bytes past the output that the next moves may write;
-        // near capacity, leave the rest to the careful step.
+        // near capacity, go on exactly.
         const std::uint32_t at = static_cast<std::uint32_t>(op - out);
-        if (capacity_ - at < 32) break;
+        if (capacity_ - at < 32) {
+          ended = Ended::kTail;
+          break;
+        }
         keep_.extend(at);
         stopOut = out + outLimit();
       }
-      const unsigned code = CodeReader::peek(chunk, pos, width);
-      if (code >= next || code - kClearCode < 2u) break;
-      const DeEntry from = dict[slotOf(code)];
-      const DeEntry to = dict[slotOf(code) + 1];
+      const unsigned code = CodeReader::peek(chunk, pos, kWidth);
+      if ((kDefines && code > next) || code - kClearCode < 2u) break;
+      const std::uint32_t at = static_cast<std::uint32_t>(op - out);
+      const DeEntry *const entry = dict + slotOf(code);
+      const DeEntry from = entry[0];
+      if (kDefines) dict[next + 1 - 257] = at;
       // All ones for a literal: masks, not a condition, which a compiler
       // would make a branch of.
       const std::uint32_t literal = 0u - std::uint32_t{code < 256};
-      const std::uint32_t more = (to - from) & ~literal;  // the string's length - 1
+      std::uint32_t more = (entry[1] - from) & ~literal;  // the string's length - 1
       const std::uint8_t *source = out + from;
       if (__builtin_expect_with_probability(literal != 0, 0, 0.5)) source = kLiterals.bytes + code;
-      if (more >= 16) break;
-      dict[next + 1 - 257] = static_cast<DeEntry>(op - out);
-      std::uint8_t move[16];
-      std::memcpy(move, source, 16);
-      std::memcpy(op, move, 16);
+      // The entry being defined ends where its code's string starts.
+      if (kDefines && __builtin_expect(code == next, 0)) more = at - from;
+      if (__builtin_expect(more >= 16, 0)) {
+        // A long string, exactly.  The start of a run goes to the careful
+        // step, which gathers the run.
+        if (more >= capacity_ - at) break;
+        if (kDefines && code == next && uniform16(source)) break;
+        copyLong(op, source, more + 1);
+      } else if (kExact) {
+        if (more >= capacity_ - at) break;
+        copyShort(op, source, more + 1);
+        if (kDefines && __builtin_expect(code == next, 0)) op[more] = *source;
+      } else {
+        move16(op, source);
+        if (kDefines && __builtin_expect(code == next, 0)) op[more] = *source;
+      }
       op += more + 1;
-      pos += width;
+      pos += kWidth;
       ++next;
     }
     f.op = op;
     f.stopOut = stopOut;
     f.pos = pos;
     f.next = next;
-    return whole;
+    return ended;
   }
 
   // Rows of literal codes, each ended by one other code, until next
-  // reaches stop (true) or a code the fast loop does not take comes
-  // (false).  Back to stretches (true) once more than one code in eight of
-  // the last 64 or so is not a literal.
-  bool literalRows(Fast &f, const unsigned stop) {
+  // reaches stop or a code the fast loop does not take comes.  Back to
+  // stretches once more than one code in eight of the last 64 or so is not
+  // a literal.
+  template <bool kDefines>
+  Ended literalRows(Fast &f, const unsigned stop) {
     switch (width_) {
-      case 9: return literalRows<9>(f, stop);
-      case 10: return literalRows<10>(f, stop);
-      case 11: return literalRows<11>(f, stop);
-      default: return literalRows<12>(f, stop);
+      case 9: return literalRows<9, kDefines>(f, stop);
+      case 10: return literalRows<10, kDefines>(f, stop);
+      case 11: return literalRows<11, kDefines>(f, stop);
+      default: return literalRows<12, kDefines>(f, stop);
     }
   }
 
-  template <unsigned kWidth>
-  bool literalRows(Fast &f, const unsigned stop) {
+  template <unsigned kWidth, bool kDefines>
+  Ended literalRows(Fast &f, const unsigned stop) {
     // A literal earns a credit, any other code costs 8: more than one code
     // in nine not a literal, over the last 64 or so, runs the credit out.
     // (Counted without a branch: a test each row would be a coin toss.)
     int credit = kStretch;
     while (f.next != stop) {
       const unsigned before = f.next;
-      literalRow<kWidth>(f, stop);
+      literalRow<kWidth, kDefines>(f, stop);
       if (f.next == stop) break;
       // A code other than a literal, or the end of the fast bits or of
       // capacity.  A string of two bytes (the most there are between
       // literals) is copied exactly, so that the keeper need not be asked;
       // the stretch takes anything else or says it cannot.
-      if (!pair(f) && !stretch(f, f.next + 1)) return false;
+      if (!pair<kDefines>(f)) {
+        const Ended ended = tail_ ? stretch<kDefines, true>(f, f.next + 1)
+                                  : stretch<kDefines, false>(f, f.next + 1);
+        if (ended != Ended::kStop) return ended;
+      }
       const int earned = credit + static_cast<int>(f.next - before) - 1 - 8;
       credit = earned < static_cast<int>(kStretch) ? earned : static_cast<int>(kStretch);
       if (credit < 0) {
@@ -403,11 +518,12 @@ class Expander {
         break;
       }
     }
-    return true;
+    return Ended::kStop;
   }
 
   // The next code if it is a string of two bytes within capacity and the
   // fast bits: its two bytes, exactly.
+  template <bool kDefines>
   bool pair(Fast &f) {
     if (f.pos >= f.fastBits || capacity_ - static_cast<std::uint32_t>(f.op - f.out) < 2)
       return false;
@@ -415,7 +531,7 @@ class Expander {
     if (code >= f.next || code < kFirstEntry) return false;
     const DeEntry from = f.dict[code - 257];
     if (f.dict[code - 256] - from != 1) return false;
-    f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
+    if (kDefines) f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
     std::memcpy(f.op, f.out + from, 2);  // lies before op: no overlap
     f.op += 2;
     f.pos += width_;
@@ -428,7 +544,7 @@ class Expander {
   // test a code: the row's end in bits is where it would reach stop, the
   // end of the fast bits or capacity, whichever comes first; the width is
   // a constant.
-  template <unsigned kWidth>
+  template <unsigned kWidth, bool kDefines>
   void literalRow(Fast &f, const unsigned stop) {
     const std::uint32_t room = capacity_ - static_cast<std::uint32_t>(f.op - f.out);
     const std::uint32_t codes = stop - f.next < room ? stop - f.next : room;
@@ -440,12 +556,12 @@ class Expander {
     // The entry each literal ends, in step with its byte: a loop of its own
     // after the row would end at a different count each time, a branch
     // the predictor misses once a row.
-    DeEntry *entry = f.dict + (f.next + 1 - 257);
+    DeEntry *entry = kDefines ? f.dict + (f.next + 1 - 257) : nullptr;
     DeEntry at = static_cast<DeEntry>(f.op - f.out);
     while (pos < end) {
       const unsigned code = CodeReader::peek(chunk, pos, kWidth);
       if (code > 255) break;
-      *entry++ = at++;
+      if (kDefines) *entry++ = at++;
       *op++ = static_cast<std::uint8_t>(code);
       pos += kWidth;
     }
@@ -468,14 +584,18 @@ class Expander {
     std::uint32_t pos = in_.pos();
     unsigned next = next_;
     const unsigned startNext = next;
+    const std::uint32_t left = in_.left();
     std::uint32_t end = fillEnd_;
     std::uint32_t start = dict[next - 257];  // where the last run began
     for (;;) {
-      // Up to the next change of width and the end of the fast bits.
+      // Up to the next change of width, the end of the fast bits and of
+      // the room.
       const unsigned width = width_;
       unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
       const std::uint32_t codes = pos < fastBits ? (fastBits - pos + width - 1) / width : 0;
       if (stop - next > codes) stop = next + codes;
+      const std::uint32_t room = left - (next - startNext);
+      if (stop - next > room) stop = next + room;
       while (next != stop) {
         const unsigned code = CodeReader::peek(chunk, pos, width);
         const std::uint32_t length = end - start + 1;
@@ -493,6 +613,7 @@ class Expander {
     in_.skip(pos, next - startNext);
     fillEnd_ = end;
     next_ = next;
+    if (pos >= fastBits) fast_ = false;
   }
 
   // The highest output position a fast move may start at: 16 bytes below
@@ -634,6 +755,8 @@ class Expander {
   unsigned width_ = kMinWidth;
   unsigned widen_ = 511;   // next at which the width changes
   bool literals_ = false;  // the last stretch was nearly all literal codes
+  bool fast_ = true;       // the fast loops may read on (not past fastBits)
+  bool tail_ = false;      // within 32 bytes of capacity: strings written exactly
   // A run gathered and not yet written: fillByte_ from pos_ to fillEnd_.
   bool fill_ = false;
   std::uint8_t fillByte_ = 0;
@@ -659,20 +782,24 @@ VMError expandChunk(DeEntry *dict, const std::uint8_t *chunk, std::uint32_t leng
 }
 
 // ---------------------------------------------------------------------------
-// 5. Unpacking
+// 5. The codes alone
 
-VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
-                  std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
+namespace {
+
+// Reads the codes of the swapped chunk, each handed to take(), with the
+// checks of expandChunk that need no dictionary.
+template <class Take>
+VMError walkCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                  std::uint32_t codeRoom, Take take) {
   CodeReader in(chunk, length, swapped, codeRoom);
   if (VMError status = readClearCode(in)) return status;
+  take(kClearCode);
   unsigned code;
-  std::uint32_t n = 0;
-  codes[n++] = kClearCode;
   unsigned next = 0;  // the entry the next code defines; 0 right after a clear code
   for (;;) {
     if (!in.read(next == 0 ? kMinWidth : widthFor(next), code)) return VME_LZWDATA;
-    codes[n++] = static_cast<std::uint16_t>(code);
-    if (code == kEndCode) break;
+    take(code);
+    if (code == kEndCode) return VME_OK;
     if (code == kClearCode) {
       next = 0;
     } else if (next == 0) {
@@ -681,8 +808,23 @@ VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t
       return VME_LZWDATA;
     }
   }
-  *count = n;
-  return VME_OK;
+}
+
+}  // namespace
+
+VMError checkCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                   std::uint32_t codeRoom) {
+  return walkCodes(chunk, length, swapped, codeRoom, [](unsigned) {});
+}
+
+VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                  std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count) {
+  std::uint32_t n = 0;
+  const VMError status = walkCodes(chunk, length, swapped, codeRoom, [&](unsigned code) {
+    codes[n++] = static_cast<std::uint16_t>(code);  // at most codeRoom of them
+  });
+  if (status == VME_OK) *count = n;
+  return status;
 }
 
 VMError unpackCodes(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,

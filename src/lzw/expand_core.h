@@ -5,8 +5,9 @@
 //   initDictionary()  the dictionary block as LzwDeOpen leaves it
 //   swapChunk()       the chunk's bytes reversed in pairs, in place
 //   expandChunk()     the swapped chunk expanded, its codes read as it goes
-//   readCodes()       the codes alone, into a list, with the checks of
+//   checkCodes()      the codes alone, read through with the checks of
 //                     expandChunk that need no dictionary
+//   readCodes()       the same, the codes into a list
 //   unpackCodes()     swapChunk() and readCodes()
 //
 // Every step stops at the bounds of its blocks with VME_LZWDATA (or
@@ -68,10 +69,15 @@ VMError expandChunk(DeEntry *dict, const std::uint8_t *chunk, std::uint32_t leng
                     std::uint32_t swapped, std::uint32_t codeRoom, std::uint8_t *out,
                     std::uint32_t capacity);
 
-// The codes of the swapped chunk into codes[0 .. *count), end code included,
-// with the checks of expandChunk that need no dictionary: VME_LZWHEADER as
-// there, VME_LZWDATA for no end code within the chunk, more than codeRoom
-// codes or a generation of more than kMaxGeneration codes.
+// The checks of expandChunk that need no dictionary, on the swapped chunk:
+// VME_LZWHEADER as there, VME_LZWDATA for no end code within the chunk,
+// more than codeRoom codes or a generation of more than kMaxGeneration
+// codes.
+VMError checkCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
+                   std::uint32_t codeRoom);
+
+// checkCodes(), with the codes of the swapped chunk into codes[0 .. *count),
+// end code included (codeRoom of them at most).
 VMError readCodes(const std::uint8_t *chunk, std::uint32_t length, std::uint32_t swapped,
                   std::uint16_t *codes, std::uint32_t codeRoom, std::uint32_t *count);
 

@@ -4,6 +4,7 @@
 
 #include "lzw_test_util.h"
 #include "reference_compressor.h"
+#include "reference_decoder.h"
 
 namespace {
 
@@ -376,6 +377,102 @@ TEST(LzwExpand, AFailureKeepsExactlyTheWholeStringsBeforeIt) {
   }
 }
 
+TEST(LzwExpand, AnEndCodeCutByTheChunkLengthIsMalformed) {
+  // 256, k codes 65, 257: for every k the stream of even length L, given
+  // as L - 1 bytes in a block that holds the L-th (an odd chunk's swap
+  // takes it in), lacks the last bits of its end code.  At some k those
+  // bits lie where the fast reader reads, past the chunk.
+  unsigned tried = 0;
+  for (unsigned k = 250; k < 2400; ++k) {
+    const Bytes stream = writeStream(withEnd(generation(k - 1, 65)));
+    const auto length = static_cast<std::uint32_t>(stream.size());
+    if (length & 1) continue;
+    ++tried;
+    Expanded whole = expand(stream, k, length);
+    ASSERT_EQ(whole.status, VME_OK) << k;
+    ASSERT_EQ(whole.out, Bytes(k, 65)) << k;
+    EXPECT_EQ(expand(stream, k, length - 1).status, VME_LZWDATA) << k << " codes, " << length;
+  }
+  EXPECT_GT(tried, 1000u);
+}
+
+// Strips whose strings the fast loops take in each of their ways: short
+// and long ones, codes naming the entry they define, runs, literals.
+std::vector<std::pair<const char *, Bytes>> shapesOfStrips() {
+  auto periodic = [](std::size_t n, std::size_t period, std::size_t span) {
+    const Bytes pattern = randomBytes(n, 21);
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = pattern[i / span * span + i % span % period];
+    return b;
+  };
+  Bytes runs = randomBytes(23309, 22), ramp(23309);
+  for (std::size_t i = 0; i < runs.size(); ++i) runs[i] = runs[i / 24 * 24];
+  for (std::size_t i = 0; i < ramp.size(); ++i)
+    ramp[i] = static_cast<std::uint8_t>(i % 3 == 0 ? i / 3 % 1920 * 255 / 1919 : i % 3 * 90);
+  return {{"text", textBytes(23309)},
+          {"gray", grayBytes(23309)},
+          {"random", randomBytes(23309, 23)},
+          {"zeros", Bytes(23309, 0)},
+          {"runs of 24", runs},
+          {"period 2 over 24", periodic(23309, 2, 24)},
+          {"period 3 over 96", periodic(23309, 3, 96)},
+          {"period 40 over 2000", periodic(23309, 40, 2000)},
+          {"a ramp of pixels", ramp}};
+}
+
+TEST(LzwExpand, GivesTheReferenceDecodersStatusAndBytes) {
+  // Our streams and other encoders' (clear codes after 3839 and 4862
+  // codes), each expanded whole, with capacity, code room and chunk length
+  // cut short at several places: the status and every byte of the output
+  // must be the plain decoder's.
+  auto shapes = shapesOfStrips();
+  shapes.push_back({"a run of 60000", Bytes(60000, 9)});  // strings past 255 bytes
+  for (const auto &[name, strip] : shapes) {
+    std::vector<std::pair<const char *, Bytes>> streams = {{"to 4095", foreignStream(strip, 3839)},
+                                                           {"past", foreignStream(strip, 4862)}};
+    if (strip.size() <= 23309) {
+      Compressed c = compress(strip);
+      ASSERT_EQ(c.status, VME_OK) << name;
+      streams.push_back({"ours", Bytes(c.stream.begin(), c.stream.begin() + c.length)});
+    }
+    for (const auto &[kind, stream] : streams) {
+      const auto n = static_cast<std::uint32_t>(strip.size());
+      const auto length = static_cast<std::uint32_t>(stream.size());
+      Bytes chunk = stream;
+      chunk.push_back(0x5a);  // the byte after, which an odd chunk's swap takes in
+      Codes codes(length + 1);
+      std::uint32_t count = 0;
+      ASSERT_EQ(qelvm::lzw::unpackCodes(chunk.data(), length, length + 1, codes.data(), length + 1,
+                                        &count),
+                VME_OK)
+          << name << " " << kind;
+      chunk = stream;
+      chunk.push_back(0x5a);
+      const struct {
+        std::uint32_t capacity, chunkBytes, room;
+      } cases[] = {
+          {n, length, count},      {n, length, 32768},     {n, length, count - 1},
+          {n, length, count / 2},  {n - 1, length, 32768}, {n / 2 + 7, length, 32768},
+          {31, length, 32768},     {n, length - 1, 32768}, {n, length * 2 / 3, 32768},
+          {n + 40, length, count},
+      };
+      for (const auto &c : cases) {
+        Expanded got = expand(chunk, c.capacity, c.chunkBytes, c.room);
+        Bytes want(c.capacity, 0xa5);
+        const VMError status =
+            referenceExpand(stream.data(), c.chunkBytes, c.room, want.data(), c.capacity);
+        ASSERT_EQ(got.status, status) << name << " " << kind << " capacity " << c.capacity
+                                      << " chunk " << c.chunkBytes << " room " << c.room;
+        ASSERT_EQ(got.out, want) << name << " " << kind << " capacity " << c.capacity << " chunk "
+                                 << c.chunkBytes << " room " << c.room;
+        if (c.capacity == n && c.chunkBytes == length && c.room >= count) {
+          EXPECT_EQ(Bytes(got.out.begin(), got.out.begin() + n), strip) << name << " " << kind;
+        }
+      }
+    }
+  }
+}
+
 TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
   Bytes abc{0x80, 0x18, 0x4C, 0x46, 0x38, 0x08};
   EXPECT_EQ(expand(abc, 3, 6, 5).status, VME_OK);       // 5 codes fit exactly
@@ -436,14 +533,15 @@ TEST(LzwRoundTrip, EveryKindOfStripAtTheMaximumAndOddSizes) {
 }
 
 TEST(LzwCompress, StreamsMatchTheSiblingTreeReferenceByteForByte) {
-  // Strips of every kind, at lengths around the widths and generations,
-  // and from many offsets of long samples.
+  // Strips of every kind, at lengths around the widths, the generations and
+  // the sizes of table a strip uses, and from many offsets of long samples.
   const Bytes samples[] = {textBytes(60000), grayBytes(60000), randomBytes(60000, 11),
                            Bytes(30000, 7)};
   std::uint32_t strips = 0;
   for (const Bytes &sample : samples) {
-    for (std::size_t n : {0, 1, 2, 3, 254, 255, 766, 767, 1790, 1791, 3836, 3837, 3838, 3839, 7675,
-                          7676, 12000, 23308, 23309}) {
+    for (std::size_t n :
+         {0,   1,    2,    3,    64,   65,   128,  129,  254,  255,   256,   257,  766,
+          767, 1790, 1791, 3836, 3837, 3838, 3839, 7675, 7676, 12000, 23308, 23309}) {
       for (std::size_t at = 0; at + n <= sample.size() && at < 30000; at += 4999) {
         const Bytes strip(sample.begin() + static_cast<std::ptrdiff_t>(at),
                           sample.begin() + static_cast<std::ptrdiff_t>(at + n));
@@ -477,6 +575,16 @@ TEST(LzwCompress, RunsMatchTheReferenceWhereverTheyFall) {
   for (unsigned k = 1; mixed.size() < 23309; ++k) mixed.insert(mixed.end(), k * 7 % 61, k % 3);
   mixed.resize(23309);
   strips.push_back(mixed);
+  // Runs of many values one after another, of 24 bytes and of 5 to 40.
+  for (std::size_t n : {24u, 0u}) {
+    Bytes runs = randomBytes(23309, 31);
+    for (std::size_t i = 0, at = 0; i < runs.size(); ++i) {
+      const std::size_t len = n ? n : 5 + runs[at] % 36;
+      if (i - at >= len) at = i;
+      runs[i] = runs[at];
+    }
+    strips.push_back(runs);
+  }
   for (std::size_t k : {20u, 100u, 215u})
     for (std::size_t n : {k * (k + 1) / 2 - 1, k * (k + 1) / 2, k * (k + 1) / 2 + 1})
       strips.push_back(Bytes(n, 0xff));

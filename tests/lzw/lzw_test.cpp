@@ -153,6 +153,23 @@ TEST(LzwDeChunk, ExpandsAndLeavesTheChunkSwapped) {
   EXPECT_EQ(LzwDeChunk(bad.h, 4, d.codes, d.dict, 3, out.h), VME_LZWHEADER);
 }
 
+TEST(LzwDeChunk, AChunkCutInsideItsEndCodeIsMalformed) {
+  // 258 codes 65 make a stream of 294 bytes whose end code's last bits lie
+  // in its last byte; given as 293 bytes, that byte is the one after the
+  // chunk, which the swap of an odd chunk takes in, and no part of it.
+  Codes codes{256};
+  codes.insert(codes.end(), 258, 65);
+  codes.push_back(257);
+  const Bytes stream = writeStream(codes);
+  ASSERT_EQ(stream.size(), 294u);
+  Decoder d(294);
+  Block out({}, 258);
+  Block whole(stream), cut(stream);
+  EXPECT_EQ(LzwDeChunk(whole.h, 294, d.codes, d.dict, 258, out.h), VME_OK);
+  EXPECT_EQ(out.read(258), Bytes(258, 65));
+  EXPECT_EQ(LzwDeChunk(cut.h, 293, d.codes, d.dict, 258, out.h), VME_LZWDATA);
+}
+
 TEST(LzwDeChunk, CapacityExactOneShortAndAnOutputBlockSmallerThanCapacity) {
   const Bytes strip = textBytes(5000);
   LzwCmState *state = nullptr;

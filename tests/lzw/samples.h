@@ -36,6 +36,66 @@ inline Bytes writeStream(const Codes &codes) {
   return out;
 }
 
+// The streams of another encoder: greedy LZW as ours, but its clear code
+// comes after `k` codes of a generation.  Entries are defined while a
+// 12-bit code can name them (up to 4095); codes after that define none.
+inline Bytes foreignStream(const Bytes &strip, unsigned k) {
+  struct Node {
+    std::uint8_t byte = 0;
+    std::uint16_t child = 0, lower = 0, higher = 0;
+  };
+  std::vector<Node> dict;
+  auto reset = [&] {
+    dict.assign(4096, Node{});
+    for (unsigned i = 0; i < 256; ++i) dict[i].byte = static_cast<std::uint8_t>(i);
+  };
+  Codes codes{256};
+  reset();
+  unsigned next = 258, inGeneration = 0;
+  std::size_t i = 0;
+  auto put = [&](unsigned code) {
+    codes.push_back(static_cast<std::uint16_t>(code));
+    if (++inGeneration == k) {
+      codes.push_back(256);
+      reset();
+      next = 258;
+      inGeneration = 0;
+      return true;
+    }
+    return false;
+  };
+  while (i < strip.size()) {
+    unsigned current = strip[i++];
+    for (;;) {
+      if (i == strip.size()) {
+        put(current);
+        break;
+      }
+      const std::uint8_t c = strip[i++];
+      std::uint16_t *link = &dict[current].child;
+      while (*link != 0 && dict[*link].byte != c)
+        link = c < dict[*link].byte ? &dict[*link].lower : &dict[*link].higher;
+      if (*link != 0) {
+        current = *link;
+        continue;
+      }
+      if (next <= 4095) {
+        *link = static_cast<std::uint16_t>(next);
+        dict[next].byte = c;
+      }
+      ++next;
+      const bool cleared = put(current);
+      current = c;
+      if (cleared) {
+        --i;  // the byte starts the new generation
+        break;
+      }
+    }
+  }
+  codes.push_back(257);
+  return writeStream(codes);
+}
+
 // Sample strips: deterministic, so failures reproduce.
 inline Bytes randomBytes(std::size_t n, std::uint32_t seed) {
   Bytes b(n);

@@ -173,9 +173,11 @@ TEST_F(Mends, CodecTakesNullRecordsAsTheFileManagerDoes) {
 
 // A dictionary that cannot be locked is VME_NOLOCK whatever its size: a
 // null or freed handle, or a live block whose lock fails.  Every block the
-// decompressor takes is locked before it is measured; a live block that is
-// too small is VME_LZWDATA; and what the chunk's codes alone show still
-// wins over the dictionary, as when they were read before it was taken.
+// decompressor reads or writes is locked before it is measured (the code
+// block, which it does not touch, is measured only: a dead one measures
+// 0); a live block that is too small is VME_LZWDATA; and what the chunk's
+// codes alone show still wins over the dictionary, as when they were read
+// before it was taken.
 TEST_F(Mends, DecompressorLocksEveryBlockBeforeItMeasuresIt) {
   VMHandle dict = nullptr, codes = nullptr;
   ASSERT_EQ(LzwDeOpen(100, &dict, &codes), VME_OK);
@@ -208,10 +210,10 @@ TEST_F(Mends, DecompressorLocksEveryBlockBeforeItMeasuresIt) {
     put(c.chunkBytes, 6);
     EXPECT_EQ(LzwDeChunk(chunk, 6, codes, c.dictionary, 3, output), c.want) << c.what;
   }
-  // A live dictionary of the right size whose lock fails (the fourth lock
-  // of the call: output, chunk, codes, dictionary).
+  // A live dictionary of the right size whose lock fails (the third lock
+  // of the call: output, chunk, dictionary; the code block is measured).
   put(abc, 6);
-  rel::arm(4, "GlobalLock");
+  rel::arm(3, "GlobalLock");
   EXPECT_EQ(LzwDeChunk(chunk, 6, codes, dict, 3, output), VME_NOLOCK);
   ASSERT_NE(rel::fired(), nullptr);
   rel::disarm();
