@@ -30,9 +30,12 @@ set(QELVM_EXPORTS_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/exports.py)
 # is declared, so nothing newer is called by mistake.  Written here only.
 set(QELVM_WIN32_DEFINES WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
 # The DLL's instruction set: i686 with SSE2 (src/frame/entry.cpp refuses
-# the load on a processor without it).
+# the load on a processor without it).  Every function and datum in a
+# section of its own, so that the DLL's link drops what nothing it exports
+# reaches (--gc-sections below): what only the tests call, the codec's code
+# lists among it, stays out of the product.
 if(QELVM_WIN32)
-  list(APPEND QELVM_DLL_FLAGS -msse2 -mfpmath=sse)
+  list(APPEND QELVM_DLL_FLAGS -msse2 -mfpmath=sse -ffunction-sections -fdata-sections)
 endif()
 
 # One of the DLL's OBJECT libraries: the tree's headers, QELVM_BUILD (and
@@ -103,7 +106,8 @@ if(QELVM_WIN32)
                               OBJECT_DEPENDS ${QELVM_IDENTITY_HEADER})
   add_dependencies(QELVM32 qelvm_identity)
   target_link_options(QELVM32 PRIVATE ${QELVM_DEF} -Wl,--entry=_QelvmDllEntry@12 -Wl,--kill-at
-                      -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+                      -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp
+                      -Wl,--gc-sections)
   target_link_libraries(QELVM32 PRIVATE ${QELVM_SYSTEM_LIBS})
   # The linker's own import library would name the undecorated exports; a
   # host compiled against the header calls the decorated stdcall symbols

@@ -790,10 +790,11 @@ QELVMEXTERN VMDWord QELVMAPI FMGetPhysSize(FileSpec *spec);
  * (no directory was usable); `VME_NOSPEC`.  On failure the FileSpec is
  * unchanged.
  * **Deliberately**: the directory of a name keeps its last backslash, so
- * `C:\x` makes the file in `C:\`, not in drive C's current directory.  A
- * name the platform gives counts only when its file is there (on a volume
- * out of free directory entries `GetTempFileNameA` can give a number without
- * making the file): otherwise the next directory is tried, then `VME_TEMP`.
+ * `C:\x` makes the file in `C:\`, not in drive C's current directory; a
+ * name without a backslash is itself the directory.  A name the platform
+ * gives counts only when its file is there (on a volume out of free
+ * directory entries `GetTempFileNameA` can give a number without making
+ * the file): otherwise the next directory is tried, then `VME_TEMP`.
  * The same holds for the temporary file of `FMOpenCreate`. */
 QELVMEXTERN VMError QELVMAPI FMCreateTempName(FileSpec *spec);
 /* The geometry of the disk holding `path` (its root; null: the current

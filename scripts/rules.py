@@ -16,9 +16,7 @@
 
     python3 scripts/rules.py [--root DIR] [--dll QELVM32.dll]
 
-Exits 1 and names every breach, 0 when there is none.  KNOWN lists what
-does not follow the rules yet, each with the reason; the second phase of
-the platform room (src/os/README.md) empties it.
+Exits 1 and names every breach, 0 when there is none.
 """
 
 import argparse
@@ -32,25 +30,6 @@ ENTRY = "src/frame/entry.cpp"
 
 # Names the loader gives the entry point's functions.
 LOADER_NAMES = {"DllMain", "DllMainCRTStartup", "QelvmDllEntry"}
-
-# Sources that do not follow a rule yet: rule -> {path: reason}.
-_NOT_IN_ROOM = "calls Windows itself until it joins the platform room"
-KNOWN = {
-    "windows-headers": {
-        "src/lzw/compress.cpp": _NOT_IN_ROOM,
-        "src/lzw/expand.cpp": _NOT_IN_ROOM,
-    },
-    "export-names": {
-        "src/fm/buffer_core.h": "the buffering layer's FMBuf* functions, to be renamed",
-        "src/fm/buffer_core.cpp": "the buffering layer's FMBuf* functions, to be renamed",
-        "src/fm/bufblock_core.h": "the buffering layer's FMBuf* functions, to be renamed",
-        "src/fm/bufblock_core.cpp": "the buffering layer's FMBuf* functions, to be renamed",
-    },
-    "status-words": {
-        "tests/lzw/lzw_test_util.h": "the codec's tests, whose results start as 0xFFFF",
-    },
-}
-KNOWN["windows-calls"] = KNOWN["windows-headers"]
 
 WINDOWS_HEADER = re.compile(
     r"^[ \t]*#[ \t]*include[ \t]*[<\"]("
@@ -159,7 +138,7 @@ def declared_names(code):
 
 def check_windows_headers(root, breaches):
     for path in sources(root, ["src"]):
-        if path.startswith(ROOM) or path == ENTRY or path in KNOWN["windows-headers"]:
+        if path.startswith(ROOM) or path == ENTRY:
             continue
         text = read(root, path)
         for m in WINDOWS_HEADER.finditer(text):
@@ -225,7 +204,7 @@ def windows_functions(dll):
 def check_windows_calls(root, names, breaches):
     call = re.compile(r"\b(" + "|".join(sorted(names)) + r")\s*\(")
     for path in sources(root, ["src"]):
-        if path.startswith(ROOM) or path == ENTRY or path in KNOWN["windows-calls"]:
+        if path.startswith(ROOM) or path == ENTRY:
             continue
         text = read(root, path)
         for m in call.finditer(strip(text)):
@@ -268,8 +247,6 @@ def check_export_names(root, breaches):
         types.update(re.findall(r"\busing\s+(\w+)\s*=", code))
         types.update(re.findall(r"\btypedef\b[^;]*?\b(\w+)\s*;", code))
     for path, code in codes.items():
-        if path in KNOWN["export-names"]:
-            continue
         for name, at in declared_names(code):
             where = f"{path}:{line_of(code, at)}"
             if name in exported:
@@ -310,8 +287,6 @@ def matching(code, at, open_char, close_char):
 
 def check_status_words(root, breaches):
     for path in sources(root, ["src", "tests", "tools", "fuzz", "bench"]):
-        if path in KNOWN["status-words"]:
-            continue
         text = read(root, path)
         code = strip(text)
         for m in STORE_NUMBER.finditer(code):

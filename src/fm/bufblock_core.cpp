@@ -1,7 +1,7 @@
 // The buffering layer's core (see bufblock_core.h).
 //
 // Divisions:
-//   1. The block table (FMBufTable): numbers 1..255, handed out next-fit
+//   1. The block table: numbers 1..255, handed out next-fit
 //   2. Blocks and their buffers: create, allocate, free, release
 //   3. Write-behind: the pending run and its write-out
 //   4. Read buffers: use stamps, lookup, victims
@@ -36,15 +36,14 @@ FMBufBlock **g_table = nullptr;  // kTableSlots pointers, null = free slot
 VMWord g_last = 0;               // the number handed out last
 VMWord g_live = 0;               // live blocks
 
-FMBufReadBuffer *readBufs(FMBufBlock *block) {
-  static_assert(sizeof(FMBufBlock) % alignof(FMBufReadBuffer) == 0);
-  return reinterpret_cast<FMBufReadBuffer *>(block + 1);
-}
+}  // namespace
 
-FMBufBlock *blockOf(const FileSpec *spec) {
+FMBufBlock *bufBlockOf(const FileSpec *spec) {
   if (!spec || !spec->bufSlot || !g_table) return nullptr;
   return g_table[spec->bufSlot];
 }
+
+namespace {
 
 // The block's number, or 0 when the table cannot be made or is full.
 VMByte registerBlock(const BufHost &host, FMBufBlock *block) {
@@ -126,7 +125,7 @@ FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms 
                      shape.buckets * sizeof(VMWord),
                  true));
   if (!block) return nullptr;
-  auto *words = reinterpret_cast<VMDWord *>(readBufs(block) + count);
+  auto *words = reinterpret_cast<VMDWord *>(bufReadBuffers(block) + count);
   block->invalidWords = words;
   block->invalidSummary = words + shape.invalidWords;
   block->buckets = reinterpret_cast<VMWord *>(words + shape.invalidWords + shape.summaryWords);
@@ -153,7 +152,7 @@ FMBufBlock *createBlock(const BufHost &host, FileSpec *spec, const FMBufFSParms 
 // holds; a buffer that cannot be had shrinks the block (fewer read
 // buffers, or none, or no write buffer).  True when any buffer remains.
 bool allocBuffers(const BufHost &host, FMBufBlock *block) {
-  FMBufReadBuffer *bufs = readBufs(block);
+  FMBufReadBuffer *bufs = bufReadBuffers(block);
   if (block->readSize && !bufs[0].data) {
     // Only the buffers obtained count as invalid ones.
     const VMDWord words = (block->readCount + 31u) / 32;
@@ -180,7 +179,7 @@ bool allocBuffers(const BufHost &host, FMBufBlock *block) {
 
 // Frees the block's buffers; pending bytes are not written here.
 void freeBuffers(const BufHost &host, FMBufBlock *block) {
-  FMBufReadBuffer *bufs = readBufs(block);
+  FMBufReadBuffer *bufs = bufReadBuffers(block);
   invalidateReads(block);
   for (VMWord i = 0; i < block->readCount; ++i) {
     if (bufs[i].data) host.free(bufs[i].data);
@@ -194,7 +193,7 @@ void freeBuffers(const BufHost &host, FMBufBlock *block) {
   block->runEOFKnown = 0;
 }
 
-bool hasReadBuffers(FMBufBlock *block) { return block->readSize && readBufs(block)[0].data; }
+bool hasReadBuffers(FMBufBlock *block) { return block->readSize && bufReadBuffers(block)[0].data; }
 bool isOpen(const FileSpec *spec) { return spec->flags & FSF_OPEN; }
 
 // Only transfers shorter than the buffer go through it.  A write to a file
@@ -345,7 +344,7 @@ void pushNewest(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
 
 // Every read buffer invalid; only the valid ones are visited.
 void invalidateReads(FMBufBlock *block) {
-  FMBufReadBuffer *bufs = readBufs(block);
+  FMBufReadBuffer *bufs = bufReadBuffers(block);
   for (VMWord i = block->newest; i != kBufNone; i = bufs[i].older) {
     FMBufReadBuffer &buf = bufs[i];
     buf.valid = 0;
@@ -465,7 +464,7 @@ inline void copySmall(VMByte *out, const VMByte *in, VMDWord count) {
 // fill of the victim at the first missing byte.
 VMError readBuffered(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMDWord pos,
                      VMWord count, void *dst) {
-  FMBufReadBuffer *bufs = readBufs(block);
+  FMBufReadBuffer *bufs = bufReadBuffers(block);
   auto *out = static_cast<VMByte *>(dst);
   VMDWord remaining = count;
   bool goesOn = false;
@@ -511,15 +510,15 @@ VMError readBuffered(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMD
   return got < remaining ? VME_EOF : VME_OK;
 }
 
-// FMBufHit's work, inlined where reads are served.
+// bufHit's work, inlined where reads are served.
 inline bool hit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
-  FMBufBlock *block = blockOf(spec);
+  FMBufBlock *block = bufBlockOf(spec);
   // The head of the bucket's chain is the buffer with the highest index
   // there: where it holds pos it is lookup's answer.  Stamping the newest
   // buffer does not change the use order.
   if (!block || block->dirty || !count || count >= block->readSize || !(spec->flags & FSF_OPEN))
     return false;
-  FMBufReadBuffer *bufs = readBufs(block);
+  FMBufReadBuffer *bufs = bufReadBuffers(block);
   const VMWord head = block->buckets[bucketOf(block, pos)];
   VMWord i = head == kBufNone ? kBufNone : static_cast<VMWord>(head >> 1);
   if (i != kBufNone && !(bufs[i].start <= pos && pos < bufs[i].end)) i = lookup(block, bufs, pos);
@@ -543,8 +542,8 @@ bool sameRequest(const FMBufReqParms &a, const FMBufReqParms &b) {
 
 // ---- 5. Entry points --------------------------------------------------------
 
-bool FMBufOnOpen(const BufHost &host, FileSpec *spec) {
-  FMBufBlock *block = blockOf(spec);
+bool bufOnOpen(const BufHost &host, FileSpec *spec) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block) {
     FMBufFSParms record;
     if (!host.fsRecord(spec->fsId, &record)) return false;
@@ -562,34 +561,34 @@ bool FMBufOnOpen(const BufHost &host, FileSpec *spec) {
   return allocBuffers(host, block);
 }
 
-void FMBufOnClose(const BufHost &host, FileSpec *spec) {
-  FMBufBlock *block = blockOf(spec);
+void bufOnClose(const BufHost &host, FileSpec *spec) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block) return;
   flushWrite(host, spec, block);  // FMClose cannot report; FMFlush can
   freeBuffers(host, block);
   releaseBlock(host, spec, block);
 }
 
-VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how) {
-  FMBufBlock *block = blockOf(spec);
+VMError bufSync(const BufHost &host, FileSpec *spec, unsigned how) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block) return VME_OK;
   if (how & kBufSyncDropReads) invalidateReads(block);
   if (how & kBufSyncWrite) return flushWrite(host, spec, block);
   return VME_OK;
 }
 
-bool FMBufHasReadBuffers(const FileSpec *spec) {
-  FMBufBlock *block = blockOf(spec);
+bool bufHasReadBuffers(const FileSpec *spec) {
+  FMBufBlock *block = bufBlockOf(spec);
   return block && hasReadBuffers(block);
 }
 
-VMDWord FMBufPendingEOF(const FileSpec *spec) {
-  const FMBufBlock *block = blockOf(spec);
+VMDWord bufPendingEOF(const FileSpec *spec) {
+  const FMBufBlock *block = bufBlockOf(spec);
   return block && block->pendingAtEnd ? block->writeEnd : 0;
 }
 
-VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF) {
-  FMBufBlock *block = blockOf(spec);
+VMError bufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block) return VME_OK;
   block->runEOFKnown = 0;
   if (block->dirty) {
@@ -605,8 +604,8 @@ VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF) {
   return VME_OK;
 }
 
-bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status) {
-  FMBufBlock *block = blockOf(spec);
+bool bufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block) return false;
   invalidateReads(block);
   if (takesWrite(spec, block, count)) return true;
@@ -617,14 +616,13 @@ bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError 
   return false;
 }
 
-VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count,
-                   const void *src) {
-  FMBufBlock *block = blockOf(spec);
+VMError bufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block || !takesWrite(spec, block, count)) {
-    // Not a write for the buffer (FMBufWriteCheck would have said so):
+    // Not a write for the buffer (bufWriteCheck would have said so):
     // after the pending run, straight to the file system.
     VMError status = VME_OK;
-    FMBufWriteCheck(host, spec, count, &status);
+    bufWriteCheck(host, spec, count, &status);
     return status ? status : host.write(spec, pos, count, src);
   }
   const VMDWord end = pos + count;
@@ -669,8 +667,8 @@ VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord coun
   return status;
 }
 
-bool FMBufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status) {
-  FMBufBlock *block = blockOf(spec);
+bool bufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block) return false;
   // Every read sees what was written: the run goes out first, and a
   // failed write-out is the read's result.
@@ -682,20 +680,20 @@ bool FMBufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *
   return takesRead(spec, block, count);
 }
 
-VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
-  FMBufBlock *block = blockOf(spec);
+VMError bufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block || !takesRead(spec, block, count))
     return VME_NOPROC;  // not a read for the buffers: the read core reads directly
   return readBuffered(host, spec, block, pos, count, dst);
 }
 
-bool FMBufHit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+bool bufHit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
   return hit(spec, pos, count, dst);
 }
 
-bool FMBufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,
-                    VMError *status) {
-  FMBufBlock *block = blockOf(spec);
+bool bufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,
+                  VMError *status) {
+  FMBufBlock *block = bufBlockOf(spec);
   if (!block) return false;
   // The common case first: a read that one buffer holds whole.
   if (hit(spec, pos, count, dst)) {
@@ -717,10 +715,10 @@ bool FMBufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord cou
   return true;
 }
 
-VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req) {
+VMError bufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req) {
   if (!spec) return VME_NOSPEC;
   VMError status = VME_OK;
-  FMBufBlock *block = blockOf(spec);
+  FMBufBlock *block = bufBlockOf(spec);
   if (block) {
     status = flushWrite(host, spec, block);
     invalidateReads(block);
@@ -743,15 +741,5 @@ VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufRe
   }
   return status;
 }
-
-// ---- Views for tests ----------------------------------------------------
-
-const FMBufBlock *FMBufBlockOf(const FileSpec *spec) { return blockOf(spec); }
-
-const FMBufReadBuffer *FMBufReadBuffers(const FMBufBlock *block) {
-  return readBufs(const_cast<FMBufBlock *>(block));
-}
-
-VMWord FMBufLiveBlocks() { return g_live; }
 
 }  // namespace qelvm::fm

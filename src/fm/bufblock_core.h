@@ -5,7 +5,7 @@
 // kind, the registry's buffering records and the room's locked memory.
 //
 // Divisions: the host interface; the control block; the entry points
-// (the same steps as buffer_core.h, with the host first); test views.
+// (the same steps as buffer_core.h, with the host first); the blocks.
 #pragma once
 
 #include "fm/buffer_core.h"
@@ -106,30 +106,36 @@ struct FMBufBlock {
 };
 
 // ---- Entry points (see buffer_core.h for where each runs and what it does;
-// FMBufPendingEOF needs no host and is declared there) ---------------------
+// bufPendingEOF needs no host and is declared there) ---------------------
 
-bool FMBufOnOpen(const BufHost &host, FileSpec *spec);
-void FMBufOnClose(const BufHost &host, FileSpec *spec);
-VMError FMBufSync(const BufHost &host, FileSpec *spec, unsigned how);
-VMError FMBufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF);
-bool FMBufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
-VMError FMBufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, const void *src);
-// FMBufServeRead's two halves: FMBufReadCheck writes pending data out (a
+bool bufOnOpen(const BufHost &host, FileSpec *spec);
+void bufOnClose(const BufHost &host, FileSpec *spec);
+VMError bufSync(const BufHost &host, FileSpec *spec, unsigned how);
+VMError bufOnSetEOF(const BufHost &host, FileSpec *spec, VMDWord newEOF);
+bool bufWriteCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
+VMError bufWrite(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, const void *src);
+// bufServeRead's two halves: bufReadCheck writes pending data out (a
 // failure stored through status, the result false) and says whether a read
-// of count bytes is for the read buffers; FMBufRead serves it (VME_NOPROC
+// of count bytes is for the read buffers; bufRead serves it (VME_NOPROC
 // when it is not for them).
-bool FMBufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
-VMError FMBufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst);
-bool FMBufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,
-                    VMError *status);
-VMError FMBufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req);
+bool bufReadCheck(const BufHost &host, FileSpec *spec, VMWord count, VMError *status);
+VMError bufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+bool bufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,
+                  VMError *status);
+VMError bufRequestBuffering(const BufHost &host, FileSpec *spec, const FMBufReqParms *req);
 
-// ---- Views for tests ----------------------------------------------------
+// ---- The blocks -----------------------------------------------------------
 
-// The FileSpec's block, or null; its read buffer descriptors.
-const FMBufBlock *FMBufBlockOf(const FileSpec *spec);
-const FMBufReadBuffer *FMBufReadBuffers(const FMBufBlock *block);
-// Number of live blocks (0 also means: no table).
-VMWord FMBufLiveBlocks();
+// The block of a FileSpec (its bufSlot in the block table), or null.
+FMBufBlock *bufBlockOf(const FileSpec *spec);
+
+// A block's read buffer descriptors, which follow it in its allocation.
+inline FMBufReadBuffer *bufReadBuffers(FMBufBlock *block) {
+  static_assert(sizeof(FMBufBlock) % alignof(FMBufReadBuffer) == 0);
+  return reinterpret_cast<FMBufReadBuffer *>(block + 1);
+}
+inline const FMBufReadBuffer *bufReadBuffers(const FMBufBlock *block) {
+  return bufReadBuffers(const_cast<FMBufBlock *>(block));
+}
 
 }  // namespace qelvm::fm

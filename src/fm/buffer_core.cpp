@@ -63,18 +63,18 @@ constexpr BufHost kHost = {fill,     writeOut,        fileEnd,       othersMayWr
 
 // ---- The steps of buffer_core.h -------------------------------------------
 
-bool FMBufOnOpen(FileSpec *spec) { return FMBufOnOpen(kHost, spec); }
-void FMBufOnClose(FileSpec *spec) { FMBufOnClose(kHost, spec); }
-VMError FMBufSync(FileSpec *spec, unsigned how) { return FMBufSync(kHost, spec, how); }
-VMError FMBufOnSetEOF(FileSpec *spec, VMDWord newEOF) { return FMBufOnSetEOF(kHost, spec, newEOF); }
-bool FMBufWriteCheck(FileSpec *spec, VMWord count, VMError *status) {
-  return FMBufWriteCheck(kHost, spec, count, status);
+bool bufOnOpen(FileSpec *spec) { return bufOnOpen(kHost, spec); }
+void bufOnClose(FileSpec *spec) { bufOnClose(kHost, spec); }
+VMError bufSync(FileSpec *spec, unsigned how) { return bufSync(kHost, spec, how); }
+VMError bufOnSetEOF(FileSpec *spec, VMDWord newEOF) { return bufOnSetEOF(kHost, spec, newEOF); }
+bool bufWriteCheck(FileSpec *spec, VMWord count, VMError *status) {
+  return bufWriteCheck(kHost, spec, count, status);
 }
-VMError FMBufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
-  return FMBufWrite(kHost, spec, pos, count, src);
+VMError bufWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
+  return bufWrite(kHost, spec, pos, count, src);
 }
-bool FMBufServeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMError *status) {
-  return FMBufServeRead(kHost, spec, pos, count, dst, status);
+bool bufServeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMError *status) {
+  return bufServeRead(kHost, spec, pos, count, dst, status);
 }
 
 // ---- The settings behind the exports ----------------------------------------
@@ -97,7 +97,7 @@ void fmBufAllowBuffering(VMShort fsId, VMDWord allowWrite, VMDWord allowRead) {
 }
 
 VMError fmBufRequestBuffering(FileSpec *spec, const FMBufReqParms *req) {
-  return FMBufRequestBuffering(kHost, spec, req);
+  return bufRequestBuffering(kHost, spec, req);
 }
 
 }  // namespace qelvm::fm

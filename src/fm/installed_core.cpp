@@ -67,7 +67,7 @@ VMError installedWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *s
   VMDWord length;
   installedLength(spec, length);  // a failure reads as 0, as FMGetEOF gives it
   if (length < end) {
-    if (FMBufHasReadBuffers(spec)) installedLength(spec, length);
+    if (bufHasReadBuffers(spec)) installedLength(spec, length);
     if (VMError status = dispatch(kOpSetEOF, spec, end)) return status;
     spec->curPos = end;
   }

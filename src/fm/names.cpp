@@ -77,7 +77,7 @@ extern "C" char *QELVMAPI FMLocateExt(const char *path) {
 extern "C" VMBool QELVMAPI FMFileHasExt(const char *path, const char *ext) {
   const char *have = locateExt(path);
   if (!have || !ext) return 0;
-  return vstrcmpi(ext, have) == 0 ? 1 : 0;
+  return os::compareIgnoringCase(ext, have) == 0 ? 1 : 0;  // as vstrcmpi compares
 }
 
 /* ===== FMExtractDirectory (QELVM32.@149) ===== */

@@ -12,9 +12,9 @@ namespace {
 VMError openBuffered(FileSpec *spec, bool create, VMDWord mode) {
   spec->curPos = 0;
   spec->flags &= ~FSF_OPEN;
-  FMBufOnOpen(spec);
+  bufOnOpen(spec);
   const VMError status = kindOf(spec).open(spec, create, mode);
-  if (status) FMBufOnClose(spec);
+  if (status) bufOnClose(spec);
   return status;
 }
 
@@ -29,7 +29,7 @@ void fmClose(FileSpec *spec) {
   // already counts as closed because its handle could not be taken back:
   // its block would otherwise stay allocated (and its number taken) for
   // good.  Its pending data are not written then (there is no open file).
-  if (spec->bufSlot) FMBufOnClose(spec);
+  if (spec->bufSlot) bufOnClose(spec);
   // What a file that counts as closed still holds goes too: a transfer on
   // it takes a native file's handle by name (a write after a flush whose
   // reopen failed), which no later close would otherwise give back.
@@ -42,8 +42,7 @@ void fmClose(FileSpec *spec) {
 }
 
 VMError fmCheckAccess(FileSpec *spec) {
-  const VMError synced =
-      spec->bufSlot ? FMBufSync(spec, kBufSyncWrite | kBufSyncDropReads) : VME_OK;
+  const VMError synced = spec->bufSlot ? bufSync(spec, kBufSyncWrite | kBufSyncDropReads) : VME_OK;
   const VMError status = kindOf(spec).commit(spec);
   return synced ? synced : status;
 }

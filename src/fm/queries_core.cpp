@@ -123,30 +123,21 @@ VMBool fmGetDiskFreeSpace(const char *path, VMDWord *sectorsPerCluster, VMDWord 
 VMDWord fmGetPhysSize(FileSpec *spec) {
   // Pending data count in the size; a failed write-out of them is a failure
   // too, or the size would stand for bytes the file does not hold.
-  if (spec->bufSlot && FMBufSync(spec, kBufSyncWrite) != VME_OK) return 0;
+  if (spec->bufSlot && bufSync(spec, kBufSyncWrite) != VME_OK) return 0;
   return kindOf(spec).physicalSize(spec);
 }
 
 // ---- 4. Temporary names ----------------------------------------------------
-
-namespace {
-
-// Directory part of a path, up to and including its last backslash (the
-// backslash is kept so that the root of a drive stays the root); the whole
-// path when it has none.
-void directoryOf(const char *path, char *dir) {
-  std::strcpy(dir, path);
-  if (std::size_t end = directoryLength(dir, os::isLeadByte, Separators::kBackslash)) dir[end] = 0;
-}
-
-}  // namespace
 
 VMError fmCreateTempName(FileSpec *spec) {
   if (!(spec->flags & FSF_TEMP)) return VME_FAILED;
   char dir[kPathRoom], made[kPathRoom];
   if (spec->name[0] != 0) {
     if (!nameTerminated(*spec)) return VME_TEMP;
-    directoryOf(spec->name, dir);
+    // The directory of the name keeps its last backslash, so that the root
+    // of a drive stays the root; a name without one is itself the
+    // directory (the host names where the file goes).
+    if (!directoryPart(spec->name, dir, os::isLeadByte)) std::strcpy(dir, spec->name);
   } else {
     if (!os::tempDirectory(dir)) return VME_TEMP;
   }
@@ -154,7 +145,7 @@ VMError fmCreateTempName(FileSpec *spec) {
     // Once more beside the host's executable.
     char module[kPathRoom];
     if (!os::executablePath(module, kPathRoom)) return VME_TEMP;
-    directoryOf(module, dir);
+    directoryPart(module, dir, os::isLeadByte);
     if (!makeTempFileIn(dir, spec->tag, made)) return VME_TEMP;
   }
   std::strcpy(spec->name, made);

@@ -15,7 +15,7 @@ namespace qelvm::fm {
 
 VMError readServed(FileSpec *spec, VMDWord pos, VMWord count, void *buffer) {
   VMError status;
-  if (FMBufServeRead(spec, pos, count, buffer, &status)) return status;
+  if (bufServeRead(spec, pos, count, buffer, &status)) return status;
   return kindOf(spec).read(spec, pos, count, buffer);
 }
 
@@ -23,7 +23,7 @@ VMError writeCore(FileSpec *spec, VMDWord pos, VMWord count, const void *buffer,
   // The buffering layer first: a write for the write buffer ends there.
   if (viaBuffer && spec->bufSlot) {
     VMError status = VME_OK;
-    if (FMBufWriteCheck(spec, count, &status)) return FMBufWrite(spec, pos, count, buffer);
+    if (bufWriteCheck(spec, count, &status)) return bufWrite(spec, pos, count, buffer);
     if (status) return status;  // writing out pending data failed
   }
   return kindOf(spec).write(spec, pos, count, buffer);
@@ -35,7 +35,7 @@ VMError fileLength(FileSpec *spec, VMDWord &length) {
   length = 0;
   // A run pending past the file system's end makes the file's end.
   if (spec->bufSlot) {
-    if (VMDWord pending = FMBufPendingEOF(spec)) {
+    if (VMDWord pending = bufPendingEOF(spec)) {
       spec->curPos = length = pending;
       return VME_OK;
     }
@@ -52,7 +52,7 @@ VMDWord fmGetEOF(FileSpec *spec) {
 VMError setLength(FileSpec *spec, VMDWord newLength, Growth growth) {
   // Pending data reaching past the new end go out first; their failed
   // write-out ends the call.
-  VMError status = spec->bufSlot ? FMBufOnSetEOF(spec, newLength) : VME_OK;
+  VMError status = spec->bufSlot ? bufOnSetEOF(spec, newLength) : VME_OK;
   if (status) return status;
   status = kindOf(spec).setLength(spec, newLength, growth);
   if (status == VME_OK) spec->curPos = newLength;
@@ -98,7 +98,7 @@ VMError fmSeek(FileSpec *spec, VMDWord pos) {
 VMError fmFlush(FileSpec *spec) {
   // Pending data go out first; their failed write-out is the result,
   // although the rest still runs.
-  const VMError synced = spec->bufSlot ? FMBufSync(spec, kBufSyncWrite) : VME_OK;
+  const VMError synced = spec->bufSlot ? bufSync(spec, kBufSyncWrite) : VME_OK;
   const VMError status = kindOf(spec).flush(spec);
   return synced ? synced : status;
 }

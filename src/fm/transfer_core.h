@@ -27,7 +27,7 @@ VMError readServed(FileSpec *spec, VMDWord pos, VMWord count, void *buffer);
 // the read goes on directly below.
 inline VMError readCore(FileSpec *spec, VMDWord pos, VMWord count, void *buffer, bool viaBuffer) {
   if (viaBuffer && spec->bufSlot) {
-    if (FMBufHit(spec, pos, count, buffer)) return VME_OK;
+    if (bufHit(spec, pos, count, buffer)) return VME_OK;
     return readServed(spec, pos, count, buffer);
   }
   return kindOf(spec).read(spec, pos, count, buffer);
@@ -63,7 +63,7 @@ VMError seqReadMeasured(FileSpec *spec, VMWord count, void *dst, VMWord *done);
 // and nobody else may change it: such a read needs no length (written here
 // for the same reason as readCore).
 inline VMError fmSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
-  if (spec->bufSlot && kindOf(spec).lengthKnown(spec) && FMBufHit(spec, spec->curPos, count, dst)) {
+  if (spec->bufSlot && kindOf(spec).lengthKnown(spec) && bufHit(spec, spec->curPos, count, dst)) {
     if (done) *done = count;
     return VME_OK;
   }

@@ -247,9 +247,9 @@ VMError fmCopyEx(FileSpec *src, FileSpec *dst, FMCopyProgress progress, VMDWord 
   // copy's result, and nothing is copied.  The destination's own pending
   // bytes are replaced by the copy, so its write-out cannot lose anything.
   if (src->flags & FSF_OPEN) {
-    if (VMError status = FMBufSync(src, kBufSyncWrite)) return status;
+    if (VMError status = bufSync(src, kBufSyncWrite)) return status;
   }
-  if (dst->flags & FSF_OPEN) FMBufSync(dst, kSyncWriteAndDrop);
+  if (dst->flags & FSF_OPEN) bufSync(dst, kSyncWriteAndDrop);
   if (!kindOf(src).present(src)) return VME_NOSOURCE;
   if (fmSameFile(src, dst)) return VME_SAMEFILE;
   bool openedDst = false;
@@ -276,7 +276,7 @@ VMError fmRename(FileSpec *from, FileSpec *to) {
   // is the rename's result and nothing is moved or renamed.
   for (FileSpec *spec : {from, to}) {
     if (spec->flags & FSF_OPEN) {
-      if (VMError status = FMBufSync(spec, kSyncWriteAndDrop)) return status;
+      if (VMError status = bufSync(spec, kSyncWriteAndDrop)) return status;
     }
   }
   const FileKind &kind = kindOf(from);
@@ -293,14 +293,6 @@ VMError fmRename(FileSpec *from, FileSpec *to) {
 // ---- 6. Moves on disk --------------------------------------------------------
 
 namespace {
-
-// The directory part of a path, up to and including its last backslash,
-// into dir (kPathRoom bytes); "" (the current directory) when it has none.
-void directoryPart(const char *path, char *dir) {
-  std::size_t end = directoryLength(path, os::isLeadByte, Separators::kBackslash);
-  std::memcpy(dir, path, end);
-  dir[end] = 0;
-}
 
 // Removes a copy of the rename's own, also when it took the source's
 // read-only attribute.
@@ -343,7 +335,7 @@ VMError moveAcrossVolumes(const char *from, const char *to) {
     return statusFromOsError(os::kErrorAccessDenied);
   }
   char toDir[kPathRoom], copy[kPathRoom], backup[kPathRoom];
-  directoryPart(to, toDir);
+  directoryPart(to, toDir, os::isLeadByte);
   VMError status = os::copyToFreshName(from, toDir, os::Fresh::kCopy, copy);
   if (status) return status;
   bool backedUp = false;
@@ -378,7 +370,7 @@ VMError moveAside(const char *from, const char *to) {
   // Park the file at the new name under a fresh name beside it, move, and
   // put it back if the move fails.
   char dir[kPathRoom], aside[kPathRoom];
-  directoryPart(to, dir);
+  directoryPart(to, dir, os::isLeadByte);
   if (VMError status = os::moveToFreshName(to, dir, os::Fresh::kBackup, aside)) return status;
   if (VMError status = os::moveFile(from, to)) {
     os::moveFile(aside, to);

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <windows.h>
-
 #include "lzw/compress_core.h"
+#include "os/memory.h"
 #include "qelvm32.h"
 
+using namespace qelvm;
 using namespace qelvm::lzw;
 
 // ---------------------------------------------------------------------------
@@ -20,20 +20,20 @@ using namespace qelvm::lzw;
 // From the general heap; the host only holds the pointer.  All blocks are
 // unlocked between calls.
 struct LzwCmState {
-  HGLOBAL dictionary;  // kDictSlots DictSlot (32768 bytes)
-  HGLOBAL output;      // capacity + 2 bytes: a stream and the 0 byte after it
-  HGLOBAL codes;       // capacity 16-bit codes: room the host was promised
-                       // for a strip's codes; the one-pass core needs none
-  VMWord capacity;     // E(maxLength), 2 .. 32767
-  VMDWord maxLength;   // the longest strip LzwCmStrip accepts
+  os::Block dictionary;  // kDictSlots DictSlot (32768 bytes)
+  os::Block output;      // capacity + 2 bytes: a stream and the 0 byte after it
+  os::Block codes;       // capacity 16-bit codes: room the host was promised
+                         // for a strip's codes; the one-pass core needs none
+  VMWord capacity;       // E(maxLength), 2 .. 32767
+  VMDWord maxLength;     // the longest strip LzwCmStrip accepts
 };
 
 namespace {
 
 void freeState(LzwCmState *state) {
-  if (state->dictionary) GlobalFree(state->dictionary);
-  if (state->codes) GlobalFree(state->codes);
-  if (state->output) GlobalFree(state->output);
+  if (state->dictionary) os::freeBlock(state->dictionary);
+  if (state->codes) os::freeBlock(state->codes);
+  if (state->output) os::freeBlock(state->output);
   std::free(state);
 }
 
@@ -58,9 +58,9 @@ extern "C" VMError QELVMAPI LzwCmOpen(LzwCmState **state, VMDWord maxLength,
   }
   s->capacity = static_cast<VMWord>(e);
   s->maxLength = maxLength;
-  s->output = GlobalAlloc(GMEM_MOVEABLE, e + 2);
-  if (s->output) s->codes = GlobalAlloc(GMEM_MOVEABLE, 2 * e);
-  if (s->codes) s->dictionary = GlobalAlloc(GMEM_MOVEABLE, kDictBytes);
+  s->output = os::allocBlock(static_cast<VMDWord>(e + 2));
+  if (s->output) s->codes = os::allocBlock(static_cast<VMDWord>(2 * e));
+  if (s->codes) s->dictionary = os::allocBlock(kDictBytes);
   if (!s->dictionary) {
     freeState(s);
     return VME_NOMEM;
@@ -80,17 +80,17 @@ extern "C" VMError QELVMAPI LzwCmStrip(LzwCmState *state, VMDWord length, const 
   if (!state || !compressedLength || (!data && length != 0)) return VME_NOSPEC;
   if (length > state->maxLength) return VME_LZWLIMIT;
 
-  auto *dict = static_cast<DictSlot *>(GlobalLock(state->dictionary));
+  auto *dict = static_cast<DictSlot *>(os::lockBlock(state->dictionary));
   if (!dict) return VME_NOLOCK;
   VMError status = VME_NOLOCK;
-  if (auto *out = static_cast<std::uint8_t *>(GlobalLock(state->output))) {
+  if (auto *out = static_cast<std::uint8_t *>(os::lockBlock(state->output))) {
     std::uint32_t streamLength = 0;
     status = compressStrip(dict, static_cast<const std::uint8_t *>(data), length, out,
                            state->capacity + 2u, &streamLength);
-    GlobalUnlock(state->output);
+    os::unlockBlock(state->output);
     if (status == VME_OK) *compressedLength = streamLength;
   }
-  GlobalUnlock(state->dictionary);
+  os::unlockBlock(state->dictionary);
   return status;
 }
 

@@ -104,4 +104,11 @@ void cutToDirectory(char *path, LeadBytePredicate isLead) {
   std::memset(path + end, 0, n - end);
 }
 
+std::size_t directoryPart(const char *path, char *dir, LeadBytePredicate isLead) {
+  std::size_t end = directoryLength(path, isLead, Separators::kBackslash);
+  std::memcpy(dir, path, end);
+  dir[end] = 0;
+  return end;
+}
+
 }  // namespace qelvm

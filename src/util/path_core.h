@@ -76,4 +76,9 @@ void rootPathName(const char *path, char *out, std::size_t size);
 // path becomes "".
 void cutToDirectory(char *path, LeadBytePredicate isLead);
 
+// The same directory part copied into dir (room for the path and its
+// zero): "" for a name without a backslash, which lies in the current
+// directory.  Its length.
+std::size_t directoryPart(const char *path, char *dir, LeadBytePredicate isLead);
+
 }  // namespace qelvm

@@ -77,7 +77,7 @@ VMDWord fakeEOF(FileSpec *spec, VMError *lost) {
     *lost = e;
     return 0;
   }
-  VMDWord len = FMBufPendingEOF(spec);
+  VMDWord len = bufPendingEOF(spec);
   if (!len) len = static_cast<VMDWord>(g->file.size());
   spec->curPos = len;
   return len;
@@ -120,8 +120,7 @@ const BufHost kFake = {fakeFill,   fakeWrite, fakeEOF, fakeOthersMayWrite,
 VMError fmWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
   VMError status = VME_OK;
   if (spec->bufSlot) {
-    if (FMBufWriteCheck(kFake, spec, count, &status))
-      return FMBufWrite(kFake, spec, pos, count, src);
+    if (bufWriteCheck(kFake, spec, count, &status)) return bufWrite(kFake, spec, pos, count, src);
     if (status) return status;
   }
   return fakeWrite(spec, pos, count, src);
@@ -130,8 +129,8 @@ VMError fmWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
 VMError fmRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
   VMError status = VME_OK;
   if (spec->bufSlot) {
-    if (FMBufReadCheck(kFake, spec, count, &status)) {
-      status = FMBufRead(kFake, spec, pos, count, dst);
+    if (bufReadCheck(kFake, spec, count, &status)) {
+      status = bufRead(kFake, spec, pos, count, dst);
       if (status == VME_OK || status == VME_EOF) return status;
     } else if (status) {
       return status;
@@ -142,10 +141,21 @@ VMError fmRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
 
 VMError fmSetEOF(FileSpec *spec, VMDWord length) {
   if (spec->bufSlot)
-    if (VMError status = FMBufOnSetEOF(kFake, spec, length)) return status;
+    if (VMError status = bufOnSetEOF(kFake, spec, length)) return status;
   g->file.resize(length, ' ');
   spec->curPos = length;
   return VME_OK;
+}
+
+// The blocks the layer holds: those the numbers 1..255 of the table name.
+int liveBlocks() {
+  int live = 0;
+  for (unsigned n = 1; n < 256; ++n) {
+    FileSpec probe = {};
+    probe.bufSlot = static_cast<VMByte>(n);
+    if (bufBlockOf(&probe)) ++live;
+  }
+  return live;
 }
 
 std::vector<VMByte> bytes(VMDWord count, VMByte first) {
@@ -162,17 +172,17 @@ class BufCore : public ::testing::Test {
     spec.flags = FSF_OPEN | FSF_WRITE;
   }
   void TearDown() override {
-    for (FileSpec &s : extra) FMBufOnClose(kFake, &s);
-    FMBufOnClose(kFake, &spec);
+    for (FileSpec &s : extra) bufOnClose(kFake, &s);
+    bufOnClose(kFake, &spec);
     EXPECT_EQ(fake.liveAllocs, 0) << "layer memory left allocated";
-    EXPECT_EQ(FMBufLiveBlocks(), 0);
+    EXPECT_EQ(liveBlocks(), 0);
   }
   // Buffers spec as asked (the file being open, they are allocated now).
   void buffer(VMDWord writeSize, VMDWord readSize, VMWord readCount) {
     FMBufReqParms req = {writeSize, readSize, readCount, 0};
-    ASSERT_STATUS(FMBufRequestBuffering(kFake, &spec, &req), VME_OK);
+    ASSERT_STATUS(bufRequestBuffering(kFake, &spec, &req), VME_OK);
   }
-  const FMBufBlock *block() const { return FMBufBlockOf(&spec); }
+  const FMBufBlock *block() const { return bufBlockOf(&spec); }
 
   Fake fake;
   FileSpec spec;
@@ -196,7 +206,7 @@ TEST_F(BufCore, ContinuingWritesReachTheFileAsOneRun) {
   EXPECT_EQ(fake.writes[0].pos, 0u);
   EXPECT_EQ(fake.writes[0].bytes, data);
 
-  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
+  EXPECT_STATUS(bufSync(kFake, &spec, kBufSyncWrite), VME_OK);
   ASSERT_EQ(fake.writes.size(), 2u);
   EXPECT_EQ(fake.writes[1].pos, 5u);
   EXPECT_EQ(fake.writes[1].bytes, later);
@@ -213,7 +223,7 @@ TEST_F(BufCore, SequentialWriterWritesOncePerFullBuffer) {
     EXPECT_EQ(fake.writes[i].bytes,
               std::vector<VMByte>(data.begin() + 64 * i, data.begin() + 64 * (i + 1)));
   }
-  FMBufOnClose(kFake, &spec);
+  bufOnClose(kFake, &spec);
   EXPECT_EQ(fake.file, data);
 }
 
@@ -237,8 +247,8 @@ TEST_F(BufCore, SequentialWriterAsksForTheLengthOncePerRunUnlessOthersMayWrite) 
     for (VMDWord pos = 0; pos < 100; pos += 10)
       ASSERT_STATUS(fmWrite(&spec, pos, 10, data.data() + pos), VME_OK);
     EXPECT_EQ(fake.eofQueries, c.queries) << c.fsId << " " << int(c.flags);
-    EXPECT_EQ(FMBufPendingEOF(&spec), 100u);
-    FMBufOnClose(kFake, &spec);
+    EXPECT_EQ(bufPendingEOF(&spec), 100u);
+    bufOnClose(kFake, &spec);
   }
 }
 
@@ -263,15 +273,15 @@ TEST_F(BufCore, EndOfFileIncludesARunPendingPastIt) {
   buffer(512, 0, 0);
   const auto data = bytes(30, 7);
   ASSERT_STATUS(fmWrite(&spec, 90, 30, data.data()), VME_OK);  // reaches 120
-  EXPECT_EQ(FMBufPendingEOF(&spec), 120u);
+  EXPECT_EQ(bufPendingEOF(&spec), 120u);
   EXPECT_EQ(lengthOf(&spec), 120u);
   EXPECT_EQ(fake.file.size(), 100u);
-  ASSERT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
-  EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
+  ASSERT_STATUS(bufSync(kFake, &spec, kBufSyncWrite), VME_OK);
+  EXPECT_EQ(bufPendingEOF(&spec), 0u);
   EXPECT_EQ(lengthOf(&spec), 120u);
 
   ASSERT_STATUS(fmWrite(&spec, 10, 5, data.data()), VME_OK);  // within the file
-  EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
+  EXPECT_EQ(bufPendingEOF(&spec), 0u);
 }
 
 TEST_F(BufCore, LengthChangeBelowTheRunWritesItOutFirst) {
@@ -284,7 +294,7 @@ TEST_F(BufCore, LengthChangeBelowTheRunWritesItOutFirst) {
   // end is the file's again.
   ASSERT_STATUS(fmSetEOF(&spec, 120), VME_OK);
   EXPECT_TRUE(fake.writes.empty());
-  EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
+  EXPECT_EQ(bufPendingEOF(&spec), 0u);
 
   ASSERT_STATUS(fmSetEOF(&spec, 110), VME_OK);
   ASSERT_EQ(fake.writes.size(), 1u);
@@ -303,7 +313,7 @@ TEST_F(BufCore, ReadsFillFromTheRequestedPositionAndHitAfterwards) {
   EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 20), bytes(20, 333 % 256));
   EXPECT_EQ(out[20], 0xa5);
   EXPECT_EQ(spec.curPos, 353u);
-  const FMBufReadBuffer *buf = FMBufReadBuffers(block());
+  const FMBufReadBuffer *buf = bufReadBuffers(block());
   EXPECT_EQ(buf->start, 333u);  // not aligned to anything
   EXPECT_EQ(buf->end, 433u);
 
@@ -313,7 +323,7 @@ TEST_F(BufCore, ReadsFillFromTheRequestedPositionAndHitAfterwards) {
   EXPECT_EQ(out[32], static_cast<VMByte>(432));
   ASSERT_STATUS(fmRead(&spec, 420, 20, out.data()), VME_OK);  // crosses 433: refill at 433
   EXPECT_EQ(std::vector<VMByte>(out.begin(), out.begin() + 20), bytes(20, 420 % 256));
-  EXPECT_EQ(FMBufReadBuffers(block())->start, 433u);
+  EXPECT_EQ(bufReadBuffers(block())->start, 433u);
 }
 
 TEST_F(BufCore, ReadCrossingTheEndDeliversUpToItAndReports98) {
@@ -334,7 +344,7 @@ TEST_F(BufCore, ReadsOfZeroOrOfTheBufferSizeBypassTheBuffers) {
     ASSERT_STATUS(fmWrite(&spec, 50, 2, out.data()), VME_OK);  // pending
     fake.writes.clear();
     VMError status = VME_OK;
-    EXPECT_FALSE(FMBufReadCheck(kFake, &spec, count, &status)) << count;
+    EXPECT_FALSE(bufReadCheck(kFake, &spec, count, &status)) << count;
     EXPECT_EQ(fake.writes.size(), 1u) << "the run goes out before any read";
   }
 }
@@ -362,7 +372,7 @@ TEST_F(BufCore, WhenTheClockRunsOutTheOrderFallsBackToIndexOrder) {
   for (VMDWord pos : {0u, 100u, 200u}) ASSERT_STATUS(fmRead(&spec, pos, 10, out), VME_OK);
   EXPECT_EQ(block()->lruClock, 0xFFFC);
   while (block()->lruClock) ASSERT_STATUS(fmRead(&spec, 0, 10, out), VME_OK);
-  const FMBufReadBuffer *bufs = FMBufReadBuffers(block());
+  const FMBufReadBuffer *bufs = bufReadBuffers(block());
   EXPECT_EQ(bufs[2].stamp, 1);
 
   ASSERT_STATUS(fmRead(&spec, 0, 10, out), VME_OK);  // restamps by index, no stamp of its own
@@ -411,7 +421,7 @@ TEST_F(BufCore, BuffersAreFoundAsAScanFromTheLastWouldFindThem) {
     clock = 0xFFFF;
     for (int j = kCount; j-- > 0;) model[j].stamp = clock--;
   };
-  const FMBufReadBuffer *bufs = FMBufReadBuffers(block());
+  const FMBufReadBuffer *bufs = bufReadBuffers(block());
   unsigned x = 1;
   VMByte out[39];
   for (int op = 0; op < 150000; ++op) {
@@ -485,7 +495,7 @@ TEST_F(BufCore, BlocksAreMadeAsTheRequestOrTheDefaultsSay) {
   spec.flags = 0;  // not open: blocks without buffers
   for (const Case &c : cases) {
     fake.record = c.record;
-    EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, c.explicitRequest ? &c.request : nullptr),
+    EXPECT_STATUS(bufRequestBuffering(kFake, &spec, c.explicitRequest ? &c.request : nullptr),
                   c.status);
     ASSERT_EQ(block() != nullptr, c.block);
     if (!block()) continue;
@@ -494,22 +504,22 @@ TEST_F(BufCore, BlocksAreMadeAsTheRequestOrTheDefaultsSay) {
     EXPECT_EQ(block()->readCount, c.readCount);
     const FMBufReqParms kept = c.explicitRequest ? c.request : FMBufReqParms{};
     EXPECT_EQ(std::memcmp(&block()->request, &kept, sizeof kept), 0);
-    FMBufOnClose(kFake, &spec);
+    bufOnClose(kFake, &spec);
   }
   fake.hasRecord = false;
-  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, nullptr), VME_NOLOCK);
+  EXPECT_STATUS(bufRequestBuffering(kFake, &spec, nullptr), VME_NOLOCK);
 }
 
 TEST_F(BufCore, AnEqualOrNullRequestKeepsTheBlockAnOtherReplacesIt) {
   fake.record = {1, 1, {64, 0, 0, 0}};
-  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));  // from the defaults: request all zero
+  ASSERT_TRUE(bufOnOpen(kFake, &spec));  // from the defaults: request all zero
   const VMByte number = spec.bufSlot;
   const FMBufReqParms zero = {}, other = {64, 0, 0, 1};
-  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, &zero), VME_OK);
-  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, nullptr), VME_OK);
+  EXPECT_STATUS(bufRequestBuffering(kFake, &spec, &zero), VME_OK);
+  EXPECT_STATUS(bufRequestBuffering(kFake, &spec, nullptr), VME_OK);
   EXPECT_EQ(spec.bufSlot, number);
   EXPECT_EQ(block()->writeSize, 64u);
-  EXPECT_STATUS(FMBufRequestBuffering(kFake, &spec, &other), VME_OK);
+  EXPECT_STATUS(bufRequestBuffering(kFake, &spec, &other), VME_OK);
   EXPECT_EQ(VMDWord{block()->request.reserved}, 1u);
 }
 
@@ -518,22 +528,22 @@ TEST_F(BufCore, TableHoldsAtMost255BlocksNumberedNextFit) {
   const FMBufReqParms req = {};
   for (int i = 0; i < 255; ++i) {
     std::memset(&extra[i], 0, sizeof(FileSpec));
-    ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[i], &req), VME_OK);
+    ASSERT_STATUS(bufRequestBuffering(kFake, &extra[i], &req), VME_OK);
     ASSERT_EQ(extra[i].bufSlot, i + 1);
   }
   std::memset(&extra[255], 0, sizeof(FileSpec));
-  EXPECT_STATUS(FMBufRequestBuffering(kFake, &extra[255], &req), VME_NOMEM);
+  EXPECT_STATUS(bufRequestBuffering(kFake, &extra[255], &req), VME_NOMEM);
   EXPECT_EQ(extra[255].bufSlot, 0);
   fake.record.dflt.writeSize = 16;
-  EXPECT_FALSE(FMBufOnOpen(kFake, &extra[255]));
+  EXPECT_FALSE(bufOnOpen(kFake, &extra[255]));
   EXPECT_EQ(extra[255].bufSlot, 0);
 
   // Freed numbers are handed out after the last one given, wrapping.
-  FMBufOnClose(kFake, &extra[6]);    // frees 7
-  FMBufOnClose(kFake, &extra[199]);  // frees 200
-  ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[255], &req), VME_OK);
+  bufOnClose(kFake, &extra[6]);    // frees 7
+  bufOnClose(kFake, &extra[199]);  // frees 200
+  ASSERT_STATUS(bufRequestBuffering(kFake, &extra[255], &req), VME_OK);
   EXPECT_EQ(extra[255].bufSlot, 7);
-  ASSERT_STATUS(FMBufRequestBuffering(kFake, &extra[6], &req), VME_OK);
+  ASSERT_STATUS(bufRequestBuffering(kFake, &extra[6], &req), VME_OK);
   EXPECT_EQ(extra[6].bufSlot, 200);
 }
 
@@ -545,24 +555,24 @@ TEST_F(BufCore, LackOfMemoryOnlyLessensTheBuffering) {
   for (int n = 0; n < 6; ++n) {
     fake.file = data;
     fake.allocsUntilFailure = n;
-    FMBufOnOpen(kFake, &spec);
+    bufOnOpen(kFake, &spec);
     fake.allocsUntilFailure = -1;
     VMByte out[8];
     ASSERT_STATUS(fmWrite(&spec, 40, 8, data.data()), VME_OK) << n;
     ASSERT_STATUS(fmRead(&spec, 36, 8, out), VME_OK) << n;
     EXPECT_EQ(std::memcmp(out, data.data() + 36, 4), 0);
     EXPECT_EQ(std::memcmp(out + 4, data.data(), 4), 0);
-    FMBufOnClose(kFake, &spec);
+    bufOnClose(kFake, &spec);
     EXPECT_EQ(fake.liveAllocs, 0) << n;
   }
 }
 
 TEST_F(BufCore, ASecondAllocationKeepsTheBuffersItHas) {
   fake.record = {1, 1, {32, 16, 2, 0}};
-  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
+  ASSERT_TRUE(bufOnOpen(kFake, &spec));
   const int allocs = fake.liveAllocs;
   const VMByte *writeBuf = block()->writeBuf;
-  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
+  ASSERT_TRUE(bufOnOpen(kFake, &spec));
   EXPECT_EQ(fake.liveAllocs, allocs);
   EXPECT_EQ(block()->writeBuf, writeBuf);
 }
@@ -576,18 +586,18 @@ TEST_F(BufCore, NothingCarriesOverFromAnOpeningThatEndedWithoutClose) {
   // nothing to do; the next open finds the block as it was left.
   ASSERT_STATUS(fmRead(&spec, 0, 8, out), VME_OK);
   spec.flags &= ~FSF_OPEN;
-  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
+  ASSERT_TRUE(bufOnOpen(kFake, &spec));
   spec.flags |= FSF_OPEN;
-  EXPECT_FALSE(FMBufReadBuffers(block())->valid);
+  EXPECT_FALSE(bufReadBuffers(block())->valid);
 
   ASSERT_STATUS(fmWrite(&spec, 50, 4, data), VME_OK);
   spec.flags &= ~FSF_OPEN;
   ASSERT_STATUS(fmWrite(&spec, 60, 4, data), VME_OK);  // closed: straight through
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].pos, 60u);
-  ASSERT_TRUE(FMBufOnOpen(kFake, &spec));
+  ASSERT_TRUE(bufOnOpen(kFake, &spec));
   spec.flags |= FSF_OPEN;
-  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
+  EXPECT_STATUS(bufSync(kFake, &spec, kBufSyncWrite), VME_OK);
   EXPECT_EQ(fake.writes.size(), 1u);
 }
 
@@ -614,8 +624,8 @@ TEST_F(BufCore, FailedWriteOutIsTheTriggeringCallsResult) {
          return fmWrite(s, 0, 4, b);
        }},
       {"shorter length", [](FileSpec *s) { return fmSetEOF(s, 10); }},
-      {"sync", [](FileSpec *s) { return FMBufSync(kFake, s, kBufSyncWrite); }},
-      {"request", [](FileSpec *s) { return FMBufRequestBuffering(kFake, s, nullptr); }},
+      {"sync", [](FileSpec *s) { return bufSync(kFake, s, kBufSyncWrite); }},
+      {"request", [](FileSpec *s) { return bufRequestBuffering(kFake, s, nullptr); }},
   };
   fake.file = bytes(100, 0);
   buffer(32, 16, 1);
@@ -629,7 +639,7 @@ TEST_F(BufCore, FailedWriteOutIsTheTriggeringCallsResult) {
     EXPECT_EQ(fake.writes[0].bytes, data) << c.trigger;
     // The run is given up once reported: it is never written again.
     fake.writes.clear();
-    EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
+    EXPECT_STATUS(bufSync(kFake, &spec, kBufSyncWrite), VME_OK);
     for (const Write &w : fake.writes) EXPECT_NE(w.bytes, data) << c.trigger;
   }
 }
@@ -640,9 +650,9 @@ TEST_F(BufCore, LengthQueryThatLosesTheFileFailsTheWrite) {
   fake.failNextEOF = VME_CHANGED;
   EXPECT_STATUS(fmWrite(&spec, 0, 10, data.data()), VME_CHANGED);
   EXPECT_FALSE(spec.flags & FSF_OPEN);
-  EXPECT_EQ(FMBufPendingEOF(&spec), 0u);
+  EXPECT_EQ(bufPendingEOF(&spec), 0u);
   spec.flags |= FSF_OPEN;
-  EXPECT_STATUS(FMBufSync(kFake, &spec, kBufSyncWrite), VME_OK);
+  EXPECT_STATUS(bufSync(kFake, &spec, kBufSyncWrite), VME_OK);
   EXPECT_TRUE(fake.writes.empty()) << "the run went nowhere and was reported";
 }
 
@@ -651,8 +661,8 @@ TEST_F(BufCore, FailedFillLeavesTheBufferInvalid) {
   buffer(0, 16, 1);
   VMByte out[4];
   fake.failNextRead = kAccessDenied;
-  EXPECT_STATUS(FMBufRead(kFake, &spec, 0, 4, out), kAccessDenied);
-  EXPECT_FALSE(FMBufReadBuffers(block())->valid);
+  EXPECT_STATUS(bufRead(kFake, &spec, 0, 4, out), kAccessDenied);
+  EXPECT_FALSE(bufReadBuffers(block())->valid);
   EXPECT_STATUS(fmRead(&spec, 0, 4, out), VME_OK);
 }
 

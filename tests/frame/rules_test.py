@@ -131,12 +131,6 @@ class Rules(unittest.TestCase):
                 self.assertTrue(any(b.startswith(e) for b in found), f"{e} not in {found}")
             self.assertEqual(len(found), len(expected), found)
 
-    def test_a_known_exception_is_passed_over(self):
-        with tempfile.TemporaryDirectory() as root:
-            write(root, KEPT)
-            write(root, {"src/lzw/compress.cpp": "#include <windows.h>\nvoid f() { FreeLibrary(0); }\n"})
-            self.assertEqual(run(root), [])
-
     @unittest.skipUnless(DLL, "no DLL given")
     def test_the_dll_imports_are_read_from_its_table(self):
         imports = rules.pe_imports(DLL)

@@ -14,7 +14,7 @@ namespace lzwtest {
 // The compressor core on a strip: its stream as the exports make it, and
 // its codes as a list.
 struct Compressed {
-  VMError status = 0xFFFF;
+  VMError status = VME_FAILED;
   Codes codes;
   Bytes stream;  // the stream plus the 0 byte after an odd one
   std::uint32_t length = 0;
@@ -41,7 +41,7 @@ inline Compressed compress(const Bytes &strip) {
 // The decompressor core on a copy of chunk, as the exports run it, in a
 // block of exactly chunk.size() bytes unless room says more.
 struct Expanded {
-  VMError status = 0xFFFF;
+  VMError status = VME_FAILED;
   Bytes out;    // capacity bytes, 0xa5 where nothing was written
   Bytes block;  // the chunk block afterwards
 };

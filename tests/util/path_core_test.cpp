@@ -167,6 +167,7 @@ TEST(DirectoryLength, EndsAfterTheLastSeparatorCharacter) {
   EXPECT_EQ(directoryLength("d\\\x81\\", nullptr, Separators::kBackslash), 4u);  // single-byte page
 }
 
+// Both forms of the directory part: in place and copied out.
 TEST(CutToDirectory, KeepsTheLastBackslash) {
   struct Case {
     const char *path;
@@ -182,6 +183,11 @@ TEST(CutToDirectory, KeepsTheLastBackslash) {
     std::strcpy(buf, c.path);
     cutToDirectory(buf, nullptr);
     EXPECT_STREQ(buf, c.dir);
+    char dir[32];
+    std::memset(dir, 0xa5, sizeof dir);
+    EXPECT_EQ(directoryPart(c.path, dir, nullptr), std::strlen(c.dir)) << c.path;
+    EXPECT_STREQ(dir, c.dir);
+    EXPECT_EQ(static_cast<unsigned char>(dir[std::strlen(c.dir) + 1]), 0xa5u) << c.path;
   }
   // Every byte behind the directory part is cleared; a trail byte 0x5C of
   // the name is no separator.
