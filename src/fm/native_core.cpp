@@ -625,9 +625,9 @@ VMDWord nativePhysicalSize(FileSpec *spec) {
   VMDWord sectorsPerCluster, bytesPerSector;
   if (!fmGetDiskFreeSpace(full, &sectorsPerCluster, &bytesPerSector, nullptr, nullptr)) return 0;
   unsigned long long unit = (unsigned long long)sectorsPerCluster * bytesPerSector;
-  // The file's own length (factsOf), not its directory entry's, which
-  // lags behind a file open elsewhere; all of it, so that a file beyond
-  // the native limit gives 0 rather than the size of its low 32 bits.
+  // The file's own length (factsOf), not its directory entry's, which can
+  // lag (os/files.h); all of it, so that a file beyond the native limit
+  // gives 0 rather than the size of its low 32 bits.
   FileFacts facts;
   if (factsOf(spec, facts) || facts.length >= kNativeLimit) return 0;
   return unit > 0xFFFFFFFFull ? 0 : roundToUnits((VMDWord)facts.length, (VMDWord)unit);

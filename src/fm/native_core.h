@@ -26,8 +26,7 @@ void fmWInitFS(FileSpec *spec, const char *path, VMDWord tag);
 VMError findByName(const FileSpec *spec, FileFacts *entry);
 
 // What a file says of itself: its length and last-write time, not what its
-// directory entry says (NTFS brings an entry up to date lazily while the
-// file is open, so a search can report an old size and time).
+// directory entry says, which can lag behind the file (os/files.h).
 //
 // factsByName: from a short open of the name for attributes only, shared
 // for reading, writing and deleting: such an open takes no data access, so

@@ -1,6 +1,6 @@
 // Files on Windows.  Each function is the Windows form of its declaration
-// in files.h (the contracts are written there); what real Windows does
-// where it differs from Wine is said at the call.
+// in files.h, where its contract and what real Windows does where Wine
+// differs are written; here, why the calls are made as they are.
 //
 //   1. Open files
 //   2. Files by name
@@ -75,8 +75,6 @@ VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved) {
 }
 
 VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved) {
-  // Wine passes a short write of the file system underneath through as a
-  // success with fewer bytes (a disk filling mid-write); Windows fails it.
   DWORD put = 0;
   const BOOL done = WriteFile(handleOf(file), src, count, &put, nullptr);
   *moved = put;
@@ -193,10 +191,6 @@ VMError setLastWrite(FileHandle file, FileTime lastWrite) {
 // ---- 2. Files by name ----------------------------------------------------
 
 VMError attributesOf(const char *name, VMDWord *attributes) {
-  // On Windows a file the system holds open (pagefile.sys) gives a sharing
-  // violation here, and a file in a directory that may be listed but not
-  // opened gives access denied: the file is there although its attributes
-  // are refused.
   *attributes = GetFileAttributesA(name);
   return *attributes != INVALID_FILE_ATTRIBUTES ? VME_OK : mapOsError();
 }
@@ -221,8 +215,7 @@ VMError clearAttributes(const char *name) {
 VMError findFirst(const char *name, FileFacts *entry) {
   // FindFirstFileA finds no entry for a drive root ("C:\") or for a
   // directory written with its trailing backslash, on Windows as under
-  // Wine (2, file not found).  On NTFS the entry's size and time lag
-  // behind a file that another program holds open and writes.
+  // Wine (2, file not found).
   WIN32_FIND_DATAA found;
   HANDLE find = FindFirstFileA(name, &found);
   if (find == INVALID_HANDLE_VALUE) return mapOsError();
@@ -250,7 +243,6 @@ VMError moveReplacing(const char *from, const char *to) {
 }
 
 bool setStorageTime(const char *name, FileTime lastWrite) {
-  // StgSetTimes fails under Wine 8 (0x800300FF); Windows sets the time.
   WCHAR wide[kPathRoom];
   if (!MultiByteToWideChar(CP_ACP, 0, name, -1, wide, kPathRoom)) return false;
   const FILETIME utc = toFileTime(lastWrite);

@@ -70,9 +70,10 @@ VMError seekEnd(FileHandle file, unsigned long long *length);
 
 // One platform read or write of count bytes at the file pointer.  *moved
 // is the number of bytes moved: a read gives 0 at the end of the file, and
-// a write can report success with fewer bytes than asked (some platforms
-// pass a short write of the file system underneath through, e.g. as a
-// disk fills).  A full disk gives VME_DISKFULL.
+// a write can report success with fewer bytes than asked (Wine passes a
+// short write of the file system underneath through, as when a disk fills
+// mid-write, where Windows fails the call).  A full disk gives
+// VME_DISKFULL.
 VMError read(FileHandle file, void *dst, VMDWord count, VMDWord *moved);
 VMError write(FileHandle file, const void *src, VMDWord count, VMDWord *moved);
 
@@ -113,7 +114,10 @@ inline constexpr VMDWord kAttributeReadOnly = 0x1;    // FILE_ATTRIBUTE_READONLY
 inline constexpr VMDWord kAttributeDirectory = 0x10;  // FILE_ATTRIBUTE_DIRECTORY
 
 // The attributes of a file or directory; kErrorFileNotFound or
-// kErrorPathNotFound when nothing is there.
+// kErrorPathNotFound when nothing is there.  A file can be there although
+// its attributes are refused: on Windows a file the system holds open
+// (pagefile.sys) gives kErrorSharingViolation, and a file in a directory
+// that may be listed but not opened kErrorAccessDenied.
 VMError attributesOf(const char *name, VMDWord *attributes);
 
 // What a file or directory holds of itself, by name: every name of one
@@ -150,7 +154,8 @@ VMError moveFile(const char *from, const char *to);
 VMError moveReplacing(const char *from, const char *to);
 
 // The structured-storage service: gives the compound file `name` the
-// last-write time `lastWrite` (universal).  False when it refuses.
+// last-write time `lastWrite` (universal).  False when it refuses, as it
+// always does under Wine 8 (0x800300FF); Windows sets the time.
 bool setStorageTime(const char *name, FileTime lastWrite);
 
 }  // namespace qelvm::os

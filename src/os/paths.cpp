@@ -47,11 +47,8 @@ bool tempDirectory(char *dir) {
 }
 
 bool tempFileName(const char *dir, const char *prefix, char *made) {
-  // Windows refuses a directory of more than MAX_PATH - 14 characters
-  // (room for the name it adds); Wine takes it.  Refused here on both.
+  // Refused here as Windows refuses it: room for the name it adds.
   if (std::strlen(dir) > kPathRoom - 14) return false;
-  // On a volume out of free directory entries Windows (and Wine) can give
-  // a number although it made no file.
   return GetTempFileNameA(dir, prefix, 0, made) != 0;
 }
 
