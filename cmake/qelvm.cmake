@@ -151,8 +151,9 @@ include(GoogleTest)
 #            [PROPERTIES <test property> <value> ...] [NOT_IN_KIT <reason>])
 #   CORE      tests of platform-free cores: built in both presets, linked
 #             with the core objects.
-#   LOGIC     tests of the logic over a room: built in both presets, linked
-#             with the logic and core objects; SOURCES bring the room.
+#   LOGIC     tests of the logic over the test platform: built in both
+#             presets, linked with the logic and core objects and the test
+#             platform (tests/support/testplatform.h) as their room.
 #   HOST      win32 only: linked with QELVM32.dll through its import
 #             library, exactly as a host application is.
 #   INTERNAL  win32 only: linked with the objects the DLL is made of, for
@@ -180,7 +181,7 @@ function(qelvm_test name)
     target_link_libraries(${name} PRIVATE qelvm_core)
   endif()
   if(T_LOGIC)
-    target_link_libraries(${name} PRIVATE qelvm_logic qelvm_core)
+    target_link_libraries(${name} PRIVATE qelvm_logic qelvm_core qelvm_test_platform)
   endif()
   if(QELVM_WIN32)
     target_compile_definitions(${name} PRIVATE ${QELVM_WIN32_DEFINES})

@@ -49,10 +49,11 @@ TEST_F(Copy, TheDestinationIsWrittenOnceAndCarriesTheStamp) {
   const std::string bytes = pattern(100000);
   disk.put("C:\\WORK\\s.bin", bytes);
   disk.advance(90);
+  play(Windows::ZeroFillingWrites);
   FileSpec src = native("C:\\WORK\\s.bin"), dst = native("C:\\WORK\\d.bin");
   EXPECT_STATUS(fmCopyEx(&src, &dst, nullptr, 0), VME_OK);
   EXPECT_EQ(disk.bytesOf("C:\\WORK\\d.bin"), bytes);
-  EXPECT_EQ(disk.diskBytesWritten, bytes.size());
+  EXPECT_EQ(diskBytesWritten(), bytes.size());
   DosDateTime a = 0, b = 1;
   EXPECT_STATUS(fmTime(&src, &a), VME_OK);
   EXPECT_STATUS(fmTime(&dst, &b), VME_OK);

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fm/buffer_core.h"
-#include "fm/memstore.h"
+#include "support/memstore.h"
 #include "fm/native_core.h"
 #include "fm/open_core.h"
 #include "fm/queries_core.h"

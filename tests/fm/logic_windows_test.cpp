@@ -1,5 +1,6 @@
 // The file manager's logic against the test platform, where real Windows
-// behaves otherwise than the platform the DLL's own tests run on: renames
+// behaves otherwise than the platform the DLL's own tests run on (the
+// behaviours played are the catalogue's, support/windows.h): renames
 // across volumes, directory entries that lag behind an open file, files
 // of 2 GiB and more, one file under two names, temporary names without
 // their file, the clock's change to and from daylight saving time, the
@@ -247,9 +248,14 @@ TEST_F(Logic, WithoutAReplacingMoveTheTargetIsParkedAndPutBack) {
 // size and FMTime read the file.
 TEST_F(Logic, AChangeByAProgramThatKeepsTheFileOpenIsSeen) {
   FileSpec spec = detached("C:\\WORK\\d.txt", pattern(4000));
+  play(Windows::StaleDirectoryEntry);
+  os::FileFacts entry = {};
+  for (const char *name : {"C:\\WORK\\d.txt", "C:\\WORK\\d.t?t"})  // the entry as it is now
+    ASSERT_STATUS(os::findFirst(name, &entry), VME_OK);
   disk.advance(10);
   disk.otherProgramWrites("C:\\WORK\\d.txt", pattern(5000));
-  ASSERT_EQ(disk.find("C:\\WORK\\d.txt")->entry.length, 4000u);  // the entry lags
+  ASSERT_STATUS(os::findFirst("C:\\WORK\\d.txt", &entry), VME_OK);
+  ASSERT_EQ(entry.length, 4000u);  // the entry lags
 
   EXPECT_EQ(fmGetPhysSize(&spec), 8192u);
   DosDateTime stamp = 0, entryStamp = 0;
@@ -270,8 +276,11 @@ TEST_F(Logic, AChangeThatLeavesTheTimeIsSeenByTheLength) {
     SCOPED_TRACE(write ? "write" : "read");
     disk.reset();
     FileSpec spec = detached("C:\\WORK\\d.txt", "0123456789");
+    play(Windows::FrozenWriteTime);
+    DosDateTime stamp;
+    ASSERT_STATUS(fmTime(&spec, &stamp), VME_OK);  // the time the file keeps from now on
     disk.advance(10);
-    disk.otherProgramWrites("C:\\WORK\\d.txt", "0123456789ten bytes!", false);
+    disk.otherProgramWrites("C:\\WORK\\d.txt", "0123456789ten bytes!");
     char bytes[4] = {'a', 'b', 'c', 'd'};
     EXPECT_STATUS(write ? writeCore(&spec, 10, 4, bytes, true) : readCore(&spec, 0, 4, bytes, true),
                   VME_CHANGED);
@@ -292,6 +301,7 @@ TEST_F(Logic, AFileOf2GiBOrMoreHasNoLength) {
     SCOPED_TRACE(length);
     const bool measured = length < 0x80000000ull;
     disk.reset();
+    play(Windows::ZeroFillingWrites);
     disk.put("C:\\WORK\\big.bin", "head").length = length;
     FileSpec big = native("C:\\WORK\\big.bin"), copy = native("C:\\WORK\\copy.bin");
     ASSERT_STATUS(fmOpen(&big, FM_MODE_READ), VME_OK);
@@ -307,7 +317,7 @@ TEST_F(Logic, AFileOf2GiBOrMoreHasNoLength) {
 
     EXPECT_STATUS(fmCopyEx(&big, &copy, nullptr, 0), VME_FAILED);
     EXPECT_FALSE(disk.exists("C:\\WORK\\copy.bin"));
-    EXPECT_EQ(disk.diskBytesWritten, 0u);
+    EXPECT_EQ(diskBytesWritten(), 0u);
   }
 }
 
@@ -350,7 +360,7 @@ TEST_F(Logic, ATemporaryNameCountsOnlyWithItsFile) {
   EXPECT_STATUS(fmCreateTempName(&spec), VME_OK);
   EXPECT_EQ(std::string(spec.name).rfind("C:\\APP\\", 0), 0u) << spec.name;
 
-  disk.tempNameWithoutFile = true;
+  play(Windows::TempNameWithoutFile);
   spec = native("");
   EXPECT_STATUS(fmCreateTempName(&spec), VME_TEMP);
   EXPECT_STREQ(spec.name, "");
@@ -365,14 +375,15 @@ TEST_F(Logic, ATemporaryNameCountsOnlyWithItsFile) {
 // within the hour is seen when it moves back.
 TEST_F(Logic, TheDetachedCheckDoesNotMoveWithTheClock) {
   FileSpec spec = detached("C:\\WORK\\c.txt", "0123456789");
-  disk.localOffset += MemStore::kHour;  // to daylight saving time
+  play(Windows::ClockForward);
   char byte = 0;
   EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_OK);
   EXPECT_EQ(byte, '0');
 
   disk.advance(30 * 60);
   disk.otherProgramWrites("C:\\WORK\\c.txt", "changed...");
-  disk.localOffset -= 2 * MemStore::kHour;  // and back, beyond where it was
+  stopPlaying();
+  play(Windows::ClockBack);  // and back, beyond where it was
   EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
   fmClose(&spec);
 }
@@ -412,18 +423,18 @@ TEST_F(Logic, OnFatTheDetachedCheckComparesLocalTime) {
     SCOPED_TRACE(fileSystem);
     char byte = 0;
     disk.reset();
-    disk.setFileSystem('V', fileSystem);
+    play(Windows::FatVolumes, kUntilStopped, fileSystem);
     FileSpec spec = detached("V:\\WORK\\f.txt", "0123456789");
-    disk.moveClock(-MemStore::kHour);
+    play(Windows::ClockBack);
     EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_OK);
     fmClose(&spec);
 
     disk.reset();
-    disk.setFileSystem('V', fileSystem);
+    play(Windows::FatVolumes, kUntilStopped, fileSystem);
     spec = detached("V:\\WORK\\f.txt", "0123456789");
     disk.advance(10 * 60);
     disk.otherProgramWrites("V:\\WORK\\f.txt", "9876543210");  // as long as before
-    disk.moveClock(MemStore::kHour);
+    play(Windows::ClockForward);
     EXPECT_STATUS(readCore(&spec, 0, 1, &byte, true), VME_CHANGED);
     fmClose(&spec);
   }

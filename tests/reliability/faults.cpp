@@ -54,29 +54,28 @@ std::map<Key, std::vector<Entry>> g_held;
 std::vector<HGLOBAL> g_abandoned;  // blocks whose GlobalFree an injection refused
 bool g_recording = false;
 
-// The Windows behaviours played: calls left (kUntilStopped: no limit; 0:
-// off) and the detail some of them take.
-constexpr int kBehaviours = static_cast<int>(Windows::FatVolumes) + 1;
-long g_playLeft[kBehaviours] = {};
+// The Windows behaviours played (support/windows.h: each one's rule) and
+// the state some of them keep.
+qelvm::test::Played g_played;
 std::string g_otherVolume;  // MoveAcrossVolumes: full path, lower case, with '\\'
-std::map<std::string, WIN32_FIND_DATAA> g_entries;  // StaleDirectoryEntry, by full name
-using FileKey = std::tuple<DWORD, DWORD, DWORD>;    // volume serial, file index
-std::map<FileKey, unsigned long long> g_written;    // ZeroFillingWrites: bytes written so far
-std::map<FileKey, FILETIME> g_frozen;               // FrozenWriteTime: the time first reported
-unsigned long long g_diskBytes = 0;
+// StaleDirectoryEntry, by full name: the entry's size (high, low) and time.
+struct EntryFacts {
+  DWORD sizeHigh, sizeLow;
+  FILETIME lastWrite;
+};
+qelvm::test::FirstSeen<std::string, EntryFacts> g_entries;
+using FileKey = std::tuple<DWORD, DWORD, DWORD>;     // volume serial, file index
+qelvm::test::ZeroFill<FileKey> g_written;            // ZeroFillingWrites
+qelvm::test::FirstSeen<FileKey, FILETIME> g_frozen;  // FrozenWriteTime
+std::string g_fileSystem;                            // FatVolumes: the file system every volume has
 std::string g_measuredAs;     // ShareThroughDrive: the root a connected letter measures as
 std::set<char> g_connected;   // ShareThroughDrive: letters connected, lower case
 std::set<char> g_remembered;  // ShareThroughDrive: letters remembered for later logons
 
 // Whether this call of the library plays `b`; counts it.
-bool playing(Windows b) {
-  long &left = g_playLeft[static_cast<int>(b)];
-  if (left == 0) return false;
-  if (left > 0) --left;
-  return true;
-}
+bool playing(Windows b) { return g_played.take(b); }
 
-bool isPlayed(Windows b) { return g_playLeft[static_cast<int>(b)] != 0; }
+bool isPlayed(Windows b) { return g_played.on(b); }
 
 std::string lowerFullPath(const char *name) {
   char full[MAX_PATH];
@@ -93,20 +92,14 @@ bool acrossVolumes(const char *from, const char *to) {
   return inside(from) != inside(to);
 }
 
-// ZeroFillingWrites: the file behind a handle, and the bytes written to it
-// so far (its length when first met: a file starts out written).
-unsigned long long &writtenOf(HANDLE h, bool &known) {
-  static unsigned long long none;
+// ZeroFillingWrites: the file behind a handle and its length; false when
+// the handle tells neither.
+bool fileOf(HANDLE h, FileKey &key, unsigned long long &length) {
   BY_HANDLE_FILE_INFORMATION info;
-  known = GetFileInformationByHandle(h, &info) != FALSE;
-  if (!known) return none;
-  FileKey key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  auto it = g_written.find(key);
-  if (it == g_written.end()) {
-    it = g_written.emplace(key, (unsigned long long)info.nFileSizeHigh << 32 | info.nFileSizeLow)
-             .first;
-  }
-  return it->second;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  key = FileKey{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  length = (unsigned long long)info.nFileSizeHigh << 32 | info.nFileSizeLow;
+  return true;
 }
 
 unsigned long long pointerOf(HANDLE h) {
@@ -115,29 +108,15 @@ unsigned long long pointerOf(HANDLE h) {
   return static_cast<unsigned long long>(at.QuadPart);
 }
 
-// An hour in FILETIME units (100 ns), for the clock changes.
-constexpr long long kHour = 36000000000LL;
-
-void shiftTime(FILETIME *t, long long by) {
-  ULARGE_INTEGER v = {{t->dwLowDateTime, t->dwHighDateTime}};
-  v.QuadPart += by;
-  t->dwLowDateTime = v.LowPart;
-  t->dwHighDateTime = v.HighPart;
+unsigned long long ticksOf(const FILETIME &t) {
+  return (unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime;
 }
 
-// The clock change played, in FILETIME units added to local time.
-long long clockShift() {
-  if (playing(Windows::ClockForward)) return kHour;
-  if (playing(Windows::ClockBack)) return -kHour;
-  return 0;
+FILETIME fileTimeOf(unsigned long long ticks) {
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-// The same without counting a call of the conversions.
-long long clockChange() {
-  if (isPlayed(Windows::ClockForward)) return kHour;
-  if (isPlayed(Windows::ClockBack)) return -kHour;
-  return 0;
-}
+void shiftTime(FILETIME *t, long long by) { *t = fileTimeOf(ticksOf(*t) + by); }
 
 unsigned siteOf(void *ret) {
   return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(ret) -
@@ -229,7 +208,8 @@ LPVOID WINAPI hGlobalLock(HGLOBAL h) {
 SIZE_T(WINAPI *rGlobalSize)(HGLOBAL);
 SIZE_T WINAPI hGlobalSize(HGLOBAL h) {
   SIZE_T n = rGlobalSize(h);
-  if (n && playing(Windows::RoundedGlobalSize)) n = (n + 15) & ~static_cast<SIZE_T>(15);
+  if (n && playing(Windows::RoundedGlobalSize))
+    n = static_cast<SIZE_T>(qelvm::test::roundedSize(n));
   return n;
 }
 
@@ -332,9 +312,8 @@ HANDLE WINAPI hCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_AT
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  if ((access & (GENERIC_READ | GENERIC_WRITE)) && playing(Windows::BusyAfterClose)) {
-    // Windows: another program holds the file just closed for a moment.
-    SetLastError(ERROR_SHARING_VIOLATION);
+  if (qelvm::test::refusesOpen(g_played, (access & (GENERIC_READ | GENERIC_WRITE)) != 0)) {
+    SetLastError(qelvm::test::kBusyError);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = rCreateFileA(name, access, share, sa, disposition, attributes, tmpl);
@@ -367,19 +346,14 @@ BOOL WINAPI hWriteFile(HANDLE h, LPCVOID buf, DWORD n, LPDWORD done, LPOVERLAPPE
     return FALSE;
   }
   if (!ov && playing(Windows::ZeroFillingWrites)) {
-    // Windows: a write beyond the bytes written so far has NTFS write zeros
-    // over the gap first.
-    bool known = false;
-    unsigned long long &written = writtenOf(h, known);
+    FileKey key;
+    unsigned long long length = 0;
+    const bool known = fileOf(h, key, length);
     const unsigned long long at = pointerOf(h);
     DWORD put = 0;
     BOOL ok = rWriteFile(h, buf, n, &put, ov);
     if (done) *done = put;
-    if (known && put) {
-      if (at > written) g_diskBytes += at - written;
-      g_diskBytes += put;
-      written = std::max(written, at + put);
-    }
+    if (known) g_written.write(key, length, at, put);
     return ok;
   }
   return rWriteFile(h, buf, n, done, ov);
@@ -426,13 +400,12 @@ BOOL WINAPI hSetEndOfFile(HANDLE h) {
     return FALSE;
   }
   if (playing(Windows::ZeroFillingWrites)) {
-    // Windows: a cut forgets what lay beyond it; a longer length is only
-    // reserved, nothing is written.
-    bool known = false;
-    unsigned long long &written = writtenOf(h, known);
+    FileKey key;
+    unsigned long long length = 0;
+    const bool known = fileOf(h, key, length);
     const unsigned long long at = pointerOf(h);
     BOOL ok = rSetEndOfFile(h);
-    if (ok && known) written = std::min(written, at);
+    if (ok && known) g_written.end(key, length, at);
     return ok;
   }
   return rSetEndOfFile(h);
@@ -526,13 +499,12 @@ HANDLE WINAPI hFindFirstFileA(LPCSTR name, LPWIN32_FIND_DATAA data) {
   HANDLE h = rFindFirstFileA(name, data);
   if (h != INVALID_HANDLE_VALUE) hold(Kind::FindHandle, h, "FindFirstFileA", RET);
   if (h != INVALID_HANDLE_VALUE && data && playing(Windows::StaleDirectoryEntry)) {
-    // Windows (NTFS): the entry's size and time as it last took them.
-    auto [it, first] = g_entries.emplace(lowerFullPath(name), *data);
-    if (!first) {
-      data->nFileSizeHigh = it->second.nFileSizeHigh;
-      data->nFileSizeLow = it->second.nFileSizeLow;
-      data->ftLastWriteTime = it->second.ftLastWriteTime;
-    }
+    const EntryFacts seen = g_entries.report(
+        lowerFullPath(name),
+        EntryFacts{data->nFileSizeHigh, data->nFileSizeLow, data->ftLastWriteTime});
+    data->nFileSizeHigh = seen.sizeHigh;
+    data->nFileSizeLow = seen.sizeLow;
+    data->ftLastWriteTime = seen.lastWrite;
   }
   return h;
 }
@@ -551,12 +523,11 @@ BOOL WINAPI hGetFileTime(HANDLE h, LPFILETIME created, LPFILETIME accessed, LPFI
   BOOL ok = rGetFileTime(h, created, accessed, written);
   BY_HANDLE_FILE_INFORMATION info;
   if (ok && written && playing(Windows::FrozenWriteTime) && GetFileInformationByHandle(h, &info)) {
-    // Windows: the time as it was before the writer's handle closes.
     FileKey key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    *written = g_frozen.emplace(key, *written).first->second;
+    *written = g_frozen.report(key, *written);
   }
-  // Windows, on FAT: the stored local time converted with today's bias.
-  if (ok && written && isPlayed(Windows::FatVolumes)) shiftTime(written, -clockChange());
+  if (ok && written && isPlayed(Windows::FatVolumes))
+    *written = fileTimeOf(qelvm::test::fatLastWrite(ticksOf(*written), g_played));
   return ok;
 }
 
@@ -566,8 +537,8 @@ BOOL WINAPI hGetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, LP
                                    DWORD fileSystemSize) {
   BOOL ok = rGetVolumeInformationA(root, label, labelSize, serial, longest, flags, fileSystem,
                                    fileSystemSize);
-  if (ok && fileSystem && fileSystemSize > 5 && isPlayed(Windows::FatVolumes)) {
-    std::strcpy(fileSystem, "FAT32");
+  if (ok && fileSystem && fileSystemSize > g_fileSystem.size() && isPlayed(Windows::FatVolumes)) {
+    std::strcpy(fileSystem, g_fileSystem.c_str());
   }
   return ok;
 }
@@ -575,14 +546,14 @@ BOOL WINAPI hGetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, LP
 BOOL(WINAPI *rFileTimeToLocalFileTime)(const FILETIME *, LPFILETIME);
 BOOL WINAPI hFileTimeToLocalFileTime(const FILETIME *utc, LPFILETIME local) {
   BOOL ok = rFileTimeToLocalFileTime(utc, local);
-  if (ok) shiftTime(local, clockShift());
+  if (ok) shiftTime(local, qelvm::test::clockShift(g_played));
   return ok;
 }
 
 BOOL(WINAPI *rLocalFileTimeToFileTime)(const FILETIME *, LPFILETIME);
 BOOL WINAPI hLocalFileTimeToFileTime(const FILETIME *local, LPFILETIME utc) {
   BOOL ok = rLocalFileTimeToFileTime(local, utc);
-  if (ok) shiftTime(utc, -clockShift());
+  if (ok) shiftTime(utc, -qelvm::test::clockShift(g_played));
   return ok;
 }
 
@@ -729,8 +700,12 @@ LONG WINAPI hRegCloseKey(HKEY key) {
 // Clipboard: held by another program; data refused.
 BOOL(WINAPI *rOpenClipboard)(HWND);
 BOOL WINAPI hOpenClipboard(HWND owner) {
-  if (shouldFail("OpenClipboard", ERROR_ACCESS_DENIED, RET) || playing(Windows::BusyClipboard)) {
+  if (shouldFail("OpenClipboard", ERROR_ACCESS_DENIED, RET)) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (playing(Windows::BusyClipboard)) {
+    SetLastError(qelvm::test::kBusyClipboardError);
     return FALSE;
   }
   BOOL ok = rOpenClipboard(owner);
@@ -960,18 +935,16 @@ unsigned handOver(HGLOBAL block) {
 }
 
 void play(Windows behaviour, long calls, const std::string &detail) {
-  g_playLeft[static_cast<int>(behaviour)] = calls;
+  g_played.play(behaviour, calls);
   switch (behaviour) {
     case Windows::StaleDirectoryEntry: g_entries.clear(); break;
     case Windows::FrozenWriteTime: g_frozen.clear(); break;
+    case Windows::FatVolumes: g_fileSystem = detail.empty() ? qelvm::test::kFat : detail; break;
     case Windows::MoveAcrossVolumes:
       g_otherVolume = lowerFullPath(detail.c_str());
       if (g_otherVolume.empty() || g_otherVolume.back() != '\\') g_otherVolume += '\\';
       break;
-    case Windows::ZeroFillingWrites:
-      g_written.clear();
-      g_diskBytes = 0;
-      break;
+    case Windows::ZeroFillingWrites: g_written.clear(); break;
     case Windows::ShareThroughDrive:
       g_measuredAs = detail;
       g_connected.clear();
@@ -981,11 +954,9 @@ void play(Windows behaviour, long calls, const std::string &detail) {
   }
 }
 
-void stopPlaying() {
-  for (long &left : g_playLeft) left = 0;
-}
+void stopPlaying() { g_played.stop(); }
 
-unsigned long long diskBytesWritten() { return g_diskBytes; }
+unsigned long long diskBytesWritten() { return g_written.diskBytes(); }
 
 int connectedDrives() { return static_cast<int>(g_connected.size()); }
 int rememberedConnections() { return static_cast<int>(g_remembered.size()); }

@@ -20,6 +20,8 @@
 
 #include <windows.h>
 
+#include "support/windows.h"
+
 namespace rel {
 
 // ---- 1. Installing the hooks -------------------------------------------------
@@ -96,95 +98,15 @@ unsigned handOver(HGLOBAL block);
 //
 // Where real Windows behaves otherwise than Wine, a hook plays the Windows
 // behaviour to the library, so that a test shows what the library meets
-// there.  Every behaviour is off until play() switches it on for the next
-// `calls` calls of its import (kUntilStopped: until stopPlaying()).  Only
-// the library's calls are played, never the test program's own.
+// there.  The behaviours and their rules are the catalogue's
+// (support/windows.h), which the test platform plays to the logic too.
+// Every behaviour is off until play() switches it on for the next `calls`
+// calls of its import (kUntilStopped: until stopPlaying()).  Only the
+// library's calls are played, never the test program's own.
 
-enum class Windows {
-  // FindFirstFileA: NTFS brings a file's directory entry up to date lazily
-  // while a handle to the file is open, so a search reports the size and
-  // last-write time the entry last took.  Played: every name reports the
-  // size and time of its first search since play(), as when another
-  // program opened the file then and keeps writing to it.
-  StaleDirectoryEntry,
-  // GlobalSize: the size of a block "may be larger than the size requested"
-  // (Wine's own tests accept 10 to 16 for a 10-byte movable block grown
-  // from length 0).  Played: every size rounded up to a multiple of 16.
-  RoundedGlobalSize,
-  // MoveFileExA and MoveFileA between two volumes: without
-  // MOVEFILE_COPY_ALLOWED, ERROR_NOT_SAME_DEVICE; with it (MoveFileA always
-  // allows it) the source is copied over the target in place, and a source
-  // that then cannot be removed leaves the target holding its bytes and the
-  // call failing.  Played for names inside the directory given as `detail`
-  // (the other volume) against names outside it: the copy is made, and the
-  // removal of the source fails with ERROR_ACCESS_DENIED.
-  MoveAcrossVolumes,
-  // GetTempFileNameA: on a volume out of free directory entries the call
-  // can give a number although it made no file.  Played: the name of a
-  // number no file has, and no file made.
-  TempNameWithoutFile,
-  // OpenClipboard: clipboard history, remote desktop and clipboard managers
-  // hold the clipboard for a moment, and an open meanwhile fails with
-  // ERROR_ACCESS_DENIED.
-  BusyClipboard,
-  // SetFilePointer with no high word: a position that does not fit in 32
-  // bits is refused (INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER) and
-  // the pointer stays; Wine moves it and reports the low 32 bits.
-  SeekNeedsHighWord,
-  // WriteFile at a position beyond the bytes written so far: NTFS first
-  // writes zeros over the gap (a length set with SetEndOfFile only reserves
-  // the space).  Played as a count of what the disk writes:
-  // diskBytesWritten().
-  ZeroFillingWrites,
-  // FileTimeToLocalFileTime and LocalFileTimeToFileTime convert with the
-  // bias in effect at the moment of the call: once the clock has moved to
-  // daylight saving time, the same universal time is an hour later in
-  // local time (ClockForward); once it has moved back, an hour earlier
-  // (ClockBack).
-  ClockForward,
-  ClockBack,
-  // GetDiskFreeSpaceA and the network connections (WNetAddConnectionA,
-  // WNetAddConnection2A, WNetCancelConnectionA, WNetCancelConnection2A):
-  // a share some redirectors cannot measure by its root, measured through a
-  // drive letter connected to it.  A connection of WNetAddConnectionA, or
-  // of WNetAddConnection2A with CONNECT_UPDATE_PROFILE, is persistent:
-  // Windows remembers it in the user's profile and restores it at every
-  // logon, and once it is remembered, connecting its letter again is
-  // refused with ERROR_DEVICE_ALREADY_REMEMBERED until a cancel with
-  // CONNECT_UPDATE_PROFILE forgets it (WNetCancelConnectionA does not, as
-  // under Wine, where it is the second form with flags 0).  Played (until
-  // stopPlaying(), whatever `calls` says): a share root
-  // ("\\server\share\") cannot be measured, every connection succeeds
-  // without a network, and a connected letter measures as the root given
-  // as `detail`; connectedDrives() and rememberedConnections() count what
-  // is left.
-  ShareThroughDrive,
-  // CreateFileA: antivirus scanners, indexers and sync clients open a file
-  // right after another program closes it, often without sharing writing,
-  // so that an open for data at that moment fails with
-  // ERROR_SHARING_VIOLATION.  Played: the next `calls` opens for reading or
-  // writing fail so (an open for attributes only, which sharing never
-  // refuses, is let through).
-  BusyAfterClose,
-  // GetFileTime: Windows guarantees a file's last-write time only once the
-  // handle that writes it closes (FAT stamps it at cleanup or flush; a
-  // write through a mapped view does not move it at all), where Wine moves
-  // it at every write.  Played: each file reports the last-write time it
-  // had when the library first asked for it since play(), as while another
-  // program writes it and keeps it open.
-  FrozenWriteTime,
-  // GetVolumeInformationA and GetFileTime on FAT: the volume's file system
-  // is "FAT" or "FAT32", which stores a file's times as local time, and
-  // Windows converts them with the bias in effect at each reading, so that
-  // once the clock has moved to or from daylight saving time every file's
-  // universal time has moved by the change.  Played (until stopPlaying(),
-  // whatever `calls` says): every volume is FAT32, and GetFileTime moves a
-  // file's last-write time against the clock change played (ClockForward:
-  // an hour earlier; ClockBack: an hour later).
-  FatVolumes,
-};
+using Windows = qelvm::test::Windows;
+using qelvm::test::kUntilStopped;
 
-constexpr long kUntilStopped = -1;
 void play(Windows behaviour, long calls = kUntilStopped, const std::string &detail = {});
 void stopPlaying();  // every behaviour off
 

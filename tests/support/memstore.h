@@ -1,15 +1,16 @@
-// The file manager's room for its logic tests: the functions of
-// src/fm/os.h over a small in-memory file store, so that the logic above
-// the room runs natively (under ASan and UBSan) against a platform the
-// test controls.  The store plays what real platforms do to the logic:
-// calls that fail, volumes that fill, directory entries that lag behind
-// an open file, moves between volumes, clock changes, temporary names
-// without their file.
+// The in-memory store beneath the test platform (testplatform.h): a small
+// file store whose functions are the first slots of the platform's
+// tables, so that the logic above the room runs natively (under ASan and
+// UBSan) against a platform the test controls.  The store has volumes,
+// directories and files, their times and identities, calls that fail,
+// volumes that fill, moves between volumes and files another program
+// holds open; the behaviours of real Windows that Wine lacks are the
+// catalogue's (windows.h), which the test platform plays over it.
 //
 //   1. Volumes, files and their names
-//   2. Faults and played behaviours
+//   2. Faults and the platform's variants
 //   3. What a test looks at afterwards
-//   4. The room's own state
+//   4. The store's own state
 #pragma once
 
 #include <functional>
@@ -19,14 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "os/disks.h"
-#include "os/error.h"
-#include "os/files.h"
-#include "os/memory.h"
-#include "os/paths.h"
-#include "os/process.h"
-#include "os/text.h"
-#include "os/time.h"
+#include "support/testplatform.h"
 
 namespace qelvm::test {
 
@@ -55,15 +49,12 @@ inline constexpr unsigned long kNameTooLong = os::kErrorFilenameExcedRange;
 struct StoredFile {
   std::vector<unsigned char> bytes;
   unsigned long long length = 0;
-  unsigned long long written = 0;  // bytes written so far (NTFS's valid data length)
   os::FileTime lastWrite = 0;
   VMDWord attributes = 0;        // os::kAttributeReadOnly or 0
   unsigned long long index = 0;  // its identity on its volume
-  os::FileFacts entry = {};      // what its directory entry records
   int handles = 0;               // handles the library holds
   // Another program holds it open, sharing reading and writing but not
-  // deleting: its directory entry stays as it was, and it can be neither
-  // moved nor deleted.
+  // deleting: it can be neither moved nor deleted.
   bool heldByOther = false;
 };
 
@@ -75,18 +66,19 @@ class MemStore {
   // are copies), directories C:\WORK (the current one), C:\TEMP (the
   // temporary one) and C:\APP (the host's, HOST.EXE), the clock at
   // 1 March 2024 12:00 universal, local time one hour ahead.  Names are
-  // found ignoring case; relative names against C:\WORK.
+  // found ignoring case; relative names against C:\WORK.  The platform's
+  // slots are the store's again, nothing played (resetSlots).
   void reset();
 
   void addVolume(char letter, unsigned long long capacity, VMDWord serial);
   void setCapacity(char letter, unsigned long long capacity);
   // A volume's file system: "NTFS" unless set.  On "FAT" and "FAT32" files
-  // keep their times as local time (lastWrite moves with moveClock) and
-  // have no second names (hard links).
+  // have no second names (hard links).  (That FAT keeps local time is
+  // played: Windows::FatVolumes.)
   void setFileSystem(char letter, const std::string &name);
-  bool storesLocalTime(char letter) const;
+  bool isFat(char letter) const;
   void addDirectory(const std::string &path);
-  // A file with these bytes, written now (its entry up to date).
+  // A file with these bytes, written now.
   StoredFile &put(const std::string &path, const std::string &bytes);
   // A second name of the same file (a hard link).
   void link(const std::string &existing, const std::string &path);
@@ -97,28 +89,21 @@ class MemStore {
   std::vector<std::string> listing(const std::string &dir) const;
 
   // Another program writes to the file and keeps it open: its bytes and
-  // time change, its directory entry does not (NTFS brings an entry up to
-  // date lazily while the file is open).  With `stamped` false the time
-  // stays too, as Windows guarantees it only once the writer's handle
-  // closes.
-  void otherProgramWrites(const std::string &path, const std::string &bytes, bool stamped = true);
+  // time change.  (What its directory entry and its time then show on
+  // Windows is played: Windows::StaleDirectoryEntry, FrozenWriteTime.)
+  void otherProgramWrites(const std::string &path, const std::string &bytes);
 
   // The clock (universal time) and the local offset (local time minus
-  // universal time, in 100-ns ticks).  Moving the offset plays a change to
-  // or from daylight saving time.
+  // universal time, in 100-ns ticks; a change to or from daylight saving
+  // time is played: Windows::ClockForward, ClockBack).
   os::FileTime clock = 0;
   long long localOffset = 0;
   void advance(unsigned seconds) { clock += seconds * 10000000ull; }
-  // A change to or from daylight saving time: the local offset moves by
-  // `by`, and with it the universal time of every file on a volume that
-  // stores local time.
-  void moveClock(long long by);
-  static constexpr long long kHour = 36000000000ll;
 
-  // ---- 2. Faults and played behaviours ----------------------------------------
+  // ---- 2. Faults and the platform's variants ------------------------------------
   //
   // Every call of the room that can fail counts once (under its name in
-  // os.h).  failNth(op, n, e) fails the nth call of op from now on (op ""
+  // the room's headers).  failNth(op, n, e) fails the nth call of op from now on (op ""
   // for any call) with the platform's error e (0: that call's usual
   // error); `persistent` fails every such call from the nth on.
   void failNth(const std::string &op, long n, unsigned long error = 0, bool persistent = false);
@@ -131,23 +116,19 @@ class MemStore {
   std::string failedOp;                 // the call that was failed first, "" while none
 
   bool shortWritesWhenFull = false;  // a full volume gives a short write first, as Wine does
-  bool tempNameWithoutFile = false;  // temporary names come without their file
-  bool noReplacingMove = false;      // the platform has no replacing move
+  bool noReplacingMove = false;      // the platform has no replacing move (Windows 95)
   bool fileIndexes = true;           // the volumes give files an index
   VMDWord largestBlock = 1u << 24;   // the largest block memory gives
 
   // ---- 3. What a test looks at ----------------------------------------------------
 
-  // Bytes the disks wrote for the library's writes, the zeros NTFS writes
-  // over a skipped gap (before a write beyond the data written) included.
-  unsigned long long diskBytesWritten = 0;
   std::vector<VMDWord> writeSizes;  // the count asked of every write
   int openHandles() const { return static_cast<int>(handles_.size()); }
   int liveBlocks() const { return static_cast<int>(blocks_.size()); }
   unsigned errorMode = 0;
   unsigned pausedMs = 0;  // what the library waited (os::pause), in milliseconds
 
-  // ---- 4. The room's own state (memstore.cpp) ----------------------------------------
+  // ---- 4. The store's own state (memstore.cpp) ----------------------------------------
   struct Handle {
     std::string key;
     os::Access access;
@@ -161,6 +142,9 @@ class MemStore {
   // for a drive's root).
   std::string keyOf(const std::string &name) const;
   bool isDirectory(const std::string &key) const;
+  // The file and its handle's state behind an open handle; null for none.
+  Handle *handleOf(os::FileHandle file);
+  StoredFile *fileOf(os::FileHandle file);
   unsigned long long used(char volume) const;
   // The error to fail this call with, or 0: counts the call.
   unsigned long fault(const char *op, unsigned long usual);
@@ -182,8 +166,11 @@ class MemStore {
   unsigned long failError_ = 0;
 };
 
-// The store behind the room (one per process; tests reset it).
+// The store behind the platform (one per process; tests reset it).
 MemStore &store();
+
+// Puts the store's functions in every slot of the platform.
+void storeSlots(Slots &slots);
 
 // Calendar arithmetic of the store's clock.
 os::FileTime fileTimeOf(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

@@ -1,6 +1,7 @@
-// The room of os.h over the in-memory store of memstore.h.  Each function
-// behaves as its Windows form does where the logic can tell (its errors,
-// what it leaves behind), with the store's played behaviours on top.
+// The in-memory store of memstore.h and its functions, the first slots of
+// the test platform's tables.  Each function behaves as its Windows form
+// in the room does where the logic can tell (its errors, what it leaves
+// behind).
 //
 //   1. The store
 //   2. Open files
@@ -9,7 +10,7 @@
 //   5. Disks
 //   6. Times
 //   7. Memory, the error mode and waiting
-#include "fm/memstore.h"
+#include "support/memstore.h"
 
 #include <algorithm>
 #include <cctype>
@@ -84,19 +85,19 @@ void MemStore::reset() {
   nextName_ = 1;
   failNth("", 0);
   beforeCall = nullptr;
-  shortWritesWhenFull = tempNameWithoutFile = noReplacingMove = false;
+  shortWritesWhenFull = noReplacingMove = false;
   fileIndexes = true;
   largestBlock = 1u << 24;
-  diskBytesWritten = 0;
   writeSizes.clear();
   errorMode = 0;
   pausedMs = 0;
   clock = fileTimeOf(2024, 3, 1, 12);
-  localOffset = kHour;
+  localOffset = kHour;  // the catalogue's hour (windows.h)
   addVolume('C', 1ull << 40, 0xC0C0C0C0);
   addVolume('V', 1ull << 40, 0x5E5E5E5E);
   for (const char *dir : {"C:\\WORK", "C:\\TEMP", "C:\\APP", "V:\\WORK"}) addDirectory(dir);
   put("C:\\APP\\HOST.EXE", "MZ");
+  resetSlots();
 }
 
 void MemStore::addVolume(char letter, unsigned long long capacity, VMDWord serial) {
@@ -112,20 +113,9 @@ void MemStore::setFileSystem(char letter, const std::string &name) {
   fileSystems_[static_cast<char>(std::toupper(letter))] = name;
 }
 
-bool MemStore::storesLocalTime(char letter) const {
+bool MemStore::isFat(char letter) const {
   auto it = fileSystems_.find(static_cast<char>(std::toupper(letter)));
   return it != fileSystems_.end() && (it->second == "FAT" || it->second == "FAT32");
-}
-
-void MemStore::moveClock(long long by) {
-  localOffset += by;
-  std::set<StoredFile *> moved;
-  for (const auto &[name, file] : files_) {
-    if (storesLocalTime(name[0]) && moved.insert(file).second) {
-      file->lastWrite -= by;
-      file->entry.lastWrite -= by;
-    }
-  }
 }
 
 void MemStore::addDirectory(const std::string &path) { directories_.insert(keyOf(path)); }
@@ -134,10 +124,9 @@ StoredFile &MemStore::put(const std::string &path, const std::string &bytes) {
   owned_.push_back(std::make_unique<StoredFile>());
   StoredFile &file = *owned_.back();
   file.bytes.assign(bytes.begin(), bytes.end());
-  file.length = file.written = bytes.size();
+  file.length = bytes.size();
   file.lastWrite = clock;
   file.index = nextIndex_++;
-  file.entry = {file.lastWrite, file.length};
   files_[keyOf(path)] = &file;
   return file;
 }
@@ -168,11 +157,11 @@ std::vector<std::string> MemStore::listing(const std::string &dir) const {
   return names;
 }
 
-void MemStore::otherProgramWrites(const std::string &path, const std::string &bytes, bool stamped) {
+void MemStore::otherProgramWrites(const std::string &path, const std::string &bytes) {
   StoredFile *file = find(path);
   file->bytes.assign(bytes.begin(), bytes.end());
-  file->length = file->written = bytes.size();
-  if (stamped) file->lastWrite = clock;
+  file->length = bytes.size();
+  file->lastWrite = clock;
   file->heldByOther = true;
 }
 
@@ -190,6 +179,18 @@ std::string MemStore::keyOf(const std::string &name) const {
 }
 
 bool MemStore::isDirectory(const std::string &key) const { return directories_.count(key) != 0; }
+
+MemStore::Handle *MemStore::handleOf(os::FileHandle file) {
+  auto it = handles_.find(file);
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+StoredFile *MemStore::fileOf(os::FileHandle file) {
+  Handle *h = handleOf(file);
+  if (!h) return nullptr;
+  auto it = files_.find(h->key);
+  return it == files_.end() ? nullptr : it->second;
+}
 
 unsigned long long MemStore::used(char volume) const {
   std::set<const StoredFile *> counted;
@@ -223,30 +224,22 @@ unsigned long MemStore::fault(const char *op, unsigned long usual) {
   return failError_ ? failError_ : usual;
 }
 
-}  // namespace qelvm::test
+// ---- The store's functions, each the form of a room's function -------------
 
-namespace qelvm::os {
+namespace stored {
 
-using qelvm::test::MemStore;
-using qelvm::test::store;
-using qelvm::test::StoredFile;
+using namespace qelvm::os;
 
 namespace {
 
 MemStore &S() { return store(); }
 
-MemStore::Handle *handleOf(FileHandle file) {
-  auto it = S().handles_.find(file);
-  return it == S().handles_.end() ? nullptr : &it->second;
-}
+MemStore::Handle *handleOf(FileHandle file) { return S().handleOf(file); }
 
 StoredFile *fileOf(const MemStore::Handle &h) {
   auto it = S().files_.find(h.key);
   return it == S().files_.end() ? nullptr : it->second;
 }
-
-// Brings a file's directory entry up to date (its last handle closed).
-void refreshEntry(StoredFile &file) { file.entry = {file.lastWrite, file.length}; }
 
 // Grows or cuts a file to length bytes; false when its volume is full.
 bool resize(StoredFile &file, char volume, unsigned long long length) {
@@ -255,7 +248,6 @@ bool resize(StoredFile &file, char volume, unsigned long long length) {
     if (S().used(volume) - file.length + length > capacity) return false;
   }
   if (length < file.bytes.size()) file.bytes.resize(length);
-  if (length < file.written) file.written = length;
   file.length = length;
   return true;
 }
@@ -268,7 +260,6 @@ VMError createAt(const std::string &key, StoredFile **made) {
   StoredFile *file = S().owned_.back().get();
   file->lastWrite = S().clock;
   file->index = S().nextIndex_++;
-  refreshEntry(*file);
   S().files_[key] = file;
   *made = file;
   return VME_OK;
@@ -287,10 +278,9 @@ unsigned long copyFile(const std::string &from, const std::string &to) {
   const unsigned long long fits = std::min(room, source->length);
   copy->bytes.assign(source->bytes.begin(),
                      source->bytes.begin() + std::min<std::size_t>(fits, source->bytes.size()));
-  copy->length = copy->written = fits;
+  copy->length = fits;
   copy->attributes = source->attributes;
   copy->lastWrite = source->lastWrite;
-  refreshEntry(*copy);
   return fits < source->length ? qelvm::test::kDiskFull : 0;
 }
 
@@ -330,7 +320,7 @@ VMError closeFile(FileHandle file) {
   MemStore::Handle *h = handleOf(file);
   if (!h) return mapped(kInvalidHandle);
   StoredFile *stored = fileOf(*h);
-  if (stored && --stored->handles == 0 && !stored->heldByOther) refreshEntry(*stored);
+  if (stored) --stored->handles;
   S().handles_.erase(file);
   // The handle is gone either way.
   if (unsigned long e = S().fault("closeFile", kInvalidHandle)) return mapped(e);
@@ -413,14 +403,10 @@ VMError writeTo(FileHandle file, const VMDWord *at, const void *src, VMDWord cou
       n = stored->length + room - h->pos;
     }
   }
-  if (h->pos > stored->written)
-    S().diskBytesWritten += h->pos - stored->written;  // zero-filled gap
-  S().diskBytesWritten += n;
   if (h->pos + n > stored->bytes.size()) stored->bytes.resize(h->pos + n, 0);
   std::memcpy(stored->bytes.data() + h->pos, src, n);
   h->pos += n;
   stored->length = std::max(stored->length, h->pos);
-  stored->written = std::max(stored->written, h->pos);
   stored->lastWrite = S().clock;
   *moved = static_cast<VMDWord>(n);
   return VME_OK;
@@ -524,8 +510,8 @@ VMError attributeFacts(const char *name, NameFacts *facts) {
   auto it = S().files_.find(key);
   if (it == S().files_.end())
     return mapped(S().isDirectory(parentOf(key)) ? kNotFound : kPathNotFound);
-  // The file's own facts, not its entry's; its index stands for its
-  // creation time (one per file, the same under each of its names).
+  // The file's own facts; its index stands for its creation time (one per file, the same under each
+  // of its names).
   const StoredFile &file = *it->second;
   *facts = {file.attributes, file.index, file.lastWrite, file.length};
   return VME_OK;
@@ -556,7 +542,7 @@ VMError findFirst(const char *name, FileFacts *entry) {
   for (const auto &[path, file] : S().files_) {
     if (parentOf(path) == dir &&
         matches(key.c_str() + dir.size() + 1, path.c_str() + dir.size() + 1)) {
-      *entry = file->entry;
+      *entry = {file->lastWrite, file->length};
       return VME_OK;
     }
   }
@@ -685,7 +671,7 @@ bool tempFileName(const char *dir, const char *prefix, char *made) {
   std::snprintf(made, kPathRoom, "%s%s%s%X.tmp", base.c_str(),
                 base.empty() || base.back() == '\\' ? "" : "\\",
                 std::string(prefix).substr(0, 3).c_str(), S().nextName_++);
-  if (!S().tempNameWithoutFile) S().put(made, "");
+  S().put(made, "");
   return true;
 }
 
@@ -708,7 +694,7 @@ VMError underFreshName(const char *from, const char *dir, Fresh kind, char *made
       if (!S().files_.count(source)) return mapped(kNotFound);
       // FAT has no second names (ERROR_INVALID_FUNCTION); nor has a name
       // on another volume.
-      if (S().storesLocalTime(source[0]) || source[0] != name[0]) return mapped(kInvalidFunction);
+      if (S().isFat(source[0]) || source[0] != name[0]) return mapped(kInvalidFunction);
       S().files_[name] = S().files_[source];
       return VME_OK;
     }
@@ -916,4 +902,23 @@ void restoreErrorMode(unsigned previous) { S().errorMode = previous; }
 
 void pause(unsigned milliseconds) { S().pausedMs += milliseconds; }
 
-}  // namespace qelvm::os
+}  // namespace stored
+
+void storeSlots(Slots &p) {
+  using namespace stored;
+  p.files = {openFile,     closeFile,     seek,           seekEnd,         read,       write,
+             readAt,       writeAt,       setEnd,         factsOf,         identityOf, indexOf,
+             setLastWrite, attributesOf,  attributeFacts, clearAttributes, findFirst,  deleteFile,
+             moveFile,     moveReplacing, setStorageTime};
+  p.paths = {fullPath,     shortPath,       executablePath,  currentDirectory, tempDirectory,
+             tempFileName, moveToFreshName, copyToFreshName, linkToFreshName};
+  p.text = {sameName, isLeadByte};
+  p.disks = {diskGeometry, fileSystemOf, drivesInUse, connectDrive, disconnectDrive};
+  p.time = {dosToFileTime,    fileTimeToDos, localToUniversal,
+            universalToLocal, calendarOf,    now,
+            dateText,         timeText,      pause};
+  p.memory = {allocBlock, lockBlock, unlockBlock, freeBlock, resizeBlock, allocLocked, freeLocked};
+  p.process = {quietErrorMode, restoreErrorMode};
+}
+
+}  // namespace qelvm::test
