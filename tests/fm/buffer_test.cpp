@@ -11,19 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
 #include "qelvm32.h"
+#include "support/bytes.h"
+#include "support/scratch.h"
 #include "support/status.h"
 
 namespace {
 
-using Bytes = std::vector<VMByte>;
+using qelvm::test::patternBytes;
 
-Bytes pattern(std::size_t count, unsigned seed) {
-  Bytes v(count);
-  for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<VMByte>((i * 131 + seed) >> 3);
-  return v;
-}
+using Bytes = std::vector<VMByte>;
 
 // ---- A recording file system: one file, every read and write kept ------
 
@@ -145,7 +142,7 @@ class Contract : public Buffered, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(Contract, SmallWritesWaitInTheBufferButCountInTheLength) {
   FileSpec *spec = create(GetParam(), 512, 0, 0);
-  const Bytes data = pattern(20, 1);
+  const Bytes data = patternBytes(20, 1);
   ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), VME_OK);
   ASSERT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), VME_OK);
   EXPECT_EQ(FMTell(spec), 20u);
@@ -158,7 +155,7 @@ TEST_P(Contract, SmallWritesWaitInTheBufferButCountInTheLength) {
   EXPECT_EQ(FMGetEOF(spec), 20u);
 
   // A run within the file does not change its length; close writes it out.
-  const Bytes patch = pattern(5, 9);
+  const Bytes patch = patternBytes(5, 9);
   ASSERT_STATUS(FMWrite(spec, 3, 5, patch.data()), VME_OK);
   EXPECT_EQ(FMGetEOF(spec), 20u);
   FMClose(spec);
@@ -170,7 +167,7 @@ TEST_P(Contract, SmallWritesWaitInTheBufferButCountInTheLength) {
 
 TEST_P(Contract, RoundTripInSmallPieces) {
   FileSpec *spec = create(GetParam(), 4096, 1024, 4);
-  const Bytes data = pattern(300 * 1024, 5);
+  const Bytes data = patternBytes(300 * 1024, 5);
   for (std::size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 61 + 1) {
     n = std::min(n, data.size() - pos);
     ASSERT_STATUS(
@@ -193,7 +190,7 @@ TEST_P(Contract, RoundTripInSmallPieces) {
 
 TEST_P(Contract, BufferedReadCrossingTheEndDeliversUpToItAndReports98) {
   FileSpec *spec = create(GetParam(), 0, 64, 2);
-  const Bytes data = pattern(100, 3);
+  const Bytes data = patternBytes(100, 3);
   ASSERT_STATUS(FMWrite(spec, 0, 100, data.data()), VME_OK);  // unbuffered: no write buffer
   Bytes out(30, 0xa5);
   EXPECT_STATUS(FMRead(spec, 90, 30, out.data()), VME_EOF);
@@ -204,10 +201,10 @@ TEST_P(Contract, BufferedReadCrossingTheEndDeliversUpToItAndReports98) {
 
 TEST_P(Contract, ShorteningBelowThePendingRunWritesItOutFirst) {
   FileSpec *spec = create(GetParam(), 512, 0, 0);
-  const Bytes data = pattern(100, 7);
+  const Bytes data = patternBytes(100, 7);
   ASSERT_STATUS(FMWrite(spec, 0, 100, data.data()), VME_OK);
   ASSERT_STATUS(FMFlush(spec), VME_OK);
-  const Bytes tail = pattern(20, 11);
+  const Bytes tail = patternBytes(20, 11);
   ASSERT_STATUS(FMWrite(spec, 100, 20, tail.data()), VME_OK);  // pending 100..120
 
   ASSERT_STATUS(FMSetEOF(spec, 130), VME_OK);  // beyond the run: it stays pending
@@ -237,7 +234,7 @@ TEST_F(Buffered, WriteToADetachedFileChangedMeanwhileReportsIt) {
   FileSpec *spec = create(Kind::Native, 512, 0, 0);
   spec->flags |= FSF_DETACHED;
   ASSERT_STATUS(FMFlush(spec), VME_OK);  // lets the handle go
-  const Bytes data = pattern(20, 1);
+  const Bytes data = patternBytes(20, 1);
   ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), VME_OK);
 
   // Another program moves the file's last-write time on.
@@ -264,7 +261,7 @@ class Recording : public Buffered {};
 
 TEST_F(Recording, WritesReachTheFileSystemAsRuns) {
   FileSpec *spec = create(Kind::Recorder, 512, 0, 0);
-  const Bytes data = pattern(600, 1);
+  const Bytes data = patternBytes(600, 1);
   ASSERT_STATUS(FMWrite(spec, 0, 10, data.data()), VME_OK);
   ASSERT_STATUS(FMWrite(spec, 10, 10, data.data() + 10), VME_OK);
   EXPECT_TRUE(rec.writes.empty());
@@ -284,7 +281,7 @@ TEST_F(Recording, WritesReachTheFileSystemAsRuns) {
 
 TEST_F(Recording, ReadsFillFromTheRequestedPositionOrBypass) {
   FileSpec *spec = create(Kind::Recorder, 0, 256, 1);
-  rec.file = pattern(1000, 2);
+  rec.file = patternBytes(1000, 2);
   Bytes out(256, 0xa5);
   ASSERT_STATUS(FMRead(spec, 777, 16, out.data()), VME_OK);
   ASSERT_EQ(rec.reads.size(), 1u);
@@ -312,7 +309,7 @@ TEST_F(Recording, VictimIsTheBufferUsedLongestAgoUntilTheClockRunsOut) {
   // hit or fill one buffer.  fills() counts the recorder's reads.
   for (bool runClockOut : {false, true}) {
     FileSpec *spec = create(Kind::Recorder, 0, 50, 3);
-    rec.file = pattern(1000, 4);
+    rec.file = patternBytes(1000, 4);
     rec.reads.clear();
     VMByte out[10];
     auto read = [&](VMDWord pos) { ASSERT_STATUS(FMRead(spec, pos, 10, out), VME_OK) << pos; };
@@ -367,8 +364,8 @@ TEST_F(Recording, FailedWriteOutIsTheResultOfTheCallThatMadeIt) {
       {"FMBufRequestBuffering", [](FileSpec *s) { return FMBufRequestBuffering(s, nullptr); }},
   };
   FileSpec *spec = create(Kind::Recorder, 32, 16, 1);
-  rec.file = pattern(100, 0);
-  const Bytes data = pattern(8, 6);
+  rec.file = patternBytes(100, 0);
+  const Bytes data = patternBytes(8, 6);
   for (const Case &c : cases) {
     ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), VME_OK);
     FMSeek(spec, 0);
@@ -385,8 +382,8 @@ TEST_F(Recording, FailedWriteOutIsTheResultOfTheCallThatMadeIt) {
 
 TEST_F(Recording, CopyRenameAndPhysicalSizeReportAFailedWriteOutOfTheirSource) {
   FileSpec *spec = create(Kind::Recorder, 32, 16, 1);
-  rec.file = pattern(100, 0);
-  const Bytes data = pattern(8, 6);
+  rec.file = patternBytes(100, 0);
+  const Bytes data = patternBytes(8, 6);
 
   ASSERT_STATUS(FMWrite(spec, 20, 8, data.data()), VME_OK);
   rec.failNextWrite = VME_DISKFULL;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fm/logic_fixture.h"
+#include "support/stringfs.h"
 
 namespace qelvm::test {
 namespace {
@@ -120,56 +121,17 @@ TEST_F(Copy, ASpanThatFailsIsDoneAgainStepByStep) {
 
 // ---- An installed file system sees the copy's own steps ---------------------
 
-std::map<std::string, std::string> g_files;
-std::vector<VMDWord> g_fsWrites;
-
-std::string &fileOf(FileSpec *spec) { return g_files[spec->name]; }
-VMError QELVMCALLBACK fsCreateSpec(FileSpec *, const void *) { return VME_OK; }
-VMError QELVMCALLBACK fsOpenCreate(FileSpec *spec) {
-  fileOf(spec).clear();
-  return VME_OK;
-}
-VMError QELVMCALLBACK fsOpen(FileSpec *spec, VMDWord) {
-  return g_files.count(spec->name) ? VME_OK : VME_OPEN;
-}
-VMError QELVMCALLBACK fsRemove(FileSpec *spec) {
-  g_files.erase(spec->name);
-  return VME_OK;
-}
-VMError QELVMCALLBACK fsClose(FileSpec *) { return VME_OK; }
-VMError QELVMCALLBACK fsRead(FileSpec *spec, VMDWord pos, VMDWord count, void *dst) {
-  if (pos + count > fileOf(spec).size()) return VME_TRANSFER;
-  fileOf(spec).copy(static_cast<char *>(dst), count, pos);
-  return VME_OK;
-}
-VMError QELVMCALLBACK fsWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *src) {
-  g_fsWrites.push_back(count);
-  fileOf(spec).replace(pos, count, static_cast<const char *>(src), count);
-  return VME_OK;
-}
-VMError QELVMCALLBACK fsFlush(FileSpec *) { return VME_OK; }
-VMError QELVMCALLBACK fsSetEOF(FileSpec *spec, VMDWord length) {
-  fileOf(spec).resize(length);
-  return VME_OK;
-}
-VMDWord QELVMCALLBACK fsGetEOF(FileSpec *spec) { return static_cast<VMDWord>(fileOf(spec).size()); }
-VMBool QELVMCALLBACK fsSameFile(FileSpec *a, FileSpec *b) {
-  return std::string(a->name) == b->name;
-}
-
-const SFMProcs kStringFiles = {fsCreateSpec, fsOpenCreate, fsOpen,   fsRemove, fsClose,   fsRead,
-                               fsWrite,      fsFlush,      fsSetEOF, fsGetEOF, fsSameFile};
-
 TEST_F(Copy, AnInstalledFileSystemSeesTheCopysOwnSteps) {
   const std::string bytes = pattern(100000);
   disk.put("C:\\WORK\\s.bin", bytes);
   VMShort id = 0;
-  ASSERT_STATUS(fmInstall(&kStringFiles, &id), VME_OK);
+  stringFiles() = {};
+  ASSERT_STATUS(fmInstall(&kStringFs, &id), VME_OK);
   FileSpec src = native("C:\\WORK\\s.bin"), dst;
   ASSERT_STATUS(fmCreateSpec(&dst, id, 0, "copy", nullptr), VME_OK);
   EXPECT_STATUS(fmCopyEx(&src, &dst, recordProgress, 0), VME_OK);
-  EXPECT_EQ(g_files["copy"], bytes);
-  EXPECT_EQ(g_fsWrites, (std::vector<VMDWord>{kStep, 100000 - kStep}));
+  EXPECT_EQ(stringFiles().files["copy"], bytes);
+  EXPECT_EQ(stringFiles().writes, (std::vector<VMDWord>{kStep, 100000 - kStep}));
   EXPECT_EQ(g_calls, expectedCalls(100000, 2));
   fmUninstall(id);
 }

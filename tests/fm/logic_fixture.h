@@ -17,6 +17,7 @@
 #include "fm/transfer_core.h"
 #include "fm/wholefile_core.h"
 #include "qelvm32.h"
+#include "support/bytes.h"
 #include "support/status.h"
 
 // The tests call the exports' cores (fmOpen for FMOpen, readCore(...,
@@ -24,13 +25,6 @@
 namespace qelvm::test {
 
 using namespace qelvm::fm;
-
-// n bytes that repeat only after far more than a copy's step.
-inline std::string pattern(std::size_t n) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
-  return s;
-}
 
 class Logic : public ::testing::Test {
  protected:

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
+#include "support/scratch.h"
 #include "qelvm32.h"
 #include "support/status.h"
 

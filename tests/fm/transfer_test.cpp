@@ -8,20 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
 #include "qelvm32.h"
+#include "support/bytes.h"
+#include "support/scratch.h"
 #include "support/status.h"
 
 namespace {
 
+using qelvm::test::pattern;
 using qelvm::test::Scratch;
-
-// A thousand bytes that differ from their neighbours.
-std::string pattern(std::size_t n) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + i % 23);
-  return s;
-}
 
 class Transfer : public Scratch {
  protected:

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
 #include "qelvm32.h"
+#include "support/bytes.h"
+#include "support/scratch.h"
 #include "support/status.h"
 
 namespace {
 
+using qelvm::test::pattern;
 using qelvm::test::Scratch;
 
 class Volumes : public Scratch {
@@ -60,12 +62,6 @@ class Volumes : public Scratch {
 
   std::string other_;  // a directory of this test's own on V:
 };
-
-std::string pattern(std::size_t n) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 31 + i / 255);
-  return s;
-}
 
 TEST_F(Volumes, ARenameOntoAFileOfTheOtherVolumeReplacesIt) {
   for (bool toV : {true, false}) {

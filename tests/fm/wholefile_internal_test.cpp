@@ -2,7 +2,7 @@
 // new name is parked beside it and put back when the move fails.
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
+#include "support/scratch.h"
 #include "fm/wholefile_core.h"
 #include "support/status.h"
 

@@ -13,72 +13,26 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
 #include "qelvm32.h"
+#include "support/bytes.h"
 #include "support/platform.h"
+#include "support/scratch.h"
 #include "support/status.h"
+#include "support/stringfs.h"
 
 namespace {
 
+using qelvm::test::kStringFs;
+using qelvm::test::pattern;
 using qelvm::test::Scratch;
-
-// ---- A file system of the test's own: files are strings kept by name ------
-
-std::map<std::string, std::string> g_files;
-int g_removes = 0;
-std::vector<VMDWord> g_transfers;  // the counts its reads and writes were given
-
-std::string &fileOf(FileSpec *spec) { return g_files[spec->name]; }
-
-VMError QELVMCALLBACK tfCreateSpec(FileSpec *, const void *) { return VME_OK; }
-VMError QELVMCALLBACK tfOpenCreate(FileSpec *spec) {
-  fileOf(spec).clear();
-  return VME_OK;
-}
-VMError QELVMCALLBACK tfOpen(FileSpec *spec, VMDWord) {
-  return g_files.count(spec->name) ? VME_OK : VME_OPEN;
-}
-VMError QELVMCALLBACK tfRemove(FileSpec *spec) {
-  ++g_removes;
-  g_files.erase(spec->name);
-  return VME_OK;
-}
-VMError QELVMCALLBACK tfClose(FileSpec *) { return VME_OK; }
-VMError QELVMCALLBACK tfRead(FileSpec *spec, VMDWord pos, VMDWord count, void *buffer) {
-  g_transfers.push_back(count);
-  const std::string &f = fileOf(spec);
-  if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;
-  std::memcpy(buffer, f.data() + pos, count);
-  return VME_OK;
-}
-VMError QELVMCALLBACK tfWrite(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
-  g_transfers.push_back(count);
-  std::string &f = fileOf(spec);
-  if (pos > f.size() || count > f.size() - pos) return VME_TRANSFER;  // setEOF comes first
-  std::memcpy(&f[pos], buffer, count);
-  return VME_OK;
-}
-VMError QELVMCALLBACK tfFlush(FileSpec *) { return VME_OK; }
-VMError QELVMCALLBACK tfSetEOF(FileSpec *spec, VMDWord length) {
-  fileOf(spec).resize(length, ' ');
-  return VME_OK;
-}
-VMDWord QELVMCALLBACK tfGetEOF(FileSpec *spec) { return (VMDWord)fileOf(spec).size(); }
-VMBool QELVMCALLBACK tfSameFile(FileSpec *a, FileSpec *b) {
-  return std::strcmp(a->name, b->name) == 0;
-}
-
-const SFMProcs kTestFS = {tfCreateSpec, tfOpenCreate, tfOpen,   tfRemove, tfClose,   tfRead,
-                          tfWrite,      tfFlush,      tfSetEOF, tfGetEOF, tfSameFile};
+using qelvm::test::stringFiles;
 
 class WholeFile : public Scratch {
  protected:
   void SetUp() override {
     Scratch::SetUp();
-    g_files.clear();
-    g_removes = 0;
-    g_transfers.clear();
-    ASSERT_STATUS(FMInstall(&kTestFS, &fsId_), VME_OK);
+    stringFiles() = {};
+    ASSERT_STATUS(FMInstall(&kStringFs, &fsId_), VME_OK);
   }
   void TearDown() override {
     FMUninstall(fsId_);
@@ -107,12 +61,6 @@ class WholeFile : public Scratch {
 
 // 3 Feb 2001, 04:05:06 local time, packed: date high word, time low word.
 constexpr DosDateTime kStamp = ((21u << 9 | 2u << 5 | 3u) << 16) | (4u << 11 | 5u << 5 | 3u);
-
-std::string pattern(std::size_t n) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = (char)(i * 7 + i / 251);
-  return s;
-}
 
 DosDateTime timeOf(FileSpec spec) {
   DosDateTime t = 0xa5a5a5a5;
@@ -317,7 +265,7 @@ TEST_F(WholeFile, CopyOntoADetachedDestinationStampsIt) {
 }
 
 TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
-  g_files["mem"] = pattern(70000);
+  stringFiles().files["mem"] = pattern(70000);
   FileSpec src = testSpec("mem");
   FileSpec dst = nativeSpec(path("dst.bin"));
   DosDateTime before, after;
@@ -333,8 +281,8 @@ TEST_F(WholeFile, CopyFromAnInstalledFileSystemCarriesTheCurrentTime) {
   // system sees the copy's own steps both ways.
   FileSpec back = testSpec("back");
   ASSERT_STATUS(FMCopy(&dst, &back), VME_OK);
-  EXPECT_EQ(g_files["back"], pattern(70000));
-  EXPECT_EQ(g_transfers, (std::vector<VMDWord>{63488, 6512, 63488, 6512}));
+  EXPECT_EQ(stringFiles().files["back"], pattern(70000));
+  EXPECT_EQ(stringFiles().transfers, (std::vector<VMDWord>{63488, 6512, 63488, 6512}));
 }
 
 // ---- Rename ------------------------------------------------------------------
@@ -383,7 +331,7 @@ TEST_F(WholeFile, RenamedOpenFileStaysOpenUnderItsNewName) {
 }
 
 TEST_F(WholeFile, RenameOnAnInstalledFileSystemChangesOnlyTheRecords) {
-  g_files["short"] = "data";
+  stringFiles().files["short"] = "data";
   FileSpec from = testSpec("short"), to = testSpec("x");
   from.flags |= FSF_TEMP;
   std::memset(to.name, 0, FS_NAME_ROOM);
@@ -395,15 +343,16 @@ TEST_F(WholeFile, RenameOnAnInstalledFileSystemChangesOnlyTheRecords) {
   EXPECT_STREQ(from.name, "0123456789012345678901234567890");
   EXPECT_EQ(MF_FIELDS(&from)->memHandle, 0x12345678u);
   EXPECT_EQ(from.flags & FSF_TEMP, 0);
-  EXPECT_EQ(g_files.count("short"), 1u);  // the file system is not involved
+  EXPECT_EQ(stringFiles().files.count("short"), 1u);  // the file system is not involved
 }
 
 TEST_F(WholeFile, RenameOfAStorageFileMovesItOnDiskAndReopensIt) {
   VMShort storage = FS_STORAGE;
-  ASSERT_STATUS(FMInstall(&kTestFS, &storage), VME_OK);
+  ASSERT_STATUS(FMInstall(&kStringFs, &storage), VME_OK);
   writeFile(path("a.stg"), "compound");
   writeFile(path("b.stg"), "replaced");
-  g_files[path("a.stg")] = g_files[path("b.stg")] = "";  // what the test file system opens
+  stringFiles().files[path("a.stg")] = stringFiles().files[path("b.stg")] =
+      "";  // what the test file system opens
   FileSpec from;
   std::memset(&from, 0xa5, sizeof from);
   ASSERT_STATUS(FMCreateSpec(&from, FS_STORAGE, 0, path("a.stg").c_str()), VME_OK);
@@ -434,11 +383,11 @@ TEST_F(WholeFile, DeleteClosesAndRemoves) {
   EXPECT_EQ(open.osHandle, 0u);
   EXPECT_FALSE(exists(path("open.txt")));
 
-  g_files["gone"] = "y";
+  stringFiles().files["gone"] = "y";
   FileSpec onTestFS = testSpec("gone");
   FMDelete(&onTestFS);
-  EXPECT_EQ(g_removes, 1);
-  EXPECT_EQ(g_files.count("gone"), 0u);
+  EXPECT_EQ(stringFiles().removes, 1);
+  EXPECT_EQ(stringFiles().files.count("gone"), 0u);
   FMDelete(nullptr);
 }
 
@@ -534,7 +483,7 @@ TEST_F(WholeFile, PhysSizeRoundsToTheDisksAllocationUnit) {
 }
 
 TEST_F(WholeFile, PhysSizeOfAnInstalledFileSystemIsItsLength) {
-  g_files["len"] = pattern(12345);
+  stringFiles().files["len"] = pattern(12345);
   FileSpec closed = testSpec("len");
   EXPECT_EQ(FMGetPhysSize(&closed), 12345u);
   EXPECT_EQ(closed.flags & FSF_OPEN, 0);

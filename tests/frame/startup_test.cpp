@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
+#include "support/scratch.h"
 #include "support/platform.h"
 #include "support/run.h"
 

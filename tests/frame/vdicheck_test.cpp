@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
+#include "support/scratch.h"
 #include "qelvm32.h"
 #include "support/run.h"
 

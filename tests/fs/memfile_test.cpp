@@ -11,20 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
+#include "support/bytes.h"
 #include "support/platform.h"
 #include "support/status.h"
 
 namespace {
 
 using qelvm::test::blockSizeIs;
+using qelvm::test::patternBytes;
 
 using Bytes = std::vector<VMByte>;
-
-Bytes pattern(std::size_t count) {
-  Bytes v(count);
-  for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<VMByte>(i * 7 + 1);
-  return v;
-}
 
 // The first `length` bytes of a block whose size blockSizeIs `length` (on
 // Windows the block may be larger).
@@ -73,7 +69,7 @@ TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
   FileSpec spec = specOver(nullptr);
   EXPECT_EQ(MF_FIELDS(&spec)->memHandle, 0u);
   ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
-  const Bytes data = pattern(20);
+  const Bytes data = patternBytes(20);
   ASSERT_STATUS(FMWrite(&spec, 0, 20, data.data()), VME_OK);
   EXPECT_EQ(FMGetEOF(&spec), 20u);
   EXPECT_EQ(GlobalSize(MFHandle(&spec)), 0u) << "the bytes wait in the write buffer";
@@ -93,7 +89,7 @@ TEST_F(MemFiles, BuildAFileThenTakeItsBlock) {
 }
 
 TEST_F(MemFiles, ReadABlockTheHostHolds) {
-  const Bytes data = pattern(100);
+  const Bytes data = patternBytes(100);
   FileSpec spec = specOver(hostBlock(data));
   ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), VME_OK);
   EXPECT_EQ(FMGetEOF(&spec), 100u);
@@ -130,7 +126,7 @@ TEST_F(MemFiles, AnEmptyBlockCannotBeOpened) {
 }
 
 TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
-  const Bytes data = pattern(50);
+  const Bytes data = patternBytes(50);
   struct Case {
     VMDWord mode;
     VMDWord newLength;
@@ -157,7 +153,7 @@ TEST_F(MemFiles, LengthChangesNeedAFileOpenForWriting) {
 }
 
 TEST_F(MemFiles, WritesToAFileOpenForReadingFailAtOnce) {
-  const Bytes data = pattern(50);
+  const Bytes data = patternBytes(50);
   FileSpec spec = specOver(hostBlock(data));
   ASSERT_STATUS(FMOpen(&spec, FM_MODE_READ), VME_OK);
   const VMByte patch[4] = {1, 2, 3, 4};
@@ -211,7 +207,7 @@ TEST_F(MemFiles, HandleIsOnlyAMemoryFilesBlock) {
 TEST_F(MemFiles, DeleteFreesTheBlockAndForgetsIt) {
   FileSpec spec = specOver(nullptr);
   ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
-  const Bytes data = pattern(30);
+  const Bytes data = patternBytes(30);
   ASSERT_STATUS(FMWrite(&spec, 0, 30, data.data()), VME_OK);
   HGLOBAL block = MFHandle(&spec);
   FMDelete(&spec);  // closes first, then frees
@@ -229,7 +225,7 @@ TEST_F(MemFiles, DeleteFreesTheBlockAndForgetsIt) {
 }
 
 TEST_F(MemFiles, SameFileMeansTheSameBlock) {
-  HGLOBAL one = hostBlock(pattern(10)), other = hostBlock(pattern(10));
+  HGLOBAL one = hostBlock(patternBytes(10)), other = hostBlock(patternBytes(10));
   FileSpec a = specOver(one), b = specOver(one), c = specOver(other);
   EXPECT_TRUE(FMSameFile(&a, &b));
   EXPECT_FALSE(FMSameFile(&a, &c));
@@ -238,7 +234,7 @@ TEST_F(MemFiles, SameFileMeansTheSameBlock) {
 TEST_F(MemFiles, RoundTripOfAFewHundredKiBInSmallPieces) {
   FileSpec spec = specOver(nullptr);
   ASSERT_STATUS(FMOpenCreate(&spec), VME_OK);
-  const Bytes data = pattern(400 * 1024);
+  const Bytes data = patternBytes(400 * 1024);
   for (std::size_t pos = 0, n = 1; pos < data.size(); pos += n, n = n % 700 + 1) {
     n = std::min(n, data.size() - pos);
     ASSERT_STATUS(FMWrite(&spec, (VMDWord)pos, (VMWord)n, data.data() + pos), VME_OK) << pos;

@@ -10,14 +10,11 @@
 
 #include "qelvm32.h"
 #include "reliability/sweep.h"
+#include "support/bytes.h"
 
 namespace {
 
-std::string pattern(std::size_t n) {
-  std::string out(n, 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
-  return out;
-}
+using qelvm::test::letters;
 
 void emptyClipboard() {
   if (OpenClipboard(nullptr)) {
@@ -62,7 +59,7 @@ bool closeFile(rel::Run &run, FileSpec *spec) {
 // clipboard at the close), check the clipboard with the platform's own
 // calls, then read it back through a second clipboard file.
 bool clipboardBody(rel::Run &run, UINT format) {
-  const std::string data = pattern(4000);
+  const std::string data = letters(4000);
   VMShort id = -1;
   if (!run.ok("CFInstallSFM", CFInstallSFM(&id))) return false;
   FileSpec w, r;

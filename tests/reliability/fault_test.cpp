@@ -20,14 +20,16 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
 #include "qelvm32.h"
 #include "reliability/sweep.h"
+#include "support/bytes.h"
 #include "support/run.h"
+#include "support/scratch.h"
 
 namespace {
 
 using qelvm::test::Scratch;
+using qelvm::test::words;
 
 class FaultSweep : public Scratch {
  public:
@@ -35,20 +37,6 @@ class FaultSweep : public Scratch {
   using Scratch::readFile;
   using Scratch::writeFile;
 };
-
-// Deterministic bytes: a text-like pattern that compresses, seeded.
-std::string pattern(std::size_t n, unsigned seed) {
-  static const char kWords[][8] = {"alpha ", "beta ", "gamma ", "delta\n", "eps ", "zeta "};
-  std::string out;
-  unsigned x = seed * 2654435761u + 1;
-  while (out.size() < n) {
-    x = x * 1103515245u + 12345u;
-    out += kWords[(x >> 16) % 6];
-    out += static_cast<char>('0' + (x >> 8) % 10);
-  }
-  out.resize(n);
-  return out;
-}
 
 // The host frees a block the library handed it; it must come unlocked.
 void hostFree(rel::Run &run, HGLOBAL block, const char *what) {
@@ -250,7 +238,7 @@ TEST_F(FaultSweep, RegistryScriptAtLoad) {
 enum class Native { kPlain, kBuffered, kDetached };
 
 bool nativeBody(rel::Run &run, const std::string &file, Native kind) {
-  const std::string data = pattern(20000, 7);
+  const std::string data = words(20000, 7);
   std::size_t committed = 0;
   char buf[20000];
   FileSpec f;
@@ -333,7 +321,7 @@ TEST_F(FaultSweep, NativeFileDetached) {
 // hold every byte that FMFlush acknowledged.
 
 bool memoryBody(rel::Run &run, bool buffered) {
-  const std::string data = pattern(12000, 3);
+  const std::string data = words(12000, 3);
   std::size_t committed = 0;
   char buf[12000];
   VMShort id = -1;
@@ -411,7 +399,7 @@ VMDWord QELVMCALLBACK countProgress(VMDWord user, VMDWord, VMDWord) {
 
 bool copyBody(rel::Run &run, const std::string &dir) {
   const std::string src = dir + "\\src.dat", dst = dir + "\\dst.dat", old = dir + "\\old.dat";
-  const std::string data = pattern(100000, 11);
+  const std::string data = words(100000, 11);
   FileSpec a, b, c;
   for (FileSpec *f : {&a, &b, &c}) std::memset(f, 0xa5, sizeof *f);
   FMWInitFS(&a, src.c_str(), 0);
@@ -443,7 +431,7 @@ TEST_F(FaultSweep, CopyAndRename) {
   rel::Scenario s;
   s.family = "copy and rename";
   s.reset = [dir] {
-    FaultSweep::writeFile(dir + "\\src.dat", pattern(100000, 11));
+    FaultSweep::writeFile(dir + "\\src.dat", words(100000, 11));
     FaultSweep::writeFile(dir + "\\old.dat", "old");
     DeleteFileA((dir + "\\dst.dat").c_str());
   };
@@ -457,7 +445,7 @@ TEST_F(FaultSweep, CopyAndRename) {
 // and compare.  The chunk and output blocks are the host's own.
 
 bool lzwBody(rel::Run &run) {
-  const std::string strips[2] = {pattern(23309, 5), pattern(777, 9)};
+  const std::string strips[2] = {words(23309, 5), words(777, 9)};
   std::string streams[2];
   LzwCmState *state = nullptr;
   VMHandle out = nullptr;

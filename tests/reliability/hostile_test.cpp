@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
+#include "support/scratch.h"
 #include "lang/langtest.h"
 #include "qelvm32.h"
 #include "reliability/guard.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
+#include "support/scratch.h"
 #include "qelvm32.h"
 #include "reliability/faults.h"
 #include "reliability/iat.h"

@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fm/scratch.h"
+#include "support/scratch.h"
 #include "qelvm32.h"
 #include "reliability/faults.h"
 #include "reliability/sweep.h"

@@ -246,9 +246,7 @@ bool setStorageTime(const char *name, FileTime lastWrite) {
 
 bool fullPath(const char *path, char *out) { return slots().paths.fullPath(path, out); }
 bool shortPath(const char *path, char *out) { return slots().paths.shortPath(path, out); }
-bool executablePath(char *out, std::size_t room) {
-  return slots().paths.executablePath(out, room);
-}
+bool executablePath(char *out, std::size_t room) { return slots().paths.executablePath(out, room); }
 bool currentDirectory(char *out) { return slots().paths.currentDirectory(out); }
 bool tempDirectory(char *dir) { return slots().paths.tempDirectory(dir); }
 bool tempFileName(const char *dir, const char *prefix, char *made) {
