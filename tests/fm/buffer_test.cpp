@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
+#include "reliability/hooked.h"
 #include "support/bytes.h"
 #include "support/scratch.h"
 #include "support/status.h"
@@ -474,6 +477,67 @@ TEST_F(Recording, NativeFilesAreBufferedOnlyOnRequest) {
   EXPECT_NE(missing.bufSlot, 0);
   EXPECT_STATUS(FMOpen(&missing, FM_MODE_READ), VME_OPEN);
   EXPECT_EQ(missing.bufSlot, 0);
+}
+
+// ---- Cases with the platform failed or stood in for (the hooks) ----
+
+using BufferFaults = rel::Hooked;
+
+// Pending bytes written out by a flush or a new buffering request: curPos
+// stays where the host's last operation put it, for both file kinds.
+TEST_F(BufferFaults, WriteOutKeepsThePosition) {
+  VMShort id = -1;
+  ASSERT_EQ(MFInstallSFM(&id), VME_OK);
+  for (bool memory : {false, true}) {
+    FileSpec f;
+    std::memset(&f, 0xa5, sizeof f);
+    if (memory) {
+      ASSERT_EQ(FMCreateSpec(&f, id, 0, "m", 0), VME_OK);
+      ASSERT_EQ(FMOpenCreate(&f), VME_OK);
+      ASSERT_EQ(FMWrite(&f, 0, 40, std::string(40, 'a').c_str()), VME_OK);  // straight through
+    } else {
+      f = openFile(std::string(40, 'a'));
+    }
+    FMBufReqParms req = {512, 0, 0, 0};
+    ASSERT_EQ(FMBufRequestBuffering(&f, &req), VME_OK);
+    ASSERT_EQ(FMWrite(&f, 0, 10, "bbbbbbbbbb"), VME_OK);  // pending
+    ASSERT_EQ(FMSeek(&f, 30), VME_OK);
+    EXPECT_EQ(FMFlush(&f), VME_OK);
+    EXPECT_EQ(FMTell(&f), 30u) << (memory ? "memory" : "native");
+    ASSERT_EQ(FMWrite(&f, 0, 10, "cccccccccc"), VME_OK);
+    ASSERT_EQ(FMSeek(&f, 25), VME_OK);
+    req.writeSize = 1024;  // another request: the run goes out first
+    EXPECT_EQ(FMBufRequestBuffering(&f, &req), VME_OK);
+    EXPECT_EQ(FMTell(&f), 25u) << (memory ? "memory" : "native");
+    VMWord done = 0;
+    EXPECT_EQ(FMSeqWrite(&f, 2, "zz", &done), VME_OK);
+    char back[40];
+    EXPECT_EQ(FMRead(&f, 0, 40, back), VME_OK);
+    EXPECT_EQ(std::string(back, 40),
+              "cccccccccc" + std::string(15, 'a') + "zz" + std::string(13, 'a'));
+    FMClose(&f);
+    if (memory) FMDelete(&f);
+  }
+  MFUninstallSFM();
+}
+
+// A detached buffered file whose handle cannot be taken back counts as
+// closed; FMClose still frees its buffering block and buffers.
+TEST_F(BufferFaults, CloseFreesTheBlockOfAFileThatCountsAsClosed) {
+  FileSpec f = openFile("0123456789");
+  rel::beginLedger();
+  FMBufReqParms req = {256, 128, 2, 0};
+  ASSERT_EQ(FMBufRequestBuffering(&f, &req), VME_OK);
+  f.flags |= FSF_DETACHED;
+  ASSERT_EQ(FMFlush(&f), VME_OK);
+  rel::arm(1, "CreateFileA");
+  char buf[4];
+  EXPECT_EQ(FMRead(&f, 0, 200, buf), ERROR_ACCESS_DENIED);
+  rel::disarm();
+  EXPECT_EQ(f.flags & FSF_OPEN, 0);
+  FMClose(&f);
+  EXPECT_EQ(f.bufSlot, 0);
+  EXPECT_TRUE(rel::heldResources().empty()) << rel::heldResources().front();
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
-#include "support/scratch.h"
 #include "qelvm32.h"
+#include "reliability/hooked.h"
+#include "support/scratch.h"
 #include "support/status.h"
 
 namespace {
@@ -257,6 +260,69 @@ TEST_F(Native, CheckAccessWithNothingToCheck) {
   }
   EXPECT_STATUS(FMCheckAccess(nullptr), VME_NOSPEC);
   FMClose(&readOnly);
+}
+
+// ---- Cases with the platform failed or stood in for (the hooks) ----
+
+using NativeFaults = rel::Hooked;
+
+// Platform calls that fail and leave the last error at 0 (the platform said
+// nothing): the library's status is VME_FAILED, never VME_OK.
+HANDLE WINAPI openFailsSilently(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  SetLastError(NO_ERROR);
+  return INVALID_HANDLE_VALUE;
+}
+BOOL WINAPI writeFailsSilently(HANDLE, LPCVOID, DWORD, LPDWORD done, LPOVERLAPPED) {
+  if (done) *done = 0;
+  SetLastError(NO_ERROR);
+  return FALSE;
+}
+HANDLE WINAPI searchFailsSilently(LPCSTR, LPWIN32_FIND_DATAA) {
+  SetLastError(NO_ERROR);
+  return INVALID_HANDLE_VALUE;
+}
+
+TEST_F(NativeFaults, AFailureThePlatformLeavesUnexplainedIsNoSuccess) {
+  struct Case {
+    const char *import;
+    void *standIn;
+    const char *what;
+    VMError (*call)(FileSpec *);
+  } cases[] = {
+      {"CreateFileA", reinterpret_cast<void *>(openFailsSilently),
+       "FMFlush (the handle taken back)", [](FileSpec *f) { return FMFlush(f); }},
+      {"CreateFileA", reinterpret_cast<void *>(openFailsSilently), "FMRead of a detached file",
+       [](FileSpec *f) {
+         char buf[4];
+         return FMRead(f, 0, 4, buf);
+       }},
+      {"WriteFile", reinterpret_cast<void *>(writeFailsSilently), "FMWrite",
+       [](FileSpec *f) { return FMWrite(f, 0, 4, "abcd"); }},
+      {"FindFirstFileA", reinterpret_cast<void *>(searchFailsSilently),
+       "FMFileExists with wildcards",
+       [](FileSpec *f) {
+         FileSpec w = *f;
+         std::strcat(w.name, "*");
+         VMError st = 0xdead;
+         return FMFileExists(&w, &st) ? VMError(0xbeef) : st;
+       }},
+  };
+  for (const Case &c : cases) {
+    FileSpec f = openFile("0123456789");
+    if (std::strstr(c.what, "detached")) {
+      f.flags |= FSF_DETACHED;
+      ASSERT_EQ(FMFlush(&f), VME_OK);  // gives the handle up
+    }
+    VMError st;
+    {
+      rel::ScopedImport standIn(rel::hookedLibrary(), c.import, c.standIn);
+      ASSERT_TRUE(standIn.found()) << c.import;
+      st = c.call(&f);
+    }
+    EXPECT_EQ(st, VME_FAILED) << c.what;
+    FMClose(&f);
+    EXPECT_EQ(readFile(path("f.dat")), "0123456789") << c.what;
+  }
 }
 
 }  // namespace

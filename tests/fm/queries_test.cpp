@@ -3,10 +3,13 @@
 
 #include <string>
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
-#include "support/scratch.h"
 #include "qelvm32.h"
+#include "reliability/hooked.h"
+#include "support/scratch.h"
 #include "support/status.h"
 
 namespace {
@@ -180,6 +183,76 @@ TEST_F(Queries, CreateTempNameRefusesAFileSpecWithAName) {
   EXPECT_STATUS(FMCreateTempName(&spec), VME_FAILED);
   EXPECT_EQ(std::memcmp(&spec, &before, sizeof spec), 0);
   EXPECT_STATUS(FMCreateTempName(nullptr), VME_NOSPEC);
+}
+
+// ---- Cases with the platform failed or stood in for (the hooks) ----
+
+using QueriesFaults = rel::Hooked;
+
+// The platform's attributes refused for a file that is there, as real
+// Windows refuses them for a file the system holds open (pagefile.sys: a
+// sharing violation) or in a directory that may be listed but not opened.
+DWORD g_refusal;
+DWORD WINAPI attributesRefused(LPCSTR) {
+  SetLastError(g_refusal);
+  return INVALID_FILE_ATTRIBUTES;
+}
+
+// Directories exist as the platform writes them: a drive root, a
+// directory with its trailing backslash (as GetTempPathA gives it), or
+// without; a name with wildcards exists when anything matches.
+TEST_F(QueriesFaults, DirectoriesExistAsThePlatformWritesThem) {
+  writeFile(path("a.dat"), "a");
+  ASSERT_TRUE(CreateDirectoryA(path("sub").c_str(), nullptr));
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+  struct Case {
+    std::string name;
+    VMBool exists;
+    VMError status;  // when it does not
+  } cases[] = {
+      {"C:\\", 1, VME_OK},
+      {temp, 1, VME_OK},
+      {dir() + "\\", 1, VME_OK},
+      {path("sub") + "\\", 1, VME_OK},
+      {path("sub"), 1, VME_OK},
+      {path("a.dat"), 1, VME_OK},
+      {path("*.dat"), 1, VME_OK},
+      {path("?.dat"), 1, VME_OK},
+      {path("s*"), 1, VME_OK},
+      {path("*.none"), 0, ERROR_FILE_NOT_FOUND},
+      {path("missing.dat"), 0, ERROR_FILE_NOT_FOUND},
+      {path("nodir\\missing.dat"), 0, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case &c : cases) {
+    FileSpec spec;
+    std::memset(&spec, 0, sizeof spec);
+    std::strcpy(spec.name, c.name.c_str());
+    VMError st = 0xa5a5;
+    EXPECT_EQ(FMFileExists(&spec, &st), c.exists) << c.name;
+    EXPECT_EQ(st, c.exists ? 0xa5a5 : c.status) << c.name;
+  }
+  // A file written as a directory is none.
+  FileSpec file;
+  std::memset(&file, 0, sizeof file);
+  std::strcpy(file.name, (path("a.dat") + "\\").c_str());
+  VMError st = VME_OK;
+  EXPECT_EQ(FMFileExists(&file, &st), 0);
+  EXPECT_NE(st, VME_OK);
+
+  // Attributes refused for what is there: the directory search answers.
+  for (DWORD refusal : {DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_ACCESS_DENIED}}) {
+    g_refusal = refusal;
+    rel::ScopedImport standIn(rel::hookedLibrary(), "GetFileAttributesA",
+                              reinterpret_cast<void *>(attributesRefused));
+    ASSERT_TRUE(standIn.found());
+    FileSpec spec = nativeSpec(path("a.dat"));
+    EXPECT_EQ(FMFileExists(&spec, nullptr), 1) << refusal;
+    spec = nativeSpec(path("missing.dat"));
+    st = VME_OK;
+    EXPECT_EQ(FMFileExists(&spec, &st), 0) << refusal;
+    EXPECT_EQ(st, ERROR_FILE_NOT_FOUND) << refusal;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
+#include "reliability/hooked.h"
 #include "support/bytes.h"
 #include "support/scratch.h"
 #include "support/status.h"
@@ -253,6 +254,40 @@ TEST_F(Transfer, NullSpecsAreRefused) {
   EXPECT_STATUS(FMSeqWrite(nullptr, 4, buffer, nullptr), VME_NOSPEC);
   EXPECT_STATUS(FMSeek(nullptr, 0), VME_NOSPEC);
   EXPECT_STATUS(FMSetEOF(nullptr, 0), VME_NOSPEC);
+}
+
+// ---- Cases with the platform failed or stood in for (the hooks) ----
+
+using TransferFaults = rel::Hooked;
+
+// The platform's end-of-file query (the first positioning of these calls
+// on an attached file) fails: the call reports the mapped error (ERROR_SEEK) and
+// the file keeps its bytes.
+TEST_F(TransferFaults, FailedLengthQueryIsReported) {
+  struct Case {
+    const char *what;
+    VMError (*call)(FileSpec *);
+  } cases[] = {
+      {"FMSetEOF to a greater length", [](FileSpec *f) { return FMSetEOF(f, 20); }},
+      {"FMSetEOF to a smaller length", [](FileSpec *f) { return FMSetEOF(f, 3); }},
+      {"FMSeek", [](FileSpec *f) { return FMSeek(f, 2); }},
+      {"FMSeqRead",
+       [](FileSpec *f) {
+         char buf[4];
+         VMWord done = 0xa5a5;
+         VMError st = FMSeqRead(f, 4, buf, &done);
+         return done == 0 ? st : VMError(0xdead);
+       }},
+  };
+  for (const Case &c : cases) {
+    FileSpec f = openFile("0123456789");
+    rel::arm(1, "SetFilePointer");
+    VMError st = c.call(&f);
+    rel::disarm();
+    EXPECT_EQ(st, ERROR_SEEK) << c.what;
+    FMClose(&f);
+    EXPECT_EQ(readFile(path("f.dat")), "0123456789") << c.what;
+  }
 }
 
 }  // namespace

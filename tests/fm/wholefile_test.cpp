@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
+#include "reliability/hooked.h"
 #include "support/bytes.h"
 #include "support/platform.h"
 #include "support/scratch.h"
@@ -498,6 +499,62 @@ TEST_F(WholeFile, PhysSizeOfAnInstalledFileSystemIsItsLength) {
 
   FileSpec missing = testSpec("missing");
   EXPECT_EQ(FMGetPhysSize(&missing), 0u);
+}
+
+// ---- Cases with the platform failed or stood in for (the hooks) ----
+
+using CopyFaults = rel::Hooked;
+
+TEST_F(CopyFaults, CopyWhoseSourceLengthFailsIsNoEmptyCopy) {
+  writeFile(path("src.dat"), std::string(5000, 'x'));
+  FileSpec src = nativeSpec(path("src.dat")), dst = nativeSpec(path("dst.dat"));
+  // Both open, so that the source's length query is the copy's first
+  // positioning.
+  ASSERT_EQ(FMOpen(&src, FM_MODE_READ), VME_OK);
+  ASSERT_EQ(FMOpenCreate(&dst), VME_OK);
+  rel::arm(1, "SetFilePointer");
+  VMError st = FMCopy(&src, &dst);
+  rel::disarm();
+  EXPECT_EQ(st, ERROR_SEEK);
+  EXPECT_FALSE(exists(path("dst.dat")));
+  FMClose(&src);
+}
+
+// A file whose file system was uninstalled while it was open: its length
+// cannot be had, so the copy gives the status a read of it gets (VME_BADFS
+// once the table no longer reaches it, VME_NOPROC while its entry lies
+// free below another) and leaves no destination.
+TEST_F(CopyFaults, CopyFromAFileSystemNoLongerInstalledIsNoEmptyCopy) {
+  for (bool freeBelowAnother : {false, true}) {
+    const char *what = freeBelowAnother ? "entry free below another" : "table emptied";
+    VMShort mem = -1, other = 0;
+    ASSERT_EQ(MFInstallSFM(&mem), VME_OK);
+    SFMProcs none = {};
+    if (freeBelowAnother) {
+      ASSERT_EQ(FMInstall(&none, &other), VME_OK);
+    }
+    FileSpec m;
+    std::memset(&m, 0, sizeof m);
+    ASSERT_EQ(FMCreateSpec(&m, mem, 0, "m", 0), VME_OK);
+    ASSERT_EQ(FMOpenCreate(&m), VME_OK);
+    ASSERT_EQ(FMWrite(&m, 0, 5, "hello"), VME_OK);
+    ASSERT_EQ(FMFlush(&m), VME_OK);
+    MFUninstallSFM();
+
+    const VMError want = freeBelowAnother ? VME_NOPROC : VME_BADFS;
+    char buf[5];
+    EXPECT_EQ(FMRead(&m, 0, 5, buf), want) << what;
+    FileSpec dst = nativeSpec(path("dst.dat"));
+    EXPECT_EQ(FMCopy(&m, &dst), want) << what;
+    EXPECT_FALSE(exists(path("dst.dat"))) << what;
+    VMWord done = 0xa5a5;
+    EXPECT_EQ(FMSeqRead(&m, 5, buf, &done), want) << what;
+    EXPECT_EQ(done, 0) << what;
+
+    FMClose(&m);
+    GlobalFree(reinterpret_cast<HGLOBAL>(static_cast<ULONG_PTR>(MF_FIELDS(&m)->memHandle)));
+    if (freeBelowAnother) FMUninstall(other);
+  }
 }
 
 }  // namespace

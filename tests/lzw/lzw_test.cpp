@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
+#include "reliability/hooked.h"
 #include "samples.h"
 #include "support/platform.h"
 
@@ -225,6 +226,103 @@ TEST(LzwCodec, StripsOfEveryKindRoundTripThroughTheExports) {
     }
   }
   LzwCmClose(state);
+}
+
+// ---- Cases with the platform failed or stood in for (the hooks) ----
+
+using CodecFaults = rel::Hooked;
+
+// The codec's null records: a null state or out-parameter is VME_NOSPEC,
+// as the file manager answers a null FileSpec, with nothing allocated and
+// nothing written.
+TEST_F(CodecFaults, CodecTakesNullRecordsAsTheFileManagerDoes) {
+  rel::beginLedger();
+  LzwCmState *state = reinterpret_cast<LzwCmState *>(0xa5a5a5a5);
+  VMHandle out = reinterpret_cast<VMHandle>(0xa5a5a5a5), dict = out, codes = out;
+  EXPECT_EQ(LzwCmOpen(nullptr, 100, &out), VME_NOSPEC);
+  EXPECT_EQ(LzwCmOpen(&state, 100, nullptr), VME_NOSPEC);
+  EXPECT_EQ(LzwDeOpen(100, nullptr, &codes), VME_NOSPEC);
+  EXPECT_EQ(LzwDeOpen(100, &dict, nullptr), VME_NOSPEC);
+  EXPECT_EQ(state, reinterpret_cast<LzwCmState *>(0xa5a5a5a5));
+  EXPECT_EQ(out, reinterpret_cast<VMHandle>(0xa5a5a5a5));
+  EXPECT_EQ(dict, out);
+  EXPECT_EQ(codes, out);
+  EXPECT_TRUE(rel::heldResources().empty()) << rel::heldResources().front();
+
+  VMDWord length = 0xa5a5a5a5;
+  EXPECT_EQ(LzwCmStrip(nullptr, 3, "abc", &length), VME_NOSPEC);
+  ASSERT_EQ(LzwCmOpen(&state, 100, &out), VME_OK);
+  std::memset(GlobalLock(out), 0x5a, 10);
+  GlobalUnlock(out);
+  EXPECT_EQ(LzwCmStrip(state, 3, "abc", nullptr), VME_NOSPEC);
+  EXPECT_EQ(LzwCmStrip(state, 3, nullptr, &length), VME_NOSPEC);
+  EXPECT_EQ(length, 0xa5a5a5a5u);
+  EXPECT_EQ(std::string(static_cast<char *>(GlobalLock(out)), 10), std::string(10, 0x5a));
+  GlobalUnlock(out);
+  EXPECT_EQ(LzwCmStrip(state, 0, nullptr, &length), VME_OK);  // no data, none needed
+  EXPECT_EQ(length, 3u);
+  LzwCmClose(state);
+}
+
+// A dictionary that cannot be locked is VME_NOLOCK whatever its size: a
+// null or freed handle, or a live block whose lock fails.  Every block the
+// decompressor reads or writes is locked before it is measured (the code
+// block, which it does not touch, is measured only: a dead one measures
+// 0); a live block that is too small is VME_LZWDATA; and what the chunk's
+// codes alone show still wins over the dictionary, as when they were read
+// before it was taken.
+TEST_F(CodecFaults, DecompressorLocksEveryBlockBeforeItMeasuresIt) {
+  VMHandle dict = nullptr, codes = nullptr;
+  ASSERT_EQ(LzwDeOpen(100, &dict, &codes), VME_OK);
+  HGLOBAL output = GlobalAlloc(GMEM_MOVEABLE, 16);
+  HGLOBAL chunk = GlobalAlloc(GMEM_MOVEABLE, 8);
+  auto put = [&](const char *bytes, std::size_t n) {
+    std::memcpy(GlobalLock(chunk), bytes, n);
+    GlobalUnlock(chunk);
+  };
+  const char abc[] = "\x80\x18\x4C\x46\x38\x08";    // expands to "abc"
+  const char noEnd[] = "\x80\x18\x4C\x46\x30\x00";  // 256 97 98 99 0: no end code
+  // Freed last, so that no later block takes over its handle.
+  HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 100);
+  HGLOBAL freed = GlobalAlloc(GMEM_MOVEABLE, 16384);
+  GlobalFree(freed);
+  const struct {
+    const char *what;
+    HGLOBAL dictionary;
+    const char *chunkBytes;
+    VMError want;
+  } cases[] = {
+      {"null dictionary", nullptr, abc, VME_NOLOCK},
+      {"freed dictionary", freed, abc, VME_NOLOCK},
+      {"dictionary of 100 bytes", small, abc, VME_LZWDATA},
+      {"null dictionary, chunk without an end code", nullptr, noEnd, VME_LZWDATA},
+      {"null dictionary, chunk without a clear code", nullptr, "\x18\x4C\x46\x38\x08\x00",
+       VME_LZWHEADER},
+  };
+  for (const auto &c : cases) {
+    put(c.chunkBytes, 6);
+    EXPECT_EQ(LzwDeChunk(chunk, 6, codes, c.dictionary, 3, output), c.want) << c.what;
+  }
+  // A live dictionary of the right size whose lock fails (the third lock
+  // of the call: output, chunk, dictionary; the code block is measured).
+  put(abc, 6);
+  rel::arm(3, "GlobalLock");
+  EXPECT_EQ(LzwDeChunk(chunk, 6, codes, dict, 3, output), VME_NOLOCK);
+  ASSERT_NE(rel::fired(), nullptr);
+  rel::disarm();
+  // Dead chunk, code and output handles are VME_NOLOCK too.
+  put(abc, 6);
+  EXPECT_EQ(LzwDeChunk(freed, 6, codes, dict, 3, output), VME_NOLOCK);
+  EXPECT_EQ(LzwDeChunk(chunk, 6, freed, dict, 3, output), VME_NOLOCK);
+  EXPECT_EQ(LzwDeChunk(chunk, 6, codes, dict, 3, freed), VME_NOLOCK);
+  put(abc, 6);
+  EXPECT_EQ(LzwDeChunk(chunk, 6, codes, dict, 3, output), VME_OK);
+  EXPECT_EQ(std::string(static_cast<char *>(GlobalLock(output)), 3), "abc");
+  GlobalUnlock(output);
+  GlobalFree(small);
+  GlobalFree(chunk);
+  GlobalFree(output);
+  LzwDeClose(dict, codes);
 }
 
 }  // namespace

@@ -52,8 +52,7 @@ inline VMError QELVMCALLBACK read(FileSpec *spec, VMDWord pos, VMDWord count, vo
   std::memcpy(buffer, f.data() + pos, count);
   return VME_OK;
 }
-inline VMError QELVMCALLBACK write(FileSpec *spec, VMDWord pos, VMDWord count,
-                                  const void *buffer) {
+inline VMError QELVMCALLBACK write(FileSpec *spec, VMDWord pos, VMDWord count, const void *buffer) {
   stringFiles().transfers.push_back(count);
   stringFiles().writes.push_back(count);
   std::string &f = fileOf(spec);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "qelvm32.h"
+#include "reliability/hooked.h"
 #include "support/platform.h"
 
 namespace {
@@ -120,6 +121,43 @@ TEST(MMGetPointer, LeavesTheLockCountAsItWas) {
   EXPECT_EQ(lockCount(h), 0u);
   GlobalFree(h);
   EXPECT_EQ(MMGetPointer(nullptr), nullptr);
+}
+
+// ---- Cases with the platform failed or stood in for (the hooks) ----
+
+using MemBlockFaults = rel::Hooked;
+
+// A fixed block whose resize fails at any of its platform calls: null, and
+// the old block as it was (allocated, locked once, its handle in its
+// header, its bytes in place), nothing else held.  One that succeeds keeps
+// the bytes.
+TEST_F(MemBlockFaults, FixedBlockWhoseResizeFailsIsLeftAsItWas) {
+  for (long n = 1;; ++n) {
+    auto *p = static_cast<unsigned char *>(MMGlobalFixAlloc(100));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x5a, 100);
+    HGLOBAL h;
+    std::memcpy(&h, p - 4, 4);
+    rel::beginLedger();
+    rel::arm(n, "GlobalAlloc,GlobalReAlloc,GlobalLock");
+    auto *q = static_cast<unsigned char *>(MMGlobalFixReAlloc(p, 3000));
+    bool fired = rel::fired() != nullptr;
+    rel::disarm();
+    if (q == nullptr) {
+      EXPECT_TRUE(fired) << n;
+      EXPECT_EQ(GlobalFlags(h), 1u) << n;  // a live block, locked once
+      HGLOBAL header;
+      std::memcpy(&header, p - 4, 4);
+      EXPECT_EQ(header, h) << n;
+      for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0x5a) << n << " byte " << i;
+      EXPECT_TRUE(rel::heldResources().empty()) << n << ": " << rel::heldResources().front();
+      MMGlobalFixFree(p);
+    } else {
+      for (int i = 0; i < 100; ++i) ASSERT_EQ(q[i], 0x5a) << n << " byte " << i;
+      MMGlobalFixFree(q);
+    }
+    if (!fired) break;
+  }
 }
 
 }  // namespace
