@@ -83,6 +83,9 @@ void invalidateReads(FMBufBlock *block);
 
 VMDWord capSize(VMDWord size) { return size > kBufMaxSize ? kBufMaxSize : size; }
 
+// The read buffers' one allocation starts at a multiple of this.
+constexpr VMDWord kArenaAlign = 64;
+
 // The lookup index and the invalid bits of a block of `count` read buffers
 // of readSize bytes: buckets a power of two, at least two per buffer (a
 // buffer has up to two nodes; consecutive granules never share a bucket);
@@ -158,9 +161,20 @@ bool allocBuffers(const BufHost &host, FMBufBlock *block) {
     const VMDWord words = (block->readCount + 31u) / 32;
     std::memset(block->invalidWords, 0, words * sizeof(VMDWord));
     std::memset(block->invalidSummary, 0, (words + 31) / 32 * sizeof(VMDWord));
+    // One allocation where it can be had, aligned to a cache line, the
+    // buffers in it from the last to the first; else a buffer each.
+    const VMDWord arenaSize = block->readCount * block->readSize + kArenaAlign - 1;
+    block->readArena = block->readCount > 1 ? host.alloc(arenaSize, false) : nullptr;
+    VMByte *arena = nullptr;
+    if (block->readArena) {
+      const auto base = reinterpret_cast<std::uintptr_t>(block->readArena);
+      arena =
+          reinterpret_cast<VMByte *>((base + kArenaAlign - 1) & ~std::uintptr_t(kArenaAlign - 1));
+    }
     VMWord got = 0;
     for (; got < block->readCount; ++got) {
-      auto *data = static_cast<VMByte *>(host.alloc(block->readSize, false));
+      auto *data = arena ? arena + (block->readCount - 1u - got) * block->readSize
+                         : static_cast<VMByte *>(host.alloc(block->readSize, false));
       if (!data) break;
       bufs[got] = {data, 0, 0, 0, 0xFFFF, kBufNone, kBufNone, {kBufNone, kBufNone}};
       markInvalid(block, got);
@@ -182,10 +196,12 @@ void freeBuffers(const BufHost &host, FMBufBlock *block) {
   FMBufReadBuffer *bufs = bufReadBuffers(block);
   invalidateReads(block);
   for (VMWord i = 0; i < block->readCount; ++i) {
-    if (bufs[i].data) host.free(bufs[i].data);
+    if (bufs[i].data && !block->readArena) host.free(bufs[i].data);
     bufs[i].data = nullptr;
     bufs[i].valid = 0;
   }
+  if (block->readArena) host.free(block->readArena);
+  block->readArena = nullptr;
   if (block->writeBuf) host.free(block->writeBuf);
   block->writeBuf = nullptr;
   block->dirty = 0;
@@ -342,6 +358,38 @@ void pushNewest(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
   block->newest = i;
 }
 
+// Whether a buffer of a higher index than i holds any of i's bytes (the
+// lookup would then answer it for those).
+bool overlappedAbove(const FMBufBlock *block, const FMBufReadBuffer *bufs, VMWord i) {
+  const FMBufReadBuffer &buf = bufs[i];
+  VMWord buckets[2];
+  bucketsOf(block, buf, buckets);
+  for (int k = 0; k < 2 && buckets[k] != kBufNone; ++k) {
+    for (VMWord node = block->buckets[buckets[k]]; node != kBufNone && (node >> 1) > i;) {
+      const FMBufReadBuffer &other = bufs[node >> 1];
+      if (other.start < buf.end && buf.start < other.end) return true;
+      node = other.chain[node & 1];
+    }
+  }
+  return false;
+}
+
+// The hit path's copy of the newest buffer, after the use order changed:
+// none where the newest is not the buffer the lookup finds for each of
+// its bytes.
+void noteNewest(FMBufBlock *block, FMBufReadBuffer *bufs) {
+  const VMWord i = block->newest;
+  if (i == kBufNone || bufs[i].end == bufs[i].start || overlappedAbove(block, bufs, i)) {
+    block->hotSize = 0;
+    return;
+  }
+  FMBufReadBuffer &buf = bufs[i];
+  block->hotStamp = &buf.stamp;
+  block->hotData = buf.data;
+  block->hotStart = buf.start;
+  block->hotSize = buf.end - buf.start;
+}
+
 // Every read buffer invalid; only the valid ones are visited.
 void invalidateReads(FMBufBlock *block) {
   FMBufReadBuffer *bufs = bufReadBuffers(block);
@@ -359,6 +407,7 @@ void invalidateReads(FMBufBlock *block) {
     }
   }
   block->oldest = block->newest = kBufNone;
+  block->hotSize = 0;
 }
 
 // Buffer i (a victim) invalid before its fill.
@@ -368,6 +417,7 @@ void invalidate(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
   indexRemove(block, bufs, i);
   bufs[i].valid = 0;
   markInvalid(block, i);
+  noteNewest(block, bufs);
 }
 
 // Newer use gets a smaller stamp.  When the clock has run out, every
@@ -380,6 +430,7 @@ void stamp(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
     if (block->newest != i) {
       unlinkUse(block, bufs, i);
       pushNewest(block, bufs, i);
+      noteNewest(block, bufs);
     }
     return;
   }
@@ -389,6 +440,7 @@ void stamp(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i) {
     bufs[j].stamp = block->lruClock--;
     if (bufs[j].valid) pushNewest(block, bufs, j);
   }
+  noteNewest(block, bufs);
 }
 
 // The buffer holding pos with the highest index, or kBufNone.
@@ -460,6 +512,60 @@ inline void copySmall(VMByte *out, const VMByte *in, VMDWord count) {
   }
 }
 
+// Buffer i, just filled with count bytes at pos, valid and the newest.
+void settle(FMBufBlock *block, FMBufReadBuffer *bufs, VMWord i, VMDWord pos, VMDWord count) {
+  FMBufReadBuffer &buf = bufs[i];
+  buf.start = pos;
+  buf.end = pos + count;
+  buf.valid = 1;
+  clearInvalid(block, i);
+  indexInsert(block, bufs, i);
+  pushNewest(block, bufs, i);
+  stamp(block, bufs, i);
+  noteNewest(block, bufs);
+}
+
+// A read ahead takes at most this many bytes of buffers.
+constexpr VMDWord kMaxAhead = 128u << 10;
+
+// Where the fills read ahead, a miss of a reader going on sequentially
+// (exactly at the end of the last fill) takes, besides the victim v
+// (invalid already), the buffers that the next misses would take one
+// after another, as long as each lies right after the one before in
+// memory: buffers v - 1, v - 2, ... of the one allocation.  Each is taken
+// only where the scan would choose it once the buffers before it were
+// filled (the highest invalid, else the one used longest ago), so a
+// reader that goes on finds the bytes where it would have had them
+// filled, and one that does not finds its other buffers as they were.
+// The number taken doubles from one such miss to the next, up to every
+// buffer or kMaxAhead bytes; any other miss takes one.  The taken
+// buffers are invalid, and not counted as such, until they are settled
+// or given up.  size is the victim's fill (a whole buffer where the reader
+// goes on).  Returns how many were taken (v included).
+VMWord takeAhead(const BufHost &host, const FileSpec *spec, FMBufBlock *block,
+                 FMBufReadBuffer *bufs, VMWord v, VMDWord pos, VMDWord size) {
+  const bool goesOn = size == block->readSize && block->filled && pos == block->fillEnd;
+  VMDWord limit = kMaxAhead / block->readSize;
+  if (limit > block->readCount) limit = block->readCount;
+  VMDWord ahead = goesOn ? 2u * block->ahead : 1;
+  if (ahead > limit) ahead = limit ? limit : 1;
+  block->ahead = static_cast<VMWord>(ahead);
+  if (ahead < 2 || !host.readsAhead(spec)) return 1;
+  clearInvalid(block, v);
+  VMWord taken = 1;
+  while (taken < ahead) {
+    const VMWord last = static_cast<VMWord>(v - taken + 1);
+    if (last == 0 || bufs[last - 1].data != bufs[last].data + block->readSize ||
+        victim(block) != last - 1)
+      break;
+    invalidate(block, bufs, static_cast<VMWord>(last - 1));
+    clearInvalid(block, static_cast<VMWord>(last - 1));
+    ++taken;
+  }
+  if (taken == 1) markInvalid(block, v);
+  return taken;
+}
+
 // The read from the buffers (takesRead said yes): hits first, then one
 // fill of the victim at the first missing byte.
 VMError readBuffered(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMDWord pos,
@@ -482,42 +588,54 @@ VMError readBuffered(const BufHost &host, FileSpec *spec, FMBufBlock *block, VMD
   }
 
   // Miss: fill the victim from pos, as far as the file goes.
+  const VMDWord size = fillSize(block, pos, count, goesOn);
   const VMWord v = victim(block);
   invalidate(block, bufs, v);
-  FMBufReadBuffer &buf = bufs[v];
+  const VMWord taken = takeAhead(host, spec, block, bufs, v, pos, size);
   const VMDWord saved = spec->curPos;
   VMDWord got = 0;
-  const VMError status = host.fill(
-      spec, pos, static_cast<VMWord>(fillSize(block, pos, count, goesOn)), buf.data, &got);
-  if (status) {
-    spec->curPos = saved;
-    return status;  // the victim stays invalid
+  VMError status = taken > 1 ? host.fill(spec, pos, taken * size, bufs[v].data, &got) : VME_OK;
+  if (taken == 1 || status) {
+    // One buffer (also after a read ahead that failed: the buffers it
+    // took are given up, and the victim's own fill decides the read).
+    for (VMWord k = 0; k < taken; ++k) markInvalid(block, static_cast<VMWord>(v - k));
+    status = host.fill(spec, pos, size, bufs[v].data, &got);
+    if (status) {
+      spec->curPos = saved;
+      return status;  // the victim stays invalid
+    }
+    settle(block, bufs, v, pos, got);
+  } else {
+    // The buffers taken ahead first, as the misses after this one would
+    // have filled them; the victim, which serves this read, last.
+    for (VMWord k = 1; k < taken; ++k) {
+      const VMDWord offset = k * size;
+      if (offset >= got) {
+        markInvalid(block, static_cast<VMWord>(v - k));  // beyond the end of the file
+      } else {
+        settle(block, bufs, static_cast<VMWord>(v - k), pos + offset,
+               got - offset < size ? got - offset : size);
+      }
+    }
+    settle(block, bufs, v, pos, got < size ? got : size);
   }
-  buf.start = pos;
-  buf.end = pos + got;
-  buf.valid = 1;
-  clearInvalid(block, v);
-  indexInsert(block, bufs, v);
-  pushNewest(block, bufs, v);
-  stamp(block, bufs, v);
   block->fillStart = pos;
   block->fillEnd = pos + got;
   block->filled = 1;
 
   const VMDWord n = got < remaining ? got : remaining;
-  std::memcpy(out, buf.data, n);
+  std::memcpy(out, bufs[v].data, n);
   spec->curPos = pos + n;
   return got < remaining ? VME_EOF : VME_OK;
 }
 
-// bufHit's work, inlined where reads are served.
-inline bool hit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
-  FMBufBlock *block = bufBlockOf(spec);
+// The rest of bufHit's work: a read the newest buffer does not serve on
+// its own (lookup's answer is another buffer, or none).
+bool hitElsewhere(FileSpec *spec, FMBufBlock *block, VMDWord pos, VMWord count, void *dst) {
   // The head of the bucket's chain is the buffer with the highest index
   // there: where it holds pos it is lookup's answer.  Stamping the newest
   // buffer does not change the use order.
-  if (!block || block->dirty || !count || count >= block->readSize || !(spec->flags & FSF_OPEN))
-    return false;
+  if (block->dirty || !count || count >= block->readSize || !(spec->flags & FSF_OPEN)) return false;
   FMBufReadBuffer *bufs = bufReadBuffers(block);
   const VMWord head = block->buckets[bucketOf(block, pos)];
   VMWord i = head == kBufNone ? kBufNone : static_cast<VMWord>(head >> 1);
@@ -531,6 +649,23 @@ inline bool hit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
   copySmall(static_cast<VMByte *>(dst), bufs[i].data + (pos - bufs[i].start), count);
   spec->curPos = pos + count;
   return true;
+}
+
+// bufHit's work, inlined where reads are served.  A reader mostly reads
+// on in the buffer it read last, the newest: noteNewest keeps what such a
+// read needs in the block, where no other buffer would serve it instead.
+inline bool hit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
+  FMBufBlock *block = bufBlockOf(spec);
+  if (!block) return false;
+  const VMDWord offset = pos - block->hotStart;
+  if (offset < block->hotSize && count <= block->hotSize - offset && count &&
+      count < block->readSize && block->lruClock && !block->dirty && (spec->flags & FSF_OPEN)) {
+    *block->hotStamp = block->lruClock--;
+    copySmall(static_cast<VMByte *>(dst), block->hotData + offset, count);
+    spec->curPos = pos + count;
+    return true;
+  }
+  return hitElsewhere(spec, block, pos, count, dst);
 }
 
 bool sameRequest(const FMBufReqParms &a, const FMBufReqParms &b) {

@@ -20,7 +20,8 @@ struct BufHost {
   // A read buffer's fill: at most count bytes at pos, as many as the file
   // holds there, straight from the file system (buffering bypassed):
   // VME_OK with *got of them, or the status.  curPos is the layer's.
-  VMError (*fill)(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMDWord *got);
+  // count exceeds 65,535 only where readsAhead says so.
+  VMError (*fill)(FileSpec *spec, VMDWord pos, VMDWord count, void *dst, VMDWord *got);
   // A write-out, straight to the file system; on success curPos is
   // pos + count.
   VMError (*write)(FileSpec *spec, VMDWord pos, VMWord count, const void *src);
@@ -32,6 +33,10 @@ struct BufHost {
   // Whether others may change the file's end between the library's calls
   // (then it is asked for at every write, not once per pending run).
   bool (*othersMayWrite)(const FileSpec *spec);
+  // Whether a fill may read ahead, into the buffers the next misses of a
+  // sequential reader would take: no host sees the fills, and nobody else
+  // may change the bytes meanwhile.
+  bool (*readsAhead)(const FileSpec *spec);
   // Copies the buffering record of file system fsId; false when there is
   // none to be had.
   bool (*fsRecord)(VMShort fsId, FMBufFSParms *out);
@@ -103,6 +108,20 @@ struct FMBufBlock {
   // much as a random read needs.
   VMDWord fillStart, fillEnd;
   VMDWord filled;
+  // Where fills read ahead: how many buffers the next sequential fill may
+  // take (doubled at each miss exactly at the end of the last fill, 1
+  // after any other miss).
+  VMWord ahead;
+  // The newest buffer as the hit path needs it (hotSize 0: none): its
+  // bytes, their file position and number, and its stamp.
+  VMWord *hotStamp;
+  VMByte *hotData;
+  VMDWord hotStart;
+  VMDWord hotSize;
+  // The read buffers' memory when it is one allocation (null: a buffer
+  // each); buffer i then lies readSize bytes before buffer i - 1, so that
+  // the buffers a sequential reader takes one after another are adjacent.
+  void *readArena;
 };
 
 // ---- Entry points (see buffer_core.h for where each runs and what it does;

@@ -24,7 +24,7 @@ namespace {
 
 // The layer reaches the file's kind directly: its fill, its write, its
 // length (the pending run is the layer's own business).
-VMError fill(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMDWord *got) {
+VMError fill(FileSpec *spec, VMDWord pos, VMDWord count, void *dst, VMDWord *got) {
   return kindOf(spec).readUpTo(spec, pos, count, dst, got);
 }
 
@@ -48,6 +48,13 @@ VMDWord fileEnd(FileSpec *spec, VMError *lost) {
 
 bool othersMayWrite(const FileSpec *spec) { return kindOf(spec).othersMayWrite(spec); }
 
+// A kind whose transfers no host sees (a native file that is not
+// detached) and that nobody else may write: its fills may read ahead.
+bool readsAhead(const FileSpec *spec) {
+  const FileKind &kind = kindOf(spec);
+  return kind.spans(spec) && !kind.othersMayWrite(spec);
+}
+
 bool fsRecord(VMShort fsId, FMBufFSParms *out) {
   const FMBufFSParms *record = borrowBufRecord(fsId);
   if (!record) return false;
@@ -56,8 +63,8 @@ bool fsRecord(VMShort fsId, FMBufFSParms *out) {
   return true;
 }
 
-constexpr BufHost kHost = {fill,     writeOut,        fileEnd,       othersMayWrite,
-                           fsRecord, os::allocLocked, os::freeLocked};
+constexpr BufHost kHost = {fill,       writeOut, fileEnd,         othersMayWrite,
+                           readsAhead, fsRecord, os::allocLocked, os::freeLocked};
 
 }  // namespace
 

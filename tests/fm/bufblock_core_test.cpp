@@ -30,6 +30,11 @@ struct Fake {
   std::vector<VMByte> file;
   std::vector<Write> writes;
   int reads = 0;
+  struct Fill {
+    VMDWord pos, got;
+  };
+  std::vector<Fill> fills;  // the fills that delivered, in order
+  bool readsAhead = false;  // whether the fills may read ahead
   int eofQueries = 0;
   VMError failNextWrite = VME_OK;
   VMError failNextRead = VME_OK;
@@ -60,12 +65,18 @@ VMError fakeWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
   return VME_OK;
 }
 
-// A read buffer's fill: as far as the file's end (asked first), in one read.
+// A read buffer's fill: as far as the file's end (asked first), in one
+// read, which the log keeps (where and how much it delivered).
 VMDWord lengthOf(FileSpec *spec);
-VMError fakeFill(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMDWord *got) {
+VMError fakeFill(FileSpec *spec, VMDWord pos, VMDWord count, void *dst, VMDWord *got) {
   const VMDWord toEnd = lengthOf(spec) - pos;  // huge when pos is past the end
   *got = toEnd < count ? toEnd : count;
-  return fakeRead(spec, pos, static_cast<VMWord>(*got), dst);
+  ++g->reads;
+  if (VMError e = g->failNextRead) return g->failNextRead = VME_OK, e;
+  if (!*got) return VME_TRANSFER;
+  std::memcpy(dst, g->file.data() + pos, *got);
+  g->fills.push_back({pos, *got});
+  return VME_OK;
 }
 
 // As FMGetEOF: the pending end first, else the file system's.
@@ -94,6 +105,8 @@ bool fakeOthersMayWrite(const FileSpec *spec) {
   return spec->fsId == FS_NATIVE && (spec->flags & (FSF_SHAREWRITE | FSF_DETACHED));
 }
 
+bool fakeReadsAhead(const FileSpec *) { return g->readsAhead; }
+
 bool fakeRecord(VMShort, FMBufFSParms *out) {
   if (g->hasRecord) *out = g->record;
   return g->hasRecord;
@@ -112,8 +125,8 @@ void fakeFree(void *p) {
   --g->liveAllocs;
 }
 
-const BufHost kFake = {fakeFill,   fakeWrite, fakeEOF, fakeOthersMayWrite,
-                       fakeRecord, fakeAlloc, fakeFree};
+const BufHost kFake = {fakeFill,       fakeWrite,  fakeEOF,   fakeOthersMayWrite,
+                       fakeReadsAhead, fakeRecord, fakeAlloc, fakeFree};
 
 // ---- The file manager's operations with the layer's steps in them -------
 
@@ -126,9 +139,11 @@ VMError fmWrite(FileSpec *spec, VMDWord pos, VMWord count, const void *src) {
   return fakeWrite(spec, pos, count, src);
 }
 
+// As the read core: a read one buffer holds first, then the two halves.
 VMError fmRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
   VMError status = VME_OK;
   if (spec->bufSlot) {
+    if (bufHit(spec, pos, count, dst)) return VME_OK;
     if (bufReadCheck(kFake, spec, count, &status)) {
       status = bufRead(kFake, spec, pos, count, dst);
       if (status == VME_OK || status == VME_EOF) return status;
@@ -403,71 +418,147 @@ TEST_F(BufCore, WritesDropTheReadBuffers) {
 // else the largest stamp).  A model that scans runs beside the layer
 // through overlapping reads, writes that drop the buffers and several
 // roll-overs of the clock, and the descriptors must agree after each read.
+//
+// Where the fills may read ahead, a fill that delivers more than a buffer
+// stands for the misses a reader going on would make next: the model takes
+// the victim for each buffer's worth in turn (each counting as filled
+// once taken), then stamps them as filled, the first, which serves the
+// read, last.  A share of the reads there goes on where the last ended,
+// so that such fills are common.
 TEST_F(BufCore, BuffersAreFoundAsAScanFromTheLastWouldFindThem) {
+  struct Case {
+    bool readsAhead;
+    unsigned goesOnOneIn;  // 0: every position at random
+  } cases[] = {{false, 0}, {true, 3}};
   fake.file = bytes(3000, 0);
-  constexpr VMWord kCount = 7;
-  buffer(0, 40, kCount);
-  struct Model {
-    VMDWord start = 0, end = 0;
-    bool valid = false;
-    VMWord stamp = 0xFFFF;
-  } model[kCount];
-  VMWord clock = 0xFFFF;
-  auto stampOf = [&](int i) {
-    if (clock) {
-      model[i].stamp = clock--;
-      return;
-    }
-    clock = 0xFFFF;
-    for (int j = kCount; j-- > 0;) model[j].stamp = clock--;
-  };
-  const FMBufReadBuffer *bufs = bufReadBuffers(block());
-  unsigned x = 1;
-  VMByte out[39];
-  for (int op = 0; op < 150000; ++op) {
-    x = x * 1103515245u + 12345u;
-    const VMDWord pos = (x >> 8) % 400;  // a small span: buffers overlap, hits are common
-    const VMWord count = static_cast<VMWord>(1 + (x >> 20) % 39);
-    if ((x >> 4) % 997 == 0) {
-      ASSERT_STATUS(fmWrite(&spec, pos, 1, out), VME_OK);  // drops every read buffer
-      for (Model &m : model) m.valid = false;
-      continue;
-    }
-    ASSERT_STATUS(fmRead(&spec, pos, count, out), VME_OK);
-    // The model serves the same read.
-    VMDWord at = pos, left = count;
-    while (left) {
-      int hit = -1;
-      for (int i = kCount; i-- > 0 && hit < 0;)
-        if (model[i].valid && model[i].start <= at && at < model[i].end) hit = i;
-      if (hit < 0) {
-        int v = -1;
-        for (int i = kCount; i-- > 0 && v < 0;)
-          if (!model[i].valid) v = i;
-        if (v < 0) {
-          v = kCount - 1;  // the largest stamp, the highest index among equals
-          for (int j = kCount; j-- > 0;)
-            if (model[j].stamp > model[v].stamp) v = j;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.readsAhead);
+    fake.readsAhead = c.readsAhead;
+    bufOnClose(kFake, &spec);
+    constexpr VMWord kCount = 7;
+    constexpr VMDWord kSize = 40;
+    buffer(0, kSize, kCount);
+    struct Model {
+      VMDWord start = 0, end = 0;
+      bool valid = false;
+      VMWord stamp = 0xFFFF;
+    } model[kCount];
+    VMWord clock = 0xFFFF;
+    auto stampOf = [&](int i) {
+      if (clock) {
+        model[i].stamp = clock--;
+        return;
+      }
+      clock = 0xFFFF;
+      for (int j = kCount; j-- > 0;) model[j].stamp = clock--;
+    };
+    const FMBufReadBuffer *bufs = bufReadBuffers(block());
+    unsigned x = 1;
+    int aheadFills = 0;
+    VMByte out[39];
+    for (int op = 0; op < 150000; ++op) {
+      x = x * 1103515245u + 12345u;
+      VMDWord pos = (x >> 8) % 400;  // a small span: buffers overlap, hits are common
+      if (c.goesOnOneIn && (x >> 12) % c.goesOnOneIn == 0 && spec.curPos < 2900) pos = spec.curPos;
+      const VMWord count = static_cast<VMWord>(1 + (x >> 20) % 39);
+      if ((x >> 4) % 997 == 0) {
+        ASSERT_STATUS(fmWrite(&spec, pos, 1, out), VME_OK);  // drops every read buffer
+        for (Model &m : model) m.valid = false;
+        continue;
+      }
+      fake.fills.clear();
+      ASSERT_STATUS(fmRead(&spec, pos, count, out), VME_OK);
+      ASSERT_EQ(std::memcmp(out, fake.file.data() + pos, count), 0) << "op " << op;
+      // The model serves the same read.
+      VMDWord at = pos, left = count;
+      while (left) {
+        int hit = -1;
+        for (int i = kCount; i-- > 0 && hit < 0;)
+          if (model[i].valid && model[i].start <= at && at < model[i].end) hit = i;
+        if (hit < 0) {
+          ASSERT_EQ(fake.fills.size(), 1u) << "op " << op;
+          ASSERT_EQ(fake.fills[0].pos, at) << "op " << op;
+          const VMDWord buffers = (fake.fills[0].got + kSize - 1) / kSize;
+          ASSERT_TRUE(buffers == 1 || c.readsAhead) << "op " << op;
+          aheadFills += buffers > 1;
+          bool taken[kCount] = {};
+          std::vector<int> order;
+          for (VMDWord k = 0; k < buffers; ++k) {
+            int v = -1;
+            for (int i = kCount; i-- > 0 && v < 0;)
+              if (!taken[i] && !model[i].valid) v = i;
+            if (v < 0) {
+              for (int j = kCount; j-- > 0;)  // the largest stamp, the highest index among equals
+                if (!taken[j] && (v < 0 || model[j].stamp > model[v].stamp)) v = j;
+            }
+            ASSERT_EQ(bufs[v].start, at + k * kSize)
+                << "op " << op << ": buffer " << k << " of the fill is buffer " << v;
+            taken[v] = true;
+            order.push_back(v);
+          }
+          std::rotate(order.begin(), order.begin() + 1, order.end());  // the first last
+          for (int v : order) {
+            model[v] = {bufs[v].start, bufs[v].end, true, model[v].stamp};
+            stampOf(v);
+          }
+          break;
         }
-        ASSERT_EQ(bufs[v].start, at) << "op " << op << ": the victim is buffer " << v;
-        model[v] = {bufs[v].start, bufs[v].end, true, model[v].stamp};
-        stampOf(v);
-        break;
+        stampOf(hit);
+        const VMDWord n = std::min(left, model[hit].end - at);
+        at += n;
+        left -= n;
       }
-      stampOf(hit);
-      const VMDWord n = std::min(left, model[hit].end - at);
-      at += n;
-      left -= n;
-    }
-    for (int i = 0; i < kCount; ++i) {
-      ASSERT_EQ(bool(bufs[i].valid), model[i].valid) << "op " << op << " buffer " << i;
-      ASSERT_EQ(bufs[i].stamp, model[i].stamp) << "op " << op << " buffer " << i;
-      if (model[i].valid) {
-        ASSERT_EQ(bufs[i].start, model[i].start) << "op " << op << " buffer " << i;
-        ASSERT_EQ(bufs[i].end, model[i].end) << "op " << op << " buffer " << i;
+      for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(bool(bufs[i].valid), model[i].valid) << "op " << op << " buffer " << i;
+        ASSERT_EQ(bufs[i].stamp, model[i].stamp) << "op " << op << " buffer " << i;
+        if (model[i].valid) {
+          ASSERT_EQ(bufs[i].start, model[i].start) << "op " << op << " buffer " << i;
+          ASSERT_EQ(bufs[i].end, model[i].end) << "op " << op << " buffer " << i;
+        }
       }
+      ASSERT_EQ(block()->lruClock, clock) << "op " << op;
     }
-    ASSERT_EQ(block()->lruClock, clock) << "op " << op;
+    EXPECT_EQ(aheadFills > 1000, c.readsAhead) << aheadFills << " fills read ahead";
+  }
+}
+
+// A sequential reader: where the fills may read ahead, a fill takes as
+// many buffers as the reader went through on the last one, twice as many
+// each time up to all four (the third fill takes one: the buffer the
+// scan would take next lies elsewhere in memory); where they may not, one
+// fill a buffer.  Either way every byte is the file's, and what lies
+// beyond the end of the file fills no buffer.
+TEST_F(BufCore, ASequentialReaderFillsSeveralBuffersAtOnceWhereTheFillsMayReadAhead) {
+  std::vector<VMDWord> ahead = {64, 128, 64};
+  ahead.insert(ahead.end(), 14, 256);
+  ahead.push_back(100);  // two buffers' worth: the other two stay invalid
+  std::vector<VMDWord> one(61, 64);
+  one.push_back(36);
+  struct Case {
+    bool readsAhead;
+    std::vector<VMDWord> fills;  // the bytes each fill delivered
+  } cases[] = {{false, one}, {true, ahead}};
+  fake.file = bytes(3940, 7);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.readsAhead);
+    fake.readsAhead = c.readsAhead;
+    fake.fills.clear();
+    bufOnClose(kFake, &spec);
+    buffer(0, 64, 4);
+    VMByte out[16];
+    for (VMDWord pos = 0; pos + 16 <= fake.file.size(); pos += 16) {
+      ASSERT_STATUS(fmRead(&spec, pos, 16, out), VME_OK) << pos;
+      ASSERT_EQ(std::memcmp(out, fake.file.data() + pos, 16), 0) << pos;
+    }
+    std::vector<VMDWord> got;
+    for (const Fake::Fill &f : fake.fills) got.push_back(f.got);
+    EXPECT_EQ(got, c.fills);
+    int valid = 0;
+    for (const FMBufReadBuffer *b = bufReadBuffers(block()), *e = b + 4; b < e; ++b) {
+      EXPECT_TRUE(!b->valid || (b->end > b->start && b->end <= fake.file.size()));
+      valid += b->valid != 0;
+    }
+    EXPECT_EQ(valid, c.readsAhead ? 2 : 4);
   }
 }
 
@@ -654,6 +745,32 @@ TEST_F(BufCore, LengthQueryThatLosesTheFileFailsTheWrite) {
   spec.flags |= FSF_OPEN;
   EXPECT_STATUS(bufSync(kFake, &spec, kBufSyncWrite), VME_OK);
   EXPECT_TRUE(fake.writes.empty()) << "the run went nowhere and was reported";
+}
+
+// A read ahead that fails gives up the buffers it took; the victim's own
+// fill then decides the read, as without reading ahead.
+TEST_F(BufCore, FailedReadAheadFallsBackToTheVictimsOwnFill) {
+  fake.file = bytes(1000, 0);
+  fake.readsAhead = true;
+  buffer(0, 64, 4);
+  VMByte out[16];
+  ASSERT_STATUS(fmRead(&spec, 0, 16, out), VME_OK);
+  ASSERT_STATUS(fmRead(&spec, 48, 16, out), VME_OK);
+  fake.failNextRead = kAccessDenied;  // the read ahead from 64 on
+  ASSERT_STATUS(fmRead(&spec, 64, 16, out), VME_OK);
+  EXPECT_EQ(std::memcmp(out, fake.file.data() + 64, 16), 0);
+  EXPECT_EQ(fake.reads, 3);
+  ASSERT_EQ(fake.fills.size(), 2u);
+  EXPECT_EQ(fake.fills[1].pos, 64u);
+  EXPECT_EQ(fake.fills[1].got, 64u);
+  int valid = 0;
+  for (const FMBufReadBuffer *b = bufReadBuffers(block()), *e = b + 4; b < e; ++b)
+    valid += b->valid != 0;
+  EXPECT_EQ(valid, 2);
+  for (VMDWord pos = 80; pos < 900; pos += 16) {
+    ASSERT_STATUS(fmRead(&spec, pos, 16, out), VME_OK);
+    ASSERT_EQ(std::memcmp(out, fake.file.data() + pos, 16), 0) << pos;
+  }
 }
 
 TEST_F(BufCore, FailedFillLeavesTheBufferInvalid) {

@@ -139,6 +139,31 @@ TEST_F(DataPath, AFileSharedForWritingShowsAnotherProgramsWrites) {
   fmClose(&spec);
 }
 
+// A sequential reader of a file no other handle may write has its fills
+// read ahead, into the buffers it would fill next: one platform read for
+// up to all four of them.  Where others may write (mode 300), every fill
+// is one buffer, as the bytes another program writes meanwhile must show.
+TEST_F(DataPath, SequentialFillsReadAheadOnlyWhereNobodyElseMayWrite) {
+  struct Case {
+    VMDWord mode;
+    long reads;  // platform reads for the first 64 KiB
+  } cases[] = {{FM_MODE_READ, 6}, {FM_MODE_WRITE, 6}, {FM_MODE_SHAREWRITE, 16}};
+  const std::string bytes = pattern(200000);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    disk.reset();
+    FileSpec spec = openWith(bytes, c.mode, {0, 4096, 4, 0});
+    count();
+    char out[16];
+    for (VMDWord pos = 0; pos < 65536; pos += sizeof out) {
+      ASSERT_STATUS(readCore(&spec, pos, sizeof out, out, true), VME_OK);
+      ASSERT_EQ(std::string(out, sizeof out), bytes.substr(pos, sizeof out)) << pos;
+    }
+    EXPECT_EQ(disk.callsOf["read"], c.reads);
+    fmClose(&spec);
+  }
+}
+
 // Following a read that misses goes down once: the buffering layer's fill
 // is the kind's, which makes one platform call.
 TEST_F(DataPath, AMissEntersThePlatformOnce) {
