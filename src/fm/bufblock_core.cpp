@@ -21,10 +21,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace qelvm::fm {
 namespace {
 
@@ -408,6 +404,7 @@ void invalidateReads(FMBufBlock *block) {
   }
   block->oldest = block->newest = kBufNone;
   block->hotSize = 0;
+  block->seqKnown = 0;
 }
 
 // Buffer i (a victim) invalid before its fill.
@@ -477,36 +474,23 @@ VMDWord fillSize(const FMBufBlock *block, VMDWord pos, VMWord count, bool goesOn
 
 // count bytes from a buffer to the host's: records of up to 64 bytes, the
 // most common, without a call (moves of 16 bytes, the last ones
-// overlapping).
+// overlapping; a buffer and the host's memory never overlap).
 inline void copySmall(VMByte *out, const VMByte *in, VMDWord count) {
-#if defined(__SSE2__)
   if (count >= 16 && count <= 64) {
-    const VMDWord second = count > 32 ? 16 : count - 16, third = count > 32 ? count - 32 : 0;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + second));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + third));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + count - 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + second), b);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + third), c);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + count - 16), d);
-    return;
-  }
-#endif
-  if (count >= 16) {
+    std::memcpy(out, in, 16);
+    std::memcpy(out + count - 16, in + count - 16, 16);
+    if (count > 32) {
+      std::memcpy(out + 16, in + 16, 16);
+      std::memcpy(out + count - 32, in + count - 32, 16);
+    }
+  } else if (count >= 16) {
     std::memcpy(out, in, count);
   } else if (count >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, in, 8);
-    std::memcpy(&tail, in + count - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + count - 8, &tail, 8);
+    std::memcpy(out, in, 8);
+    std::memcpy(out + count - 8, in + count - 8, 8);
   } else if (count >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, in, 4);
-    std::memcpy(&tail, in + count - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + count - 4, &tail, 4);
+    std::memcpy(out, in, 4);
+    std::memcpy(out + count - 4, in + count - 4, 4);
   } else {
     for (VMDWord k = 0; k < count; ++k) out[k] = in[k];
   }
@@ -824,6 +808,19 @@ VMError bufRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, 
 
 bool bufHit(FileSpec *spec, VMDWord pos, VMWord count, void *dst) {
   return hit(spec, pos, count, dst);
+}
+
+void bufLengthKnown(FileSpec *spec) {
+  if (FMBufBlock *block = bufBlockOf(spec)) {
+    block->seqKnown = 1;
+    block->seqFlags = spec->flags;
+  }
+}
+
+bool bufSeqHit(FileSpec *spec, VMWord count, void *dst) {
+  const FMBufBlock *block = bufBlockOf(spec);
+  return block && block->seqKnown && block->seqFlags == spec->flags &&
+         hit(spec, spec->curPos, count, dst);
 }
 
 bool bufServeRead(const BufHost &host, FileSpec *spec, VMDWord pos, VMWord count, void *dst,

@@ -118,6 +118,11 @@ struct FMBufBlock {
   VMByte *hotData;
   VMDWord hotStart;
   VMDWord hotSize;
+  // Set by bufLengthKnown: the file's length was had while the FileSpec's
+  // flags were seqFlags, and nobody else may change it, so bytes the read
+  // buffers hold lie within the file.  Cleared with the read buffers.
+  VMDWord seqKnown;
+  VMByte seqFlags;
   // The read buffers' memory when it is one allocation (null: a buffer
   // each); buffer i then lies readSize bytes before buffer i - 1, so that
   // the buffers a sequential reader takes one after another are adjacent.

@@ -37,8 +37,10 @@
 //                         bufServeRead: true = its status is the result (a
 //                         failed write-out, or VME_OK or VME_EOF from the
 //                         buffers); false = read directly
-//   FMSeqRead             bufHit first where the kind knows the length
-//                         without asking (then no length is asked)
+//   FMSeqRead             bufSeqHit first (then no length is asked);
+//                         bufLengthKnown after a length query where the
+//                         kind knows the length and nobody else may
+//                         change it
 //   an installed file     bufHasReadBuffers when a write grows the file:
 //   system's write        the end is asked once more (a length change's
 //                         step), as FMSetEOF asks it
@@ -105,6 +107,14 @@ bool bufServeRead(FileSpec *spec, VMDWord pos, VMWord count, void *dst, VMError 
 // run pending: copied from it (the buffer stamped, curPos at pos + count)
 // and true; else false and nothing done.
 bool bufHit(FileSpec *spec, VMDWord pos, VMWord count, void *dst);
+
+// FMSeqRead's step after it had the file's length where the kind knows it
+// without asking and nobody else may change it: until the read buffers
+// are dropped (every write, a shorter length) or the FileSpec's flags
+// change, bytes the read buffers hold lie within the file, and bufSeqHit
+// serves them at curPos as bufHit does.  False and nothing done otherwise.
+void bufLengthKnown(FileSpec *spec);
+bool bufSeqHit(FileSpec *spec, VMWord count, void *dst);
 
 // Whether the file's block holds read buffers (a length change asks for
 // the file's end to drop them when the file shrinks).

@@ -73,6 +73,7 @@ VMError seqReadMeasured(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
     if (done) *done = 0;
     return status;
   }
+  if (spec->bufSlot && kindOf(spec).lengthKnown(spec)) bufLengthKnown(spec);
   VMDWord avail = length - start;
   if (avail == 0) return VME_EOF;
   VMWord n = avail < count ? static_cast<VMWord>(avail) : count;

@@ -63,7 +63,7 @@ VMError seqReadMeasured(FileSpec *spec, VMWord count, void *dst, VMWord *done);
 // and nobody else may change it: such a read needs no length (written here
 // for the same reason as readCore).
 inline VMError fmSeqRead(FileSpec *spec, VMWord count, void *dst, VMWord *done) {
-  if (spec->bufSlot && kindOf(spec).lengthKnown(spec) && bufHit(spec, spec->curPos, count, dst)) {
+  if (spec->bufSlot && bufSeqHit(spec, count, dst)) {
     if (done) *done = count;
     return VME_OK;
   }

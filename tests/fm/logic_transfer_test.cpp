@@ -118,6 +118,24 @@ TEST_F(DataPath, TheLengthIsAskedOnlyWhereOthersMayChangeIt) {
   }
 }
 
+// FMSeqRead serves bytes the read buffers hold without a length only while
+// the FileSpec's flags are those it knew the length with: a host that
+// detaches the file has the length asked again at once.
+TEST_F(DataPath, AFileDetachedMeanwhileHasItsLengthAskedAgain) {
+  FileSpec spec = openWith(pattern(1000), FM_MODE_READ, {0, 512, 2, 0});
+  char out[100];
+  VMWord done = 0;
+  ASSERT_STATUS(fmSeqRead(&spec, 100, out, &done), VME_OK);
+  count();
+  ASSERT_STATUS(fmSeqRead(&spec, 100, out, &done), VME_OK);
+  EXPECT_EQ(allCalls(disk), 0);
+  spec.flags |= FSF_DETACHED;
+  ASSERT_STATUS(fmSeqRead(&spec, 100, out, &done), VME_OK);
+  EXPECT_EQ(std::string(out, 100), pattern(1000).substr(200, 100));
+  EXPECT_EQ(disk.callsOf["seekEnd"], 1);
+  fmClose(&spec);
+}
+
 // A file shared for writing sees what another program wrote meanwhile: its
 // new length at the next FMSeqRead, FMSeek and FMGetEOF, and the new
 // bytes where it had read buffers (they hold the file's bytes only up to
