@@ -404,8 +404,7 @@ class Expander {
   // entry it defines: the previous string and its first byte), while the
   // code's window lies in the chunk, and a short string's move within what
   // the keeper allows (kExact: each string written exactly, within
-  // capacity).  Past entry 4095 (!kDefines) codes define no entry, and
-  // code 4095 (whose end is kept aside) is the careful step's.
+  // capacity).  Past entry 4095 (!kDefines) codes define no entry.
   //
   // Every code reads its two slots, and its length comes from them: a
   // literal's is one, the clear and end codes' are too long for any string
@@ -444,6 +443,7 @@ class Expander {
     std::uint32_t stopAt = f.stopAt;
     std::uint32_t pos = f.pos;
     unsigned next = f.next;
+    const std::uint32_t end4095 = end4095_;
     // The codes up to stop whose windows all lie below fastBits (the width
     // is one through the stretch).
     const std::uint32_t inBits = pos < f.fastBits ? (f.fastBits - pos + kWidth - 1) / kWidth : 0;
@@ -465,9 +465,11 @@ class Expander {
         stopAt = outLimit();
       }
       const unsigned code = CodeReader::peek(chunk, pos, kWidth);
-      if (kDefines ? code > next : code >= kLastNamed) break;
+      if (kDefines && code > next) break;
       const DeEntry from = dict[code];
-      std::uint32_t more = dict[code + 1] - from;  // the string's length - 1
+      // The string's length - 1 (past entry 4095, that entry's end is kept
+      // aside).
+      std::uint32_t more = (kDefines ? dict[code + 1] : endOf(dict, code, end4095)) - from;
       // (As numbers: a literal's slot is no offset in the output.)
       const auto *const source = reinterpret_cast<const std::uint8_t *>(
           pick(code < 256, reinterpret_cast<std::uintptr_t>(kLiterals.bytes) + code,
@@ -549,9 +551,9 @@ class Expander {
   bool pair(Fast &f) {
     if (f.pos >= f.fastBits || capacity_ - f.at < 2) return false;
     const unsigned code = CodeReader::peek(f.chunk, f.pos, width_);
-    if (code >= f.next || code < kFirstEntry || (!kDefines && code >= kLastNamed)) return false;
+    if (code >= f.next || code < kFirstEntry) return false;
     const DeEntry from = f.dict[code];
-    if (f.dict[code + 1] - from != 1) return false;
+    if ((kDefines ? f.dict[code + 1] : endOf(f.dict, code, end4095_)) - from != 1) return false;
     if (kDefines) f.dict[f.next + 1] = f.at;
     std::memcpy(f.out + f.at, f.out + from, 2);  // lies before at: no overlap
     f.at += 2;
@@ -634,6 +636,13 @@ class Expander {
     fillEnd_ = end;
     next_ = next;
     if (pos >= fastBits) fast_ = false;
+  }
+
+  // Where the string of code c ends past entry 4095 (when no slot changes
+  // any more), c a literal or string code.
+  static std::uint32_t endOf(const DeEntry *dict, unsigned c, std::uint32_t end4095) {
+    const std::uint32_t end = dict[c + (c < kLastNamed)];
+    return c < kLastNamed ? end : end4095;
   }
 
   // The highest output position a fast move may start at: 16 bytes below
