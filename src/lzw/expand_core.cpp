@@ -155,12 +155,15 @@ void copyExact(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
 }
 
 // The bytes past the expanded ones that 16-byte moves may write: before a
-// move may first write past `end()`, the 64 bytes from there on (within
+// move may first write past `end()`, the bytes from there on (within
 // capacity) are saved, and when the call ends the saved bytes from the end
 // of the expansion on are put back.  So nothing past the expanded bytes
 // changes, and a move needs only the test of where it writes.  The two
 // chunks saved last cover all a move can have written past the last string:
-// a move starts below end() - 16 and writes 16 bytes.
+// a move starts below end() - 16 and writes 16 bytes.  The first chunk is
+// 64 bytes (a small strip saves little), each next one twice the last up to
+// kChunk: the test that finds the end of a chunk is missed by the
+// predictor once a chunk.
 class Keeper {
  public:
   Keeper(std::uint8_t *out, std::uint32_t capacity) : out_(out), capacity_(capacity) {}
@@ -168,13 +171,14 @@ class Keeper {
   // The bytes from `from` on may be written up to the returned end.
   std::uint32_t extend(std::uint32_t from) {
     const std::uint32_t base = from > end_ ? from : end_;
-    const std::uint32_t n = capacity_ - base < kChunk ? capacity_ - base : kChunk;
+    const std::uint32_t n = capacity_ - base < size_ ? capacity_ - base : size_;
     Chunk &c = chunks_[newest_ ^= 1];
     c.base = base;
     c.bytes = n;
-    if (n == kChunk)
-      std::memcpy(c.saved, out_ + base, kChunk);  // (a known size: four moves, no call)
+    if (n == kFirst)
+      std::memcpy(c.saved, out_ + base, kFirst);  // (a known size: four moves, no call)
     else std::memcpy(c.saved, out_ + base, n);
+    if (size_ < kChunk) size_ *= 2;
     end_ = base + n;
     return end_;
   }
@@ -191,7 +195,7 @@ class Keeper {
   }
 
  private:
-  static constexpr std::uint32_t kChunk = 64;
+  static constexpr std::uint32_t kFirst = 64, kChunk = 1024;
   struct Chunk {
     std::uint32_t base = 0, bytes = 0;
     std::uint8_t saved[kChunk];
@@ -199,7 +203,8 @@ class Keeper {
 
   std::uint8_t *const out_;
   const std::uint32_t capacity_;
-  std::uint32_t end_ = 0;  // bytes below may be written
+  std::uint32_t end_ = 0;        // bytes below may be written
+  std::uint32_t size_ = kFirst;  // of the next chunk
   unsigned newest_ = 0;
   Chunk chunks_[2];
 };
@@ -259,7 +264,11 @@ inline void copyShort(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
     std::memcpy(&e, s + n - 4, 4);
     std::memcpy(d + n - 4, &e, 4);
   } else {
-    for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
+    // 1 to 3 bytes in three stores, not a loop (whose end the predictor
+    // would miss); in order, so that an overlap copies as byte by byte.
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
   }
 }
 
@@ -521,7 +530,11 @@ class Expander {
     // A literal earns a credit, any other code costs 8: more than one code
     // in nine not a literal, over the last 64 or so, runs the credit out.
     // (Counted without a branch: a test each row would be a coin toss.)
-    int credit = kStretch;
+    // Rows start with the credit of one other code, so that they must earn
+    // their keep at once: the end of each row is a missed branch, and at
+    // the start of a strip of text (a stretch of new literals) rows of a
+    // few literals would otherwise go on for some ten rows.
+    int credit = 8;
     while (f.next != stop) {
       const unsigned before = f.next;
       literalRow<kWidth, kDefines>(f, stop);
