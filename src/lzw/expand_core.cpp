@@ -20,7 +20,21 @@ namespace qelvm::lzw {
 // ---------------------------------------------------------------------------
 // 1. Dictionary and swap
 
-void initDictionary(DeEntry *dict) { std::memset(dict, 0, kDeDictBytes); }
+namespace {
+
+// The value of the literal codes' slots (and of the clear code's), and one
+// less that of the end code's: a literal's length is then 0 + 1, and the
+// clear and end codes' are at least 2^31, which no string in an output
+// below 2 GiB has.
+constexpr DeEntry kFixedSlot = 0x80000000u;
+
+}  // namespace
+
+void initDictionary(DeEntry *dict) {
+  std::memset(dict, 0, kDeDictBytes);
+  for (unsigned c = 0; c <= kClearCode; ++c) dict[c] = kFixedSlot;
+  dict[kEndCode] = kFixedSlot - 1;
+}
 
 VMError swapChunk(std::uint8_t *chunk, std::uint32_t chunkBytes, std::uint32_t blockBytes,
                   std::uint32_t *length, std::uint32_t *swapped) {
@@ -141,12 +155,15 @@ void copyExact(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
 }
 
 // The bytes past the expanded ones that 16-byte moves may write: before a
-// move may first write past `end()`, the 64 bytes from there on (within
+// move may first write past `end()`, the bytes from there on (within
 // capacity) are saved, and when the call ends the saved bytes from the end
 // of the expansion on are put back.  So nothing past the expanded bytes
 // changes, and a move needs only the test of where it writes.  The two
 // chunks saved last cover all a move can have written past the last string:
-// a move starts below end() - 16 and writes 16 bytes.
+// a move starts below end() - 16 and writes 16 bytes.  The first chunk is
+// 64 bytes (a small strip saves little), each next one twice the last up to
+// kChunk: the test that finds the end of a chunk is missed by the
+// predictor once a chunk.
 class Keeper {
  public:
   Keeper(std::uint8_t *out, std::uint32_t capacity) : out_(out), capacity_(capacity) {}
@@ -154,13 +171,14 @@ class Keeper {
   // The bytes from `from` on may be written up to the returned end.
   std::uint32_t extend(std::uint32_t from) {
     const std::uint32_t base = from > end_ ? from : end_;
-    const std::uint32_t n = capacity_ - base < kChunk ? capacity_ - base : kChunk;
+    const std::uint32_t n = capacity_ - base < size_ ? capacity_ - base : size_;
     Chunk &c = chunks_[newest_ ^= 1];
     c.base = base;
     c.bytes = n;
-    if (n == kChunk)
-      std::memcpy(c.saved, out_ + base, kChunk);  // (a known size: four moves, no call)
+    if (n == kFirst)
+      std::memcpy(c.saved, out_ + base, kFirst);  // (a known size: four moves, no call)
     else std::memcpy(c.saved, out_ + base, n);
+    if (size_ < kChunk) size_ *= 2;
     end_ = base + n;
     return end_;
   }
@@ -177,7 +195,7 @@ class Keeper {
   }
 
  private:
-  static constexpr std::uint32_t kChunk = 64;
+  static constexpr std::uint32_t kFirst = 64, kChunk = 1024;
   struct Chunk {
     std::uint32_t base = 0, bytes = 0;
     std::uint8_t saved[kChunk];
@@ -185,7 +203,8 @@ class Keeper {
 
   std::uint8_t *const out_;
   const std::uint32_t capacity_;
-  std::uint32_t end_ = 0;  // bytes below may be written
+  std::uint32_t end_ = 0;        // bytes below may be written
+  std::uint32_t size_ = kFirst;  // of the next chunk
   unsigned newest_ = 0;
   Chunk chunks_[2];
 };
@@ -202,16 +221,21 @@ constexpr Literals kLiterals;
 // ---------------------------------------------------------------------------
 // 4. Expanding
 
-// A dictionary entry e is at slot e - 257 (entry 258 at slot 1, the end of
-// entry 4095 at slot 3839); the slot of a literal code c, (c - 257) mod
-// 4096, is 3839 + c, one of the slots no entry has, so that the fast loop
-// reads two slots for every code before it knows which kind it is.
-inline std::uint32_t slotOf(unsigned code) { return (code - 257) & (kDeEntries - 1); }
-
 inline void move16(std::uint8_t *d, const std::uint8_t *s) {
   std::uint8_t m[16];
   std::memcpy(m, s, 16);
   std::memcpy(d, m, 16);
+}
+
+// a if c, else b, without a branch: which one is as good as random in the
+// data.  A 32-bit build (short of registers) makes a branch of the
+// condition, so there it is a mask.
+inline std::uintptr_t pick(bool c, std::uintptr_t a, std::uintptr_t b) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+  return c ? a : b;
+#else
+  return b ^ ((a ^ b) & (0 - std::uintptr_t{c}));
+#endif
 }
 
 // n >= 16 bytes from s to d, exactly: 16-byte moves from the front and one
@@ -240,7 +264,11 @@ inline void copyShort(std::uint8_t *d, const std::uint8_t *s, std::uint32_t n) {
     std::memcpy(&e, s + n - 4, 4);
     std::memcpy(d + n - 4, &e, 4);
   } else {
-    for (std::uint32_t i = 0; i < n; ++i) d[i] = s[i];
+    // 1 to 3 bytes in three stores, not a loop (whose end the predictor
+    // would miss); in order, so that an overlap copies as byte by byte.
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
   }
 }
 
@@ -301,7 +329,8 @@ class Expander {
   // The fast loops, in stretches or literal rows (whichever the data
   // suits, as the last stretch showed), up to each change of width, and
   // past entry 4095 (as other encoders' generations go on) in stretches
-  // that define no entry.
+  // that define no entry.  The code that defines entry 4095 is the careful
+  // step's (its end lies past the last slot).
   void fastCodes() {
     // Locals, not members: stores into the output could change members,
     // for all the compiler knows, and they would be loaded again each time.
@@ -312,14 +341,15 @@ class Expander {
     f.next = next_;
     f.dict = dict_;
     f.out = out_;
-    f.op = out_ + pos_;
-    f.stopOut = out_ + outLimit();
+    f.at = pos_;
+    f.stopAt = outLimit();
     const unsigned startNext = f.next;
     const std::uint32_t left = in_.left();
     for (;;) {
       // Up to the next change of width, entry 4095, the end of the
       // generation (5119 is refused) and the end of the room.
-      const unsigned last = f.next <= kLastNamed ? kLastNamed + 1 : kGenerationEnd;
+      if (f.next == kLastNamed) break;
+      const unsigned last = f.next < kLastNamed ? kLastNamed : kGenerationEnd;
       unsigned stop = widen_ < last ? widen_ : last;
       const std::uint32_t room = left - (f.next - startNext);
       if (stop - f.next > room) stop = f.next + room;
@@ -339,7 +369,7 @@ class Expander {
       }
     }
     in_.skip(f.pos, f.next - startNext);
-    pos_ = static_cast<std::uint32_t>(f.op - out_);
+    pos_ = f.at;
     next_ = f.next;
     if (f.pos >= f.fastBits) fast_ = false;  // only the careful step reads on
   }
@@ -351,8 +381,8 @@ class Expander {
     unsigned next;
     DeEntry *dict;
     std::uint8_t *out;
-    std::uint8_t *op;       // the output position
-    std::uint8_t *stopOut;  // the last at which a move may start
+    std::uint32_t at;      // the output position
+    std::uint32_t stopAt;  // the last at which a move may start
   };
   static constexpr unsigned kStretch = 64;
 
@@ -366,11 +396,11 @@ class Expander {
       const unsigned span = f.next < kFirstEntry + kStretch ? kStretch / 4 : kStretch;
       const unsigned end = stop - f.next > span ? f.next + span : stop;
       const unsigned codes = f.next;
-      const std::uint8_t *const bytes = f.op;
+      const std::uint32_t bytes = f.at;
       const Ended ended =
           tail_ ? stretch<kDefines, true>(f, end) : stretch<kDefines, false>(f, end);
       if (ended != Ended::kStop) return ended;
-      if (static_cast<unsigned>(f.op - bytes) * 8 < (f.next - codes) * 9) {
+      if ((f.at - bytes) * 8 < (f.next - codes) * 9) {
         literals_ = true;
         break;
       }
@@ -385,18 +415,22 @@ class Expander {
   // the keeper allows (kExact: each string written exactly, within
   // capacity).  Past entry 4095 (!kDefines) codes define no entry.
   //
+  // Every code reads its two slots, and its length comes from them: a
+  // literal's is one, the clear and end codes' are too long for any string
+  // and are sent to the careful step with the long strings' tests, which
+  // the loop takes only for strings of more than 16 bytes.
+  //
   // A short string is copied with one 16-byte move from where it lies: an
   // earlier string in the output, or the literal table.  The bytes past the
   // string are written over by the strings that follow (or put back by the
-  // keeper).  Which of the two sources, and the string's length, are picked
-  // as data, not as branches: whether a code is a literal is as good as
-  // random in photographs.  A code naming the entry it defines takes a
-  // branch: its last byte is its first, which its move read before writing
-  // it, and is stored again.  Rare in most data; where it is not
-  // (gradients, short periods) the branch's misses still cost less than
-  // that second store for every code did, which kept the next code from
-  // reading this one's move back whole (a load forwarded from one store
-  // only).
+  // keeper).  Which of the two sources is picked as data, not as a branch:
+  // whether a code is a literal is as good as random in photographs.  A
+  // code naming the entry it defines takes a branch: its last byte is its
+  // first, which its move read before writing it, and is stored again.
+  // Rare in most data; where it is not (gradients, short periods) the
+  // branch's misses still cost less than that second store for every code
+  // did, which kept the next code from reading this one's move back whole
+  // (a load forwarded from one store only).
   template <bool kDefines, bool kExact>
   Ended stretch(Fast &f, const unsigned stop) {
     switch (width_) {
@@ -409,15 +443,16 @@ class Expander {
 
   template <unsigned kWidth, bool kDefines, bool kExact>
   Ended stretch(Fast &f, const unsigned stop) {
-    // The state in locals for the loop (stores through op could change f,
+    // The state in locals for the loop (stores through out could change f,
     // for all the compiler knows), and back into f when it ends.
     const std::uint8_t *const chunk = f.chunk;
     DeEntry *const dict = f.dict;
     std::uint8_t *const out = f.out;
-    std::uint8_t *op = f.op;
-    std::uint8_t *stopOut = f.stopOut;
+    std::uint32_t at = f.at;
+    std::uint32_t stopAt = f.stopAt;
     std::uint32_t pos = f.pos;
     unsigned next = f.next;
+    const std::uint32_t end4095 = end4095_;
     // The codes up to stop whose windows all lie below fastBits (the width
     // is one through the stretch).
     const std::uint32_t inBits = pos < f.fastBits ? (f.fastBits - pos + kWidth - 1) / kWidth : 0;
@@ -428,51 +463,49 @@ class Expander {
         if (end == stop) ended = Ended::kStop;
         break;
       }
-      if (!kExact && op > stopOut) {
+      if (!kExact && at > stopAt) {
         // Save the bytes past the output that the next moves may write;
         // near capacity, go on exactly.
-        const std::uint32_t at = static_cast<std::uint32_t>(op - out);
         if (capacity_ - at < 32) {
           ended = Ended::kTail;
           break;
         }
         keep_.extend(at);
-        stopOut = out + outLimit();
+        stopAt = outLimit();
       }
       const unsigned code = CodeReader::peek(chunk, pos, kWidth);
-      if ((kDefines && code > next) || code - kClearCode < 2u) break;
-      const std::uint32_t at = static_cast<std::uint32_t>(op - out);
-      const DeEntry *const entry = dict + slotOf(code);
-      const DeEntry from = entry[0];
-      if (kDefines) dict[next + 1 - 257] = at;
-      // All ones for a literal: masks, not a condition, which a compiler
-      // would make a branch of.
-      const std::uint32_t literal = 0u - std::uint32_t{code < 256};
-      std::uint32_t more = (entry[1] - from) & ~literal;  // the string's length - 1
-      const std::uint8_t *source = out + from;
-      if (__builtin_expect_with_probability(literal != 0, 0, 0.5)) source = kLiterals.bytes + code;
+      if (kDefines && code > next) break;
+      const DeEntry from = dict[code];
+      // The string's length - 1 (past entry 4095, that entry's end is kept
+      // aside).
+      std::uint32_t more = (kDefines ? dict[code + 1] : endOf(dict, code, end4095)) - from;
+      // (As numbers: a literal's slot is no offset in the output.)
+      const auto *const source = reinterpret_cast<const std::uint8_t *>(
+          pick(code < 256, reinterpret_cast<std::uintptr_t>(kLiterals.bytes) + code,
+               reinterpret_cast<std::uintptr_t>(out) + from));
+      if (kDefines) dict[next + 1] = at;
       // The entry being defined ends where its code's string starts.
       if (kDefines && __builtin_expect(code == next, 0)) more = at - from;
       if (__builtin_expect(more >= 16, 0)) {
         // A long string, exactly.  The start of a run goes to the careful
-        // step, which gathers the run.
-        if (more >= capacity_ - at) break;
+        // step, which gathers the run, and so do the clear and end codes.
+        if (code < kFirstEntry || more >= capacity_ - at) break;
         if (kDefines && code == next && uniform16(source)) break;
-        copyLong(op, source, more + 1);
+        copyLong(out + at, source, more + 1);
       } else if (kExact) {
         if (more >= capacity_ - at) break;
-        copyShort(op, source, more + 1);
-        if (kDefines && __builtin_expect(code == next, 0)) op[more] = *source;
+        copyShort(out + at, source, more + 1);
+        if (kDefines && __builtin_expect(code == next, 0)) out[at + more] = *source;
       } else {
-        move16(op, source);
-        if (kDefines && __builtin_expect(code == next, 0)) op[more] = *source;
+        move16(out + at, source);
+        if (kDefines && __builtin_expect(code == next, 0)) out[at + more] = *source;
       }
-      op += more + 1;
+      at += more + 1;
       pos += kWidth;
       ++next;
     }
-    f.op = op;
-    f.stopOut = stopOut;
+    f.at = at;
+    f.stopAt = stopAt;
     f.pos = pos;
     f.next = next;
     return ended;
@@ -497,7 +530,11 @@ class Expander {
     // A literal earns a credit, any other code costs 8: more than one code
     // in nine not a literal, over the last 64 or so, runs the credit out.
     // (Counted without a branch: a test each row would be a coin toss.)
-    int credit = kStretch;
+    // Rows start with the credit of one other code, so that they must earn
+    // their keep at once: the end of each row is a missed branch, and at
+    // the start of a strip of text (a stretch of new literals) rows of a
+    // few literals would otherwise go on for some ten rows.
+    int credit = 8;
     while (f.next != stop) {
       const unsigned before = f.next;
       literalRow<kWidth, kDefines>(f, stop);
@@ -525,15 +562,14 @@ class Expander {
   // fast bits: its two bytes, exactly.
   template <bool kDefines>
   bool pair(Fast &f) {
-    if (f.pos >= f.fastBits || capacity_ - static_cast<std::uint32_t>(f.op - f.out) < 2)
-      return false;
+    if (f.pos >= f.fastBits || capacity_ - f.at < 2) return false;
     const unsigned code = CodeReader::peek(f.chunk, f.pos, width_);
     if (code >= f.next || code < kFirstEntry) return false;
-    const DeEntry from = f.dict[code - 257];
-    if (f.dict[code - 256] - from != 1) return false;
-    if (kDefines) f.dict[f.next + 1 - 257] = static_cast<DeEntry>(f.op - f.out);
-    std::memcpy(f.op, f.out + from, 2);  // lies before op: no overlap
-    f.op += 2;
+    const DeEntry from = f.dict[code];
+    if ((kDefines ? f.dict[code + 1] : endOf(f.dict, code, end4095_)) - from != 1) return false;
+    if (kDefines) f.dict[f.next + 1] = f.at;
+    std::memcpy(f.out + f.at, f.out + from, 2);  // lies before at: no overlap
+    f.at += 2;
     f.pos += width_;
     ++f.next;
     return true;
@@ -546,29 +582,28 @@ class Expander {
   // a constant.
   template <unsigned kWidth, bool kDefines>
   void literalRow(Fast &f, const unsigned stop) {
-    const std::uint32_t room = capacity_ - static_cast<std::uint32_t>(f.op - f.out);
+    const std::uint32_t room = capacity_ - f.at;
     const std::uint32_t codes = stop - f.next < room ? stop - f.next : room;
     const std::uint32_t bits = f.fastBits > f.pos ? f.fastBits - f.pos : 0;
     const std::uint32_t end = f.pos + (bits < codes * kWidth ? bits : codes * kWidth);
     const std::uint8_t *const chunk = f.chunk;
-    std::uint8_t *op = f.op;
+    std::uint8_t *const out = f.out;
+    std::uint32_t at = f.at;
     std::uint32_t pos = f.pos;
     // The entry each literal ends, in step with its byte: a loop of its own
     // after the row would end at a different count each time, a branch
     // the predictor misses once a row.
-    DeEntry *entry = kDefines ? f.dict + (f.next + 1 - 257) : nullptr;
-    DeEntry at = static_cast<DeEntry>(f.op - f.out);
+    DeEntry *entry = kDefines ? f.dict + (f.next + 1) : nullptr;
     while (pos < end) {
       const unsigned code = CodeReader::peek(chunk, pos, kWidth);
       if (code > 255) break;
-      if (kDefines) *entry++ = at++;
-      *op++ = static_cast<std::uint8_t>(code);
+      if (kDefines) *entry++ = at;
+      out[at++] = static_cast<std::uint8_t>(code);
       pos += kWidth;
     }
-    const std::uint32_t n = static_cast<std::uint32_t>(op - f.op);
-    f.op = op;
+    f.next += at - f.at;
+    f.at = at;
     f.pos = pos;
-    f.next += n;
   }
 
   // While a run is gathered: codes naming the entry they define, each the
@@ -577,7 +612,7 @@ class Expander {
   // code's run does, and the run of entry next starts where the last one
   // did.  Anything else goes to the careful step.
   void runCodes() {
-    if (next_ > kLastNamed) return;  // entries above 4095 are not kept
+    if (next_ >= kLastNamed) return;  // entry 4095 is the careful step's
     const std::uint8_t *const chunk = in_.chunk();
     const std::uint32_t fastBits = in_.fastBits();
     DeEntry *const dict = dict_;
@@ -586,12 +621,12 @@ class Expander {
     const unsigned startNext = next;
     const std::uint32_t left = in_.left();
     std::uint32_t end = fillEnd_;
-    std::uint32_t start = dict[next - 257];  // where the last run began
+    std::uint32_t start = dict[next];  // where the last run began
     for (;;) {
       // Up to the next change of width, the end of the fast bits and of
       // the room.
       const unsigned width = width_;
-      unsigned stop = widen_ < kLastNamed + 1 ? widen_ : kLastNamed + 1;
+      unsigned stop = widen_ < kLastNamed ? widen_ : kLastNamed;
       const std::uint32_t codes = pos < fastBits ? (fastBits - pos + width - 1) / width : 0;
       if (stop - next > codes) stop = next + codes;
       const std::uint32_t room = left - (next - startNext);
@@ -600,13 +635,13 @@ class Expander {
         const unsigned code = CodeReader::peek(chunk, pos, width);
         const std::uint32_t length = end - start + 1;
         if (code != next || length > capacity_ - end) break;
-        dict[next + 1 - 257] = end;
+        dict[next + 1] = end;
         start = end;
         end += length;
         pos += width;
         ++next;
       }
-      if (next != widen_ || next > kLastNamed) break;
+      if (next != widen_ || next >= kLastNamed) break;
       width_ = widthFor(next);
       widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
     }
@@ -614,6 +649,13 @@ class Expander {
     fillEnd_ = end;
     next_ = next;
     if (pos >= fastBits) fast_ = false;
+  }
+
+  // Where the string of code c ends past entry 4095 (when no slot changes
+  // any more), c a literal or string code.
+  static std::uint32_t endOf(const DeEntry *dict, unsigned c, std::uint32_t end4095) {
+    const std::uint32_t end = dict[c + (c < kLastNamed)];
+    return c < kLastNamed ? end : end4095;
   }
 
   // The highest output position a fast move may start at: 16 bytes below
@@ -641,7 +683,7 @@ class Expander {
           phase_ = Phase::kNoEntry;
           return true;
         }
-        dict_[kFirstEntry - 257] = pos_;  // entry 258 starts with this byte
+        dict_[kFirstEntry] = pos_;  // entry 258 starts with this byte
         if (!byte(code)) return fail(status);
         phase_ = Phase::kStrings;
         next_ = kFirstEntry;
@@ -663,10 +705,11 @@ class Expander {
       return true;
     }
     if (next_ == kGenerationEnd || code > next_) return fail(status);
-    // Entry next + 1 starts where this code's string will (its slot is the
-    // one after the last while next is 4095, and never read beyond).
+    // Entry next + 1 starts where this code's string will: past the last
+    // slot while next is 4095, where entry 4095 ends.
     const std::uint32_t pos = fill_ ? fillEnd_ : pos_;
-    if (next_ <= kLastNamed) dict_[next_ + 1 - 257] = pos;
+    if (next_ < kLastNamed) dict_[next_ + 1] = pos;
+    else if (next_ == kLastNamed) end4095_ = pos;
     if (!string(code)) return fail(status);
     if (++next_ == widen_) {
       width_ = widthFor(next_);
@@ -686,7 +729,7 @@ class Expander {
       // A run followed by its own byte is a longer run: runs that go on
       // code after code (uniform data) are gathered into one fill.
       const std::uint32_t at = fill_ ? fillEnd_ : pos_;
-      const std::uint32_t from = dict_[code - 257];
+      const std::uint32_t from = dict_[code];
       const std::uint32_t length = at - from + 1;
       if (length > capacity_ - at) return false;
       if (fill_) {
@@ -705,8 +748,8 @@ class Expander {
       return true;
     }
     flushFill();
-    const std::uint32_t from = dict_[code - 257];
-    const std::uint32_t length = dict_[code - 256] - from + 1;
+    const std::uint32_t from = dict_[code];
+    const std::uint32_t length = (code == kLastNamed ? end4095_ : dict_[code + 1]) - from + 1;
     if (length > capacity_ - pos_) return false;
     copyExact(out_ + pos_, out_ + from, length);
     pos_ += length;
@@ -753,10 +796,11 @@ class Expander {
   std::uint32_t pos_ = 0;        // bytes of whole strings written
   unsigned next_ = kFirstEntry;  // the entry the next string code defines
   unsigned width_ = kMinWidth;
-  unsigned widen_ = 511;   // next at which the width changes
-  bool literals_ = false;  // the last stretch was nearly all literal codes
-  bool fast_ = true;       // the fast loops may read on (not past fastBits)
-  bool tail_ = false;      // within 32 bytes of capacity: strings written exactly
+  unsigned widen_ = 511;       // next at which the width changes
+  std::uint32_t end4095_ = 0;  // where entry 4095 ends (its slot + 1 is past the block)
+  bool literals_ = false;      // the last stretch was nearly all literal codes
+  bool fast_ = true;           // the fast loops may read on (not past fastBits)
+  bool tail_ = false;          // within 32 bytes of capacity: strings written exactly
   // A run gathered and not yet written: fillByte_ from pos_ to fillEnd_.
   bool fill_ = false;
   std::uint8_t fillByte_ = 0;

@@ -30,10 +30,13 @@ namespace qelvm::lzw {
 // A dictionary entry: where its string already lies in this chunk's output
 // (an entry's string is always the earlier string of the code before the
 // one that defined it, followed by the first byte of the string after).
-// Entry e is at slot e - 257, so that the slot after the last one (entry
-// 4096) holds where the next entry would start; a string's length is the
-// distance to the next entry's offset plus one.  The 256 slots past that
-// are read for literal codes and never used.
+// Every code c reads slots c and c + 1: entry e (258 to 4094) is slot e, and
+// slot e + 1, where the next entry starts, is where its string ends (a
+// string's length is the distance plus one).  Slots 0 to 256 hold one
+// value, so that a literal code reads a length of one without a test, and
+// slot 257 one less, so that the clear and end codes read lengths no string
+// of an output below 2 GiB has.  Entry 4095 ends past the last slot; the
+// expansion keeps that end aside.
 using DeEntry = std::uint32_t;
 
 constexpr unsigned kDeEntries = 4096;
@@ -43,8 +46,10 @@ constexpr std::uint32_t kDeDictBytes = kDeEntries * sizeof(DeEntry);  // 16384
 // entry 4095 and 1023 more.
 constexpr unsigned kMaxGeneration = 4862;
 
-// Sets the block as LzwDeOpen leaves it (all zero: nothing is read from it
-// that a chunk did not write first).
+// Sets the block as LzwDeOpen leaves it: the slots of the literal, clear
+// and end codes, which no chunk changes, and zeros.  expandChunk needs a
+// block set so (garbage there gives wrong bytes, never a read or write
+// outside the blocks).
 void initDictionary(DeEntry *dict);
 
 // The chunk's bytes are chunkBytes modulo 65536 (*length, 0 for 65535,

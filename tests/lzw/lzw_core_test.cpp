@@ -496,6 +496,7 @@ TEST(LzwExpand, StopsAtTheCodeRoomAndTheBlock) {
     std::uint32_t length = 0, swapped = 0;
     ASSERT_EQ(swapChunk(block.data(), n, n, &length, &swapped), VME_OK);
     std::vector<DeEntry> dict(kDeEntries);
+    initDictionary(dict.data());
     Bytes out(3);
     std::uint16_t codes[1];
     std::uint32_t count = 0;

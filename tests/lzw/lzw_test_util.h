@@ -52,7 +52,8 @@ inline Expanded expand(const Bytes &chunk, std::uint32_t capacity, std::uint32_t
   Expanded r;
   r.block = chunk;
   if (room > r.block.size()) r.block.resize(room, 0);
-  std::vector<DeEntry> dict(kDeEntries, 0xa5a5a5a5);
+  std::vector<DeEntry> dict(kDeEntries);
+  initDictionary(dict.data());  // as LzwDeOpen leaves it
   if (codeRoom == 0) codeRoom = static_cast<std::uint32_t>(chunk.size()) + 1;
   r.out.assign(capacity, 0xa5);
   std::uint32_t length = 0, swapped = 0;
