@@ -12,6 +12,9 @@
 #include <cstring>
 
 #include "lzw/fill_core.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "lzw/stream_core.h"
 #include "util/byteorder_core.h"
 
@@ -218,6 +221,15 @@ struct Literals {
 };
 constexpr Literals kLiterals;
 
+// kKeep.bytes + 16 - n: 16 bytes, the first n of them 0xFF.
+struct Keep {
+  std::uint8_t bytes[32];
+  constexpr Keep() : bytes{} {
+    for (unsigned i = 0; i < 16; ++i) bytes[i] = 0xFF;
+  }
+};
+constexpr Keep kKeep;
+
 // ---------------------------------------------------------------------------
 // 4. Expanding
 
@@ -226,6 +238,38 @@ inline void move16(std::uint8_t *d, const std::uint8_t *s) {
   std::memcpy(m, s, 16);
   std::memcpy(d, m, 16);
 }
+
+// 16 bytes in a register: a short string's move.
+struct Move {
+#if defined(__SSE2__)
+  __m128i v;
+  static Move load(const std::uint8_t *p) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))};
+  }
+  void store(std::uint8_t *p) const { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+  // The first n bytes (1 to 15), then the first byte again: the string of a
+  // code naming the entry it defines, when these are the string before.
+  Move extended(std::uint32_t n) const {
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kKeep.bytes + 16 - n));
+    __m128i first = _mm_unpacklo_epi8(v, v);
+    first = _mm_shuffle_epi32(_mm_shufflelo_epi16(first, 0), 0);
+    return {_mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, first))};
+  }
+#else
+  std::uint8_t v[16];
+  static Move load(const std::uint8_t *p) {
+    Move m;
+    std::memcpy(m.v, p, 16);
+    return m;
+  }
+  void store(std::uint8_t *p) const { std::memcpy(p, v, 16); }
+  Move extended(std::uint32_t n) const {
+    Move m;
+    for (unsigned i = 0; i < 16; ++i) m.v[i] = i < n ? v[i] : v[0];
+    return m;
+  }
+#endif
+};
 
 // a if c, else b, without a branch: which one is as good as random in the
 // data.  A 32-bit build (short of registers) makes a branch of the
@@ -425,12 +469,15 @@ class Expander {
   // string are written over by the strings that follow (or put back by the
   // keeper).  Which of the two sources is picked as data, not as a branch:
   // whether a code is a literal is as good as random in photographs.  A
-  // code naming the entry it defines takes a branch: its last byte is its
-  // first, which its move read before writing it, and is stored again.
-  // Rare in most data; where it is not (gradients, short periods) the
-  // branch's misses still cost less than that second store for every code
-  // did, which kept the next code from reading this one's move back whole
-  // (a load forwarded from one store only).
+  // code naming the entry it defines takes a branch and no load: its string
+  // is the one before and that string's first byte, made from the previous
+  // move, which the loop keeps in a register.  Read back from the output,
+  // the string before lies in the stores just made, which a load does not
+  // take its bytes from unless it lies within one of them (some 15 cycles
+  // each time, one code after another through a run); and the extra store
+  // of the last byte kept the next code from reading this one's move back
+  // whole too.  Rare in most data; where it is not (runs, gradients, short
+  // periods, pages of text) the branch's misses cost less than those loads.
   template <bool kDefines, bool kExact>
   Ended stretch(Fast &f, const unsigned stop) {
     switch (width_) {
@@ -457,6 +504,11 @@ class Expander {
     // is one through the stretch).
     const std::uint32_t inBits = pos < f.fastBits ? (f.fastBits - pos + kWidth - 1) / kWidth : 0;
     const unsigned end = stop - next > inBits ? next + inBits : stop;
+    // The previous string's first 16 bytes (as many as it has), for a code
+    // naming the entry it defines.
+    Move prev{};
+    if (kDefines && !kExact && (at <= stopAt || capacity_ - at >= 32))
+      prev = Move::load(out + dict[next]);
     Ended ended = Ended::kCode;
     for (;;) {
       if (next == end) {
@@ -491,14 +543,18 @@ class Expander {
         // step, which gathers the run, and so do the clear and end codes.
         if (code < kFirstEntry || more >= capacity_ - at) break;
         if (kDefines && code == next && uniform16(source)) break;
+        if (!kExact) prev = Move::load(source);
         copyLong(out + at, source, more + 1);
       } else if (kExact) {
         if (more >= capacity_ - at) break;
         copyShort(out + at, source, more + 1);
         if (kDefines && __builtin_expect(code == next, 0)) out[at + more] = *source;
+      } else if (kDefines && __builtin_expect(code == next, 0)) {
+        prev = prev.extended(more);
+        prev.store(out + at);
       } else {
-        move16(out + at, source);
-        if (kDefines && __builtin_expect(code == next, 0)) out[at + more] = *source;
+        prev = Move::load(source);
+        prev.store(out + at);
       }
       at += more + 1;
       pos += kWidth;
