@@ -370,36 +370,62 @@ void seeks() {
 
 // ---- Whole files ------------------------------------------------------------------
 
+// Each side copies onto destinations of its own, so that neither meets
+// what the other left there: FMCopy's copies carry the source's stamp
+// rounded to 2 seconds and a creation time of their own, so their facts
+// differ from the source's.  The second pattern gives both sides
+// destinations that CopyFileA has just made of the sources (untimed):
+// every time is copied there, so length and times agree with the
+// source's, and FMCopy must ask both files' identities (an open of each)
+// to tell two files from one under two names.
 void copies(DWORD bytes, int files) {
   const std::vector<VMByte> content = patternBytes(bytes);
-  std::vector<std::string> srcs, dsts;
+  std::vector<std::string> srcs, ours, theirs;
   for (int i = 0; i < files; ++i) {
-    srcs.push_back(path(("c" + std::to_string(i) + ".src").c_str()));
-    dsts.push_back(path(("c" + std::to_string(i) + ".dst").c_str()));
+    const std::string stem = "c" + std::to_string(i);
+    srcs.push_back(path((stem + ".src").c_str()));
+    ours.push_back(path((stem + ".fm").c_str()));
+    theirs.push_back(path((stem + ".plain").c_str()));
     writeBytes(srcs.back(), content);
-    writeBytes(dsts.back(), {1, 2, 3});  // an existing, different destination
+    writeBytes(ours.back(), {1, 2, 3});  // existing, different destinations
+    writeBytes(theirs.back(), {1, 2, 3});
   }
-  auto fm = [&] {
-    const double start = now();
-    for (int i = 0; i < files; ++i) {
-      FileSpec src, dst;
-      FMWInitFS(&src, srcs[i].c_str(), 0);
-      FMWInitFS(&dst, dsts[i].c_str(), 0);
-      if (VMError s = FMCopy(&src, &dst)) fail("FMCopy", s);
-    }
-    return now() - start;
-  };
-  auto plain = [&] {
-    const double start = now();
+  const auto twinsOf = [&](const std::vector<std::string> &dsts) {
     for (int i = 0; i < files; ++i)
       if (!CopyFileA(srcs[i].c_str(), dsts[i].c_str(), FALSE)) fail("CopyFileA", GetLastError());
-    return now() - start;
   };
-  compare("FMCopy of " + std::to_string(bytes >> 10) + " KiB onto an existing file (speed)", files,
-          "ns", fm, "CopyFileA", plain, 1.0, true);
+  const auto fm = [&](bool twins) {
+    return [&, twins] {
+      if (twins) twinsOf(ours);
+      const double start = now();
+      for (int i = 0; i < files; ++i) {
+        FileSpec src, dst;
+        FMWInitFS(&src, srcs[i].c_str(), 0);
+        FMWInitFS(&dst, ours[i].c_str(), 0);
+        if (VMError s = FMCopy(&src, &dst)) fail("FMCopy", s);
+      }
+      return now() - start;
+    };
+  };
+  const auto plain = [&](bool twins) {
+    return [&, twins] {
+      if (twins) twinsOf(theirs);
+      const double start = now();
+      for (int i = 0; i < files; ++i)
+        if (!CopyFileA(srcs[i].c_str(), theirs[i].c_str(), FALSE))
+          fail("CopyFileA", GetLastError());
+      return now() - start;
+    };
+  };
+  const std::string size = std::to_string(bytes >> 10) + " KiB";
+  compare("FMCopy of " + size + " onto an existing file (speed)", files, "ns", fm(false),
+          "CopyFileA", plain(false), 1.0, true);
+  compare("FMCopy of " + size + " onto CopyFileA's copy of it (speed)", files, "ns", fm(true),
+          "CopyFileA", plain(true), 1.0, true);
   for (int i = 0; i < files; ++i) {
     DeleteFileA(srcs[i].c_str());
-    DeleteFileA(dsts[i].c_str());
+    DeleteFileA(ours[i].c_str());
+    DeleteFileA(theirs[i].c_str());
   }
 }
 
