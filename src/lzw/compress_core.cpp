@@ -244,15 +244,18 @@ class CodeList {
 // byte in fifteen.  Slots are only ever filled, the first of a pair first,
 // so a pair whose second slot is empty ends the search.
 //
-// A strip of n bytes defines at most n entries, so a strip of up to 256
-// bytes uses only the first 2p slots, p the power of two from n up (64 at
-// least): at most half of them are full, as in the whole table, and only
-// they are cleared for the strip (the whole table costs about 650 ns to
-// clear, which a strip of a few hundred bytes would feel).  Its pairs are
-// taken modulo p, one more operation on the chain from one byte to the
-// next, some 15 % of its time a byte: from 512 bytes on that costs more
-// than the clearing saves.  The stream is the same whatever the table's
-// size.
+// A strip of n bytes defines at most n entries, so a short strip uses only
+// the first 2p slots, p a power of two: the one from n up (64 at least) for
+// strips of up to 256 bytes, twice that above (a strip of 512 random bytes
+// in 512 pairs probes on so often that it loses more than the clearing
+// saves), at most half of them full, and only they are cleared for the
+// strip (the whole table costs about 650 ns to clear, which a strip of a
+// few hundred bytes feels).  Its pairs are taken modulo p, one more
+// operation on the chain from one byte to the next: from 512 bytes on in
+// a 64-bit build (text and machine code 2.5 % slower there) and from 768 in
+// a 32-bit one (strips of 512 bytes 3-26 % faster with the part), that
+// costs more than the clearing saves.  The stream is the same whatever the
+// table's size.
 constexpr std::uint32_t kDictPairs = kDictSlots / 2;
 constexpr unsigned kNoCode = 4096;  // slot ^ key at or above: not this key
 
@@ -262,9 +265,13 @@ inline std::uint32_t keyOf(unsigned prefix, unsigned byte) {
 inline unsigned spreadOf(unsigned byte) { return (byte * 0x9E3779B1u) >> 20; }
 inline unsigned stepOf(unsigned byte) { return 2 * byte + 1; }
 
+// The longest strip of a part of the table, and the longest of one the
+// size of the strip.
+constexpr unsigned kSmallStrip = sizeof(void *) == 8 ? 511 : 512;
+constexpr unsigned kSmallerStrip = 256;
+
 // The table a strip uses: all of it (kWhole), or its first 2 (mask + 1)
 // slots.
-constexpr unsigned kSmallStrip = 256;  // the longest strip of a part of the table
 
 template <bool kWhole>
 struct Table {
@@ -659,6 +666,7 @@ void match(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink 
   if (length > kSmallStrip) return Matcher<Sink, true>({dict}, data, length, sink).run();
   unsigned pairs = 64;
   while (pairs < length) pairs *= 2;
+  if (length > kSmallerStrip) pairs *= 2;
   Matcher<Sink, false>({dict, pairs - 1}, data, length, sink).run();
 }
 
