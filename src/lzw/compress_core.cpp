@@ -244,15 +244,18 @@ class CodeList {
 // byte in fifteen.  Slots are only ever filled, the first of a pair first,
 // so a pair whose second slot is empty ends the search.
 //
-// A strip of n bytes defines at most n entries, so a strip of up to 256
-// bytes uses only the first 2p slots, p the power of two from n up (64 at
-// least): at most half of them are full, as in the whole table, and only
-// they are cleared for the strip (the whole table costs about 650 ns to
-// clear, which a strip of a few hundred bytes would feel).  Its pairs are
-// taken modulo p, one more operation on the chain from one byte to the
-// next, some 15 % of its time a byte: from 512 bytes on that costs more
-// than the clearing saves.  The stream is the same whatever the table's
-// size.
+// A strip of n bytes defines at most n entries, so a short strip uses only
+// the first 2p slots, p a power of two: the one from n up (64 at least) for
+// strips of up to 256 bytes, twice that above (a strip of 512 random bytes
+// in 512 pairs probes on so often that it loses more than the clearing
+// saves), at most half of them full, and only they are cleared for the
+// strip (the whole table costs about 650 ns to clear, which a strip of a
+// few hundred bytes feels).  Its pairs are taken modulo p, one more
+// operation on the chain from one byte to the next: from 512 bytes on in
+// a 64-bit build (text and machine code 2.5 % slower there) and from 768 in
+// a 32-bit one (strips of 512 bytes 3-26 % faster with the part), that
+// costs more than the clearing saves.  The stream is the same whatever the
+// table's size.
 constexpr std::uint32_t kDictPairs = kDictSlots / 2;
 constexpr unsigned kNoCode = 4096;  // slot ^ key at or above: not this key
 
@@ -262,9 +265,13 @@ inline std::uint32_t keyOf(unsigned prefix, unsigned byte) {
 inline unsigned spreadOf(unsigned byte) { return (byte * 0x9E3779B1u) >> 20; }
 inline unsigned stepOf(unsigned byte) { return 2 * byte + 1; }
 
+// The longest strip of a part of the table, and the longest of one the
+// size of the strip.
+constexpr unsigned kSmallStrip = sizeof(void *) == 8 ? 511 : 512;
+constexpr unsigned kSmallerStrip = 256;
+
 // The table a strip uses: all of it (kWhole), or its first 2 (mask + 1)
 // slots.
-constexpr unsigned kSmallStrip = 256;  // the longest strip of a part of the table
 
 template <bool kWhole>
 struct Table {
@@ -274,6 +281,7 @@ struct Table {
   unsigned pairOf(unsigned prefix, unsigned byte) const { return (prefix ^ spreadOf(byte)) & mask; }
   unsigned after(unsigned pair, unsigned byte) const { return (pair + stepOf(byte)) & mask; }
   DictSlot *at(unsigned pair) const { return slots + 2 * std::size_t{pair}; }
+  unsigned pairAt(const DictSlot *p) const { return static_cast<unsigned>((p - slots) >> 1); }
   void reset() const {
     fillBytes(reinterpret_cast<std::uint8_t *>(slots), 0, 2 * (mask + 1) * sizeof(DictSlot));
   }
@@ -288,49 +296,56 @@ struct Table<true> {
     return (pair + stepOf(byte)) & (kDictPairs - 1);
   }
   DictSlot *at(unsigned pair) const { return slots + 2 * std::size_t{pair}; }
+  unsigned pairAt(const DictSlot *p) const { return static_cast<unsigned>((p - slots) >> 1); }
   void reset() const { fillBytes(reinterpret_cast<std::uint8_t *>(slots), 0, kDictBytes); }
 };
 
-// Where a lookup ended: whether the key is there, the code the current
-// string has after it (the entry's code on a hit, else `fallback`), and the
-// slot the key goes to on a miss, with what that slot holds.
+// Where a lookup ended: the code the current string has after the byte
+// (the entry's code on a hit, else the byte itself: a hit is an entry, 258
+// or above, so a code below 256 tells a miss), the pair it ended at and
+// what that pair holds.  On a miss the key goes to slot(), the first empty
+// one (slots are filled the first of a pair first), which holds `second`
+// (0, or the pair's second slot itself is that one).
 struct Probe {
-  bool miss;
-  std::uint32_t code;
-  DictSlot *slot;
-  DictSlot held;  // what *slot holds (0 after a miss)
+  unsigned code;
+  DictSlot *pair;
+  DictSlot first, second;
+
+  bool miss() const { return code < 256; }
+  DictSlot *slot() const { return pair + (first != 0); }
 };
 
 template <bool kWhole>
-inline Probe find(const Table<kWhole> &dict, unsigned prefix, unsigned byte, unsigned fallback) {
+inline Probe find(const Table<kWhole> &dict, unsigned prefix, unsigned byte) {
   const std::uint32_t key = keyOf(prefix, byte);
   unsigned pair = dict.pairOf(prefix, byte);
   // (size_t: the index scaled by the load itself.)
   DictSlot *p = dict.at(pair);
   DictSlot first = p[0], second = p[1];
-  std::uint32_t a = first ^ key, b = second ^ key;
-  std::uint32_t found = a < b ? a : b;  // one key is in one slot at most
-  // Found, or the pair not full: then the key is nowhere else.  A full
-  // slot is at least kNoCode, so both tests are one, and one branch that is
-  // taken about once in fifteen (two would each be a coin toss).  The
-  // further pairs in a loop of their own, off the path of the first.
-  while (__builtin_expect((found < second ? found : second) >= kNoCode, 0)) {
+  // The code tested slot by slot (one key is in one slot at most): two
+  // conditional moves, the shortest way from the loads to the next byte's.
+  unsigned code = byte;
+  if (__builtin_expect_with_probability((second ^ key) < kNoCode, 1, 0.5)) code = second ^ key;
+  if (__builtin_expect_with_probability((first ^ key) < kNoCode, 1, 0.5)) code = first ^ key;
+  // A miss in a full pair probes on (about one byte in fifteen), a miss in
+  // a pair with an empty slot ends the search.  One test, so one branch
+  // that is seldom taken (two would be coin tosses): code >> 8 is 0 on a
+  // miss, when 0 - 0 is 0 and the test is second != 0, and 1 to 15 on a
+  // hit, when no slot (below 0xFFE01000) passes 2^32 - 15.  The further
+  // pairs in a loop of their own, off the path of the first.
+  while (__builtin_expect(second > 0u - (code >> 8), 0)) {
+    // A 64-bit build finds the pair again from p here, so that the hot
+    // loop keeps one value less (6-10 % faster); a 32-bit one, which spills
+    // it either way, keeps it (3 % faster).
+    if constexpr (sizeof(void *) == 8) pair = dict.pairAt(p);
     pair = dict.after(pair, byte);
     p = dict.at(pair);
     first = p[0];
     second = p[1];
-    a = first ^ key;
-    b = second ^ key;
-    found = a < b ? a : b;
+    if ((second ^ key) < kNoCode) code = second ^ key;
+    if ((first ^ key) < kNoCode) code = first ^ key;
   }
-  // The code tested slot by slot, not from `found`: one step less on the
-  // chain from one byte to the next.
-  std::uint32_t code = fallback;
-  if (__builtin_expect_with_probability(b < kNoCode, 1, 0.5)) code = b;
-  if (__builtin_expect_with_probability(a < kNoCode, 1, 0.5)) code = a;
-  // A hit is never in the second slot of a pair whose first is empty: then
-  // *slot is that second slot.
-  return {found >= kNoCode, code, p + (first != 0), second};
+  return {code, p, first, second};
 }
 
 // Bytes equal to b from p (at least 1) up to end.
@@ -474,7 +489,8 @@ class Matcher {
     // further pairs in a loop of their own, the 32-bit build's loop is
     // 8-10 % faster).
     Cursor at = cursor;
-    std::uint16_t *codes = list;
+    // The list's end is bias + next: a miss makes one code and one entry.
+    std::uint16_t *const bias = list - at.next;
     Stop stop = Stop::kBlock;
     while (at.data != blockEnd) {
       const unsigned c = *at.data++;
@@ -495,8 +511,8 @@ class Matcher {
             break;
           }
           if (__builtin_expect(p[1] == 0, 1)) {
-            p[p[0] != 0] = key | at.next++;
-            *codes++ = static_cast<std::uint16_t>(at.current);
+            p[p[0] != 0] = key | at.next;
+            bias[at.next++] = static_cast<std::uint16_t>(at.current);
             at.current = c;
             break;
           }
@@ -504,17 +520,19 @@ class Matcher {
         }
         continue;
       }
-      const Probe probe = find(dict, at.current, c, c);
       // A miss writes the current code and makes entry `next` in the slot
-      // found (empty: held is 0); a hit stores back what that slot holds,
-      // and its code is written over by the next one.  Both as data, with
-      // a mask of all ones for a miss: a compiler turns a condition used
-      // three times into a branch, which the data makes a coin toss.
-      const unsigned missed = probe.miss;
+      // found; a hit stores back what that slot holds, and its code is
+      // written over by the next one (the list's end is bias + next).  Both
+      // as data, with a mask of all ones for a miss: a compiler turns a
+      // condition used three times into a branch, which the data makes a
+      // coin toss.  The code is stored before the lookup, which then holds
+      // fewer values at once (the 32-bit build spills less).
+      bias[at.next] = static_cast<std::uint16_t>(at.current);
+      const std::uint32_t key = keyOf(at.current, c);
+      const Probe probe = find(dict, at.current, c);
+      const unsigned missed = probe.miss();
       const std::uint32_t miss = 0u - missed;
-      *probe.slot = probe.held | ((keyOf(at.current, c) | at.next) & miss);
-      *codes = static_cast<std::uint16_t>(at.current);
-      codes += missed;
+      *probe.slot() = probe.second | ((key | at.next) & miss);
       at.current = probe.code;
       at.next += missed;
       if constexpr (kRuns) {
@@ -529,7 +547,7 @@ class Matcher {
       }
     }
     cursor = at;
-    list = codes;
+    list = bias + at.next;
     return stop;
   }
 
@@ -584,16 +602,16 @@ class Matcher {
     // The longest b^k the dictionary holds, up to r.
     unsigned tip = b;
     std::uint32_t k = 1;
-    Probe probe = find(dict_, tip, b, b);
-    while (k < r && !probe.miss) {
+    Probe probe = find(dict_, tip, b);
+    while (k < r && !probe.miss()) {
       tip = probe.code;
       ++k;
-      probe = find(dict_, tip, b, b);
+      probe = find(dict_, tip, b);
     }
     while (k < r) {
       // b^k is the match, b follows and b^(k+1) is not there (probe).
       sink_.put(tip, at_.width);
-      *probe.slot = keyOf(tip, b) | at_.next;
+      *probe.slot() = keyOf(tip, b) | at_.next;
       at += k;
       r -= k;
       const unsigned made = at_.next++;
@@ -609,14 +627,14 @@ class Matcher {
           }
           tip = b;
           k = 1;
-          probe = find(dict_, b, b, b);
+          probe = find(dict_, b, b);
           continue;
         }
         widen();
       }
       tip = made;
       ++k;
-      probe = find(dict_, tip, b, b);  // a miss: nothing follows the newest entry yet
+      probe = find(dict_, tip, b);  // a miss: nothing follows the newest entry yet
     }
     if (k == r) {
       at_.current = tip;
@@ -648,6 +666,7 @@ void match(DictSlot *dict, const std::uint8_t *data, std::uint32_t length, Sink 
   if (length > kSmallStrip) return Matcher<Sink, true>({dict}, data, length, sink).run();
   unsigned pairs = 64;
   while (pairs < length) pairs *= 2;
+  if (length > kSmallerStrip) pairs *= 2;
   Matcher<Sink, false>({dict, pairs - 1}, data, length, sink).run();
 }
 

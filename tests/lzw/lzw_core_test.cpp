@@ -541,8 +541,8 @@ TEST(LzwCompress, StreamsMatchTheSiblingTreeReferenceByteForByte) {
   std::uint32_t strips = 0;
   for (const Bytes &sample : samples) {
     for (std::size_t n :
-         {0,   1,    2,    3,    64,   65,   128,  129,  254,  255,   256,   257,  766,
-          767, 1790, 1791, 3836, 3837, 3838, 3839, 7675, 7676, 12000, 23308, 23309}) {
+         {0,   1,   2,   3,    64,   65,   128,  129,  254,  255,  256,  257,   511,   512,
+          513, 766, 767, 1790, 1791, 3836, 3837, 3838, 3839, 7675, 7676, 12000, 23308, 23309}) {
       for (std::size_t at = 0; at + n <= sample.size() && at < 30000; at += 4999) {
         const Bytes strip(sample.begin() + static_cast<std::ptrdiff_t>(at),
                           sample.begin() + static_cast<std::ptrdiff_t>(at + n));
