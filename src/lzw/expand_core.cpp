@@ -230,16 +230,6 @@ struct Keep {
 };
 constexpr Keep kKeep;
 
-// The bits of four codes of kWidth bits from the top of 64 that only codes
-// above 255 set.
-template <unsigned kWidth>
-constexpr std::uint64_t kHighBits = [] {
-  std::uint64_t m = 0;
-  for (unsigned j = 0; j < 4; ++j)
-    m |= ((std::uint64_t{1} << (kWidth - 8)) - 1) << (64 - kWidth * j - (kWidth - 8));
-  return m;
-}();
-
 // ---------------------------------------------------------------------------
 // 4. Expanding
 
@@ -360,9 +350,6 @@ class Expander {
     for (;;) {
       if (phase_ == Phase::kStrings && fast_) {
         if (fill_) runCodes();
-#if UINTPTR_MAX > 0xFFFFFFFFu
-        else if (groups_) groupCodes();
-#endif
         else fastCodes();
       }
       if (!step(status)) break;
@@ -608,14 +595,6 @@ class Expander {
       const unsigned before = f.next;
       literalRow<kWidth, kDefines>(f, stop);
       if (f.next == stop) break;
-#if UINTPTR_MAX > 0xFFFFFFFFu
-      if (kDefines && f.next - before >= kLongRow && capacity_ - f.at >= kGroupRoom) {
-        // A long row: the next ones go four codes at a time (groupCodes),
-        // after the careful step's code.
-        groups_ = true;
-        return Ended::kCode;
-      }
-#endif
       // A code other than a literal, or the end of the fast bits or of
       // capacity.  A string of two bytes (the most there are between
       // literals) is copied exactly, so that the keeper need not be asked;
@@ -682,128 +661,6 @@ class Expander {
     f.at = at;
     f.pos = pos;
   }
-
-#if UINTPTR_MAX > 0xFFFFFFFFu
-  // Rows of 64 literals or more, in strips of 256 bytes or more (a row
-  // ends in a missed branch here too; rows of a small strip or of
-  // photographs pay less than the way in and out costs).
-  static constexpr std::uint32_t kGroupRoom = 256, kLongRow = 64;
-
-  // Long rows of literals (data that does not compress), four codes at a
-  // time, each row up to the code that ends it, while the rows stay long.
-  // A loop of its own, out of the other fast loops, so that theirs keep
-  // their registers (within them it cost the rows of small strips of text
-  // 5-9 %).  64-bit builds only: in 32-bit ones the window's shifts are
-  // pairs of instructions.
-  __attribute__((noinline)) void groupCodes() {
-    switch (width_) {
-      case 9: return groupCodes<9>();
-      case 10: return groupCodes<10>();
-      case 11: return groupCodes<11>();
-      default: return groupCodes<12>();
-    }
-  }
-
-  template <unsigned kWidth>
-  void groupCodes() {
-    groups_ = false;
-    if (next_ >= kLastNamed || capacity_ - pos_ < kGroupRoom) return;
-    Fast f;
-    f.chunk = in_.chunk();
-    f.fastBits = in_.fastBits();
-    f.pos = in_.pos();
-    f.next = next_;
-    f.dict = dict_;
-    f.out = out_;
-    f.at = pos_;
-    f.stopAt = outLimit();
-    unsigned stop = widen_ < kLastNamed ? widen_ : kLastNamed;
-    if (stop - f.next > in_.left()) stop = f.next + in_.left();
-    int credit = 8;  // rows of fewer than 4 literals cost it, longer ones earn it
-    for (;;) {
-      const unsigned before = f.next;
-      const std::uint32_t room = capacity_ - f.at;
-      const std::uint32_t codes = stop - f.next < room ? stop - f.next : room;
-      const std::uint32_t bits = f.fastBits > f.pos ? f.fastBits - f.pos : 0;
-      const std::uint32_t end = f.pos + (bits < codes * kWidth ? bits : codes * kWidth);
-      if (!literalGroups<kWidth>(f, end)) literalRow<kWidth, true>(f, stop);
-      if (f.next == stop) break;
-      // Rows of a few literals go back to the other loops; a string of two
-      // bytes (the most there are between literals) is copied here, and
-      // after any other code (the careful step's) the rows go on here.
-      const int earned = credit + static_cast<int>(f.next - before) - 4;
-      credit = earned < 64 ? earned : 64;
-      if (credit < 0) break;
-      if (!pair<true>(f)) {
-        groups_ = true;
-        break;
-      }
-    }
-    in_.skip(f.pos, f.next - next_);
-    pos_ = f.at;
-    next_ = f.next;
-    if (next_ == widen_) {
-      width_ = widthFor(next_);
-      widen_ = width_ < kMaxWidth ? 2 * widen_ + 1 : kGenerationEnd + 1;
-    }
-    if (f.pos >= f.fastBits) fast_ = false;
-  }
-
-  // The row's codes up to bit end four at a time, from one 8-byte window
-  // of the swapped pairs while it lies below fastBits (its 64 bits hold the
-  // 4 codes from any bit of its first word): true if a code that is no
-  // literal came, where the row ends.  All four bytes and entries are
-  // written, within what the keeper allows, so that the end of the row is
-  // found with one test each four codes.
-  template <unsigned kWidth>
-  bool literalGroups(Fast &f, const std::uint32_t end) {
-    const std::uint8_t *const chunk = f.chunk;
-    std::uint8_t *const out = f.out;
-    std::uint32_t at = f.at;
-    std::uint32_t pos = f.pos;
-    std::uint32_t stopAt = f.stopAt;
-    DeEntry *entry = f.dict + (f.next + 1);
-    bool ended = false;
-    while (pos + 4 * kWidth <= end && pos + 64 <= f.fastBits) {
-      if (at > stopAt) {
-        if (capacity_ - at < 32) break;
-        keep_.extend(at);
-        stopAt = outLimit();
-      }
-      std::uint64_t raw;
-      std::memcpy(&raw, chunk + 2 * std::size_t{pos >> 4}, 8);
-      raw = raw << 32 | raw >> 32;  // the first word highest
-      raw = (raw & 0x0000FFFF0000FFFFu) << 16 | ((raw >> 16) & 0x0000FFFF0000FFFFu);
-      const std::uint64_t window = raw << (pos & 15);
-      out[at] = static_cast<std::uint8_t>(window >> (64 - kWidth));
-      out[at + 1] = static_cast<std::uint8_t>(window >> (64 - 2 * kWidth));
-      out[at + 2] = static_cast<std::uint8_t>(window >> (64 - 3 * kWidth));
-      out[at + 3] = static_cast<std::uint8_t>(window >> (64 - 4 * kWidth));
-      entry[0] = at;
-      entry[1] = at + 1;
-      entry[2] = at + 2;
-      entry[3] = at + 3;
-      entry += 4;
-      const std::uint64_t high = window & kHighBits<kWidth>;
-      if (high) {
-        // The first code above 255 is the one whose bits hold the first of
-        // those set.
-        const unsigned k = static_cast<unsigned>(__builtin_clzll(high)) / kWidth;
-        at += k;
-        pos += k * kWidth;
-        ended = true;
-        break;
-      }
-      at += 4;
-      pos += 4 * kWidth;
-    }
-    f.stopAt = stopAt;
-    f.next += at - f.at;
-    f.at = at;
-    f.pos = pos;
-    return ended;
-  }
-#endif
 
   // While a run is gathered: codes naming the entry they define, each the
   // run so far followed by its own byte, so a run one byte longer than the
@@ -998,7 +855,6 @@ class Expander {
   unsigned widen_ = 511;       // next at which the width changes
   std::uint32_t end4095_ = 0;  // where entry 4095 ends (its slot + 1 is past the block)
   bool literals_ = false;      // the last stretch was nearly all literal codes
-  bool groups_ = false;        // and its rows are long (groupCodes)
   bool fast_ = true;           // the fast loops may read on (not past fastBits)
   bool tail_ = false;          // within 32 bytes of capacity: strings written exactly
   // A run gathered and not yet written: fillByte_ from pos_ to fillEnd_.
