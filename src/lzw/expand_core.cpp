@@ -505,10 +505,12 @@ class Expander {
     const std::uint32_t inBits = pos < f.fastBits ? (f.fastBits - pos + kWidth - 1) / kWidth : 0;
     const unsigned end = stop - next > inBits ? next + inBits : stop;
     // The previous string's first 16 bytes (as many as it has), for a code
-    // naming the entry it defines.
+    // naming the entry it defines: from the move before, or for the first
+    // code from the output (loaded only then: a load of the string just
+    // written waits for its stores, and a load not used holds up the codes
+    // after it all the same).
     Move prev{};
-    if (kDefines && !kExact && (at <= stopAt || capacity_ - at >= 32))
-      prev = Move::load(out + dict[next]);
+    const unsigned first = next;
     Ended ended = Ended::kCode;
     for (;;) {
       if (next == end) {
@@ -550,6 +552,7 @@ class Expander {
         copyShort(out + at, source, more + 1);
         if (kDefines && __builtin_expect(code == next, 0)) out[at + more] = *source;
       } else if (kDefines && __builtin_expect(code == next, 0)) {
+        if (next == first) prev = Move::load(source);
         prev = prev.extended(more);
         prev.store(out + at);
       } else {
