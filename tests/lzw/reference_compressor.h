@@ -12,17 +12,8 @@
 namespace lzwtest {
 
 inline Codes referenceCodes(const Bytes &strip) {
-  struct Node {
-    std::uint8_t byte = 0;
-    std::uint16_t child = 0, lower = 0, higher = 0;
-  };
-  std::vector<Node> dict(4096);
-  auto reset = [&] {
-    dict.assign(4096, Node{});
-    for (unsigned i = 0; i < 256; ++i) dict[i].byte = static_cast<std::uint8_t>(i);
-  };
+  SiblingTree tree;
   Codes codes{256};
-  reset();
   unsigned next = 258;
   std::size_t i = 0;
   while (i < strip.size()) {
@@ -33,20 +24,17 @@ inline Codes referenceCodes(const Bytes &strip) {
         break;
       }
       const std::uint8_t c = strip[i++];
-      std::uint16_t *link = &dict[current].child;
-      while (*link != 0 && dict[*link].byte != c)
-        link = c < dict[*link].byte ? &dict[*link].lower : &dict[*link].higher;
+      std::uint16_t *link = tree.find(current, c);
       if (*link != 0) {
         current = *link;
         continue;
       }
-      *link = static_cast<std::uint16_t>(next);
-      dict[next].byte = c;
+      tree.define(link, next, c);
       codes.push_back(static_cast<std::uint16_t>(current));
       current = c;
       if (++next == 4094) {
         codes.push_back(static_cast<std::uint16_t>(current));
-        reset();
+        tree.reset();
         codes.push_back(256);
         next = 258;
         break;

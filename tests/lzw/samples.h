@@ -36,28 +36,48 @@ inline Bytes writeStream(const Codes &codes) {
   return out;
 }
 
-// The streams of another encoder: greedy LZW as ours, but its clear code
-// comes after `k` codes of a generation.  Entries are defined while a
-// 12-bit code can name them (up to 4095); codes after that define none.
-inline Bytes foreignStream(const Bytes &strip, unsigned k) {
+// The strings of a plain LZW writer: per entry its last byte and a binary
+// search tree of the entries that extend it by one byte (no hashing).
+struct SiblingTree {
   struct Node {
     std::uint8_t byte = 0;
     std::uint16_t child = 0, lower = 0, higher = 0;
   };
   std::vector<Node> dict;
-  auto reset = [&] {
+
+  SiblingTree() { reset(); }
+  // The 256 literal entries alone.
+  void reset() {
     dict.assign(4096, Node{});
     for (unsigned i = 0; i < 256; ++i) dict[i].byte = static_cast<std::uint8_t>(i);
-  };
+  }
+  // The link that holds the entry for the string of `current` followed by
+  // c: that entry, or 0 where define() would put it.
+  std::uint16_t *find(unsigned current, std::uint8_t c) {
+    std::uint16_t *link = &dict[current].child;
+    while (*link != 0 && dict[*link].byte != c)
+      link = c < dict[*link].byte ? &dict[*link].lower : &dict[*link].higher;
+    return link;
+  }
+  void define(std::uint16_t *link, unsigned code, std::uint8_t c) {
+    *link = static_cast<std::uint16_t>(code);
+    dict[code].byte = c;
+  }
+};
+
+// The streams of another encoder: greedy LZW as ours, but its clear code
+// comes after `k` codes of a generation.  Entries are defined while a
+// 12-bit code can name them (up to 4095); codes after that define none.
+inline Bytes foreignStream(const Bytes &strip, unsigned k) {
+  SiblingTree tree;
   Codes codes{256};
-  reset();
   unsigned next = 258, inGeneration = 0;
   std::size_t i = 0;
   auto put = [&](unsigned code) {
     codes.push_back(static_cast<std::uint16_t>(code));
     if (++inGeneration == k) {
       codes.push_back(256);
-      reset();
+      tree.reset();
       next = 258;
       inGeneration = 0;
       return true;
@@ -72,17 +92,12 @@ inline Bytes foreignStream(const Bytes &strip, unsigned k) {
         break;
       }
       const std::uint8_t c = strip[i++];
-      std::uint16_t *link = &dict[current].child;
-      while (*link != 0 && dict[*link].byte != c)
-        link = c < dict[*link].byte ? &dict[*link].lower : &dict[*link].higher;
+      std::uint16_t *link = tree.find(current, c);
       if (*link != 0) {
         current = *link;
         continue;
       }
-      if (next <= 4095) {
-        *link = static_cast<std::uint16_t>(next);
-        dict[next].byte = c;
-      }
+      if (next <= 4095) tree.define(link, next, c);
       ++next;
       const bool cleared = put(current);
       current = c;

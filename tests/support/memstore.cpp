@@ -241,6 +241,16 @@ StoredFile *fileOf(const MemStore::Handle &h) {
   return it == S().files_.end() ? nullptr : it->second;
 }
 
+// What every call on an open file does first: the call's played fault,
+// then the handle and its file (ERROR_INVALID_HANDLE without either).
+VMError reach(const char *call, unsigned long fault, FileHandle file, MemStore::Handle *&h,
+              StoredFile *&stored) {
+  if (unsigned long e = S().fault(call, fault)) return qelvm::test::mapped(e);
+  h = handleOf(file);
+  stored = h ? fileOf(*h) : nullptr;
+  return stored ? VME_OK : qelvm::test::mapped(qelvm::test::kInvalidHandle);
+}
+
 // Grows or cuts a file to length bytes; false when its volume is full.
 bool resize(StoredFile &file, char volume, unsigned long long length) {
   if (length > file.length) {
@@ -340,10 +350,9 @@ VMError seek(FileHandle file, VMDWord pos, VMDWord *landed) {
 
 VMError seekEnd(FileHandle file, unsigned long long *length) {
   using namespace qelvm::test;
-  if (unsigned long e = S().fault("seekEnd", kInvalidParameter)) return mapped(e);
-  MemStore::Handle *h = handleOf(file);
-  StoredFile *stored = h ? fileOf(*h) : nullptr;
-  if (!stored) return mapped(kInvalidHandle);
+  MemStore::Handle *h;
+  StoredFile *stored;
+  if (VMError status = reach("seekEnd", kInvalidParameter, file, h, stored)) return status;
   *length = h->pos = stored->length;
   return VME_OK;
 }
@@ -355,10 +364,9 @@ namespace {
 VMError readFrom(FileHandle file, const VMDWord *at, void *dst, VMDWord count, VMDWord *moved) {
   using namespace qelvm::test;
   *moved = 0;
-  if (unsigned long e = S().fault("read", kReadFault)) return mapped(e);
-  MemStore::Handle *h = handleOf(file);
-  StoredFile *stored = h ? fileOf(*h) : nullptr;
-  if (!stored) return mapped(kInvalidHandle);
+  MemStore::Handle *h;
+  StoredFile *stored;
+  if (VMError status = reach("read", kReadFault, file, h, stored)) return status;
   if (at) {
     if (static_cast<int>(*at) < 0) return mapped(kNegativeSeek);  // a signed distance
     h->pos = *at;
@@ -382,10 +390,9 @@ VMError writeTo(FileHandle file, const VMDWord *at, const void *src, VMDWord cou
   using namespace qelvm::test;
   *moved = 0;
   S().writeSizes.push_back(count);
-  if (unsigned long e = S().fault("write", kWriteFault)) return mapped(e);
-  MemStore::Handle *h = handleOf(file);
-  StoredFile *stored = h ? fileOf(*h) : nullptr;
-  if (!stored) return mapped(kInvalidHandle);
+  MemStore::Handle *h;
+  StoredFile *stored;
+  if (VMError status = reach("write", kWriteFault, file, h, stored)) return status;
   if (at) {
     if (static_cast<int>(*at) < 0) return mapped(kNegativeSeek);
     h->pos = *at;
@@ -429,10 +436,9 @@ VMError writeAt(FileHandle file, VMDWord pos, const void *src, VMDWord count, VM
 
 VMError setEnd(FileHandle file) {
   using namespace qelvm::test;
-  if (unsigned long e = S().fault("setEnd", kDiskFull)) return mapped(e);
-  MemStore::Handle *h = handleOf(file);
-  StoredFile *stored = h ? fileOf(*h) : nullptr;
-  if (!stored) return mapped(kInvalidHandle);
+  MemStore::Handle *h;
+  StoredFile *stored;
+  if (VMError status = reach("setEnd", kDiskFull, file, h, stored)) return status;
   if (h->access != Access::kReadWrite) return mapped(kAccessDenied);
   if (!resize(*stored, h->key[0], h->pos)) return mapped(kDiskFull);
   stored->lastWrite = S().clock;
@@ -441,40 +447,36 @@ VMError setEnd(FileHandle file) {
 
 VMError factsOf(FileHandle file, FileFacts *facts) {
   using namespace qelvm::test;
-  if (unsigned long e = S().fault("factsOf", kAccessDenied)) return mapped(e);
-  MemStore::Handle *h = handleOf(file);
-  StoredFile *stored = h ? fileOf(*h) : nullptr;
-  if (!stored) return mapped(kInvalidHandle);
+  MemStore::Handle *h;
+  StoredFile *stored;
+  if (VMError status = reach("factsOf", kAccessDenied, file, h, stored)) return status;
   *facts = {stored->lastWrite, stored->length};
   return VME_OK;
 }
 
 VMError identityOf(FileHandle file, FileIdentity *identity) {
   using namespace qelvm::test;
-  if (unsigned long e = S().fault("identityOf", kAccessDenied)) return mapped(e);
-  MemStore::Handle *h = handleOf(file);
-  StoredFile *stored = h ? fileOf(*h) : nullptr;
-  if (!stored) return mapped(kInvalidHandle);
+  MemStore::Handle *h;
+  StoredFile *stored;
+  if (VMError status = reach("identityOf", kAccessDenied, file, h, stored)) return status;
   *identity = {S().volumes_[h->key[0]].second, S().fileIndexes ? stored->index : 0};
   return VME_OK;
 }
 
 VMError indexOf(FileHandle file, unsigned long long *index) {
   using namespace qelvm::test;
-  if (unsigned long e = S().fault("indexOf", kAccessDenied)) return mapped(e);
-  MemStore::Handle *h = handleOf(file);
-  StoredFile *stored = h ? fileOf(*h) : nullptr;
-  if (!stored) return mapped(kInvalidHandle);
+  MemStore::Handle *h;
+  StoredFile *stored;
+  if (VMError status = reach("indexOf", kAccessDenied, file, h, stored)) return status;
   *index = S().fileIndexes ? stored->index : 0;
   return VME_OK;
 }
 
 VMError setLastWrite(FileHandle file, FileTime lastWrite) {
   using namespace qelvm::test;
-  if (unsigned long e = S().fault("setLastWrite", kAccessDenied)) return mapped(e);
-  MemStore::Handle *h = handleOf(file);
-  StoredFile *stored = h ? fileOf(*h) : nullptr;
-  if (!stored) return mapped(kInvalidHandle);
+  MemStore::Handle *h;
+  StoredFile *stored;
+  if (VMError status = reach("setLastWrite", kAccessDenied, file, h, stored)) return status;
   if (h->access != Access::kReadWrite) return mapped(kAccessDenied);
   stored->lastWrite = lastWrite;
   return VME_OK;
