@@ -265,14 +265,14 @@ inline std::uint32_t keyOf(unsigned prefix, unsigned byte) {
 inline unsigned spreadOf(unsigned byte) { return (byte * 0x9E3779B1u) >> 20; }
 inline unsigned stepOf(unsigned byte) { return 2 * byte + 1; }
 
-// The longest strip of a part of the table, and the longest of one the
-// size of the strip.
+// The longest strip of a part of the table, and the longest whose part
+// has a pair per byte (the power of two from its length up); longer ones
+// take twice that.
 constexpr unsigned kSmallStrip = sizeof(void *) == 8 ? 511 : 512;
 constexpr unsigned kSmallerStrip = 256;
 
 // The table a strip uses: all of it (kWhole), or its first 2 (mask + 1)
 // slots.
-
 template <bool kWhole>
 struct Table {
   DictSlot *slots;
