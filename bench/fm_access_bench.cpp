@@ -371,10 +371,11 @@ void seeks() {
 // ---- Whole files ------------------------------------------------------------------
 
 // Each side copies onto destinations of its own, so that neither meets
-// what the other left there: FMCopy's copies carry the source's stamp
-// rounded to 2 seconds and a creation time of their own, so their facts
-// differ from the source's.  The second pattern gives both sides
-// destinations that CopyFileA has just made of the sources (untimed):
+// what the other left there: new files (removed before the round, untimed),
+// then existing ones, its own copies of the round before: FMCopy's carry
+// the source's stamp rounded to 2 seconds and a creation time of their
+// own, so their facts differ from the source's.  The last pattern gives
+// both sides destinations that CopyFileA has just made of the sources:
 // every time is copied there, so length and times agree with the
 // source's, and FMCopy must ask both files' identities (an open of each)
 // to tell two files from one under two names.
@@ -390,13 +391,18 @@ void copies(DWORD bytes, int files) {
     writeBytes(ours.back(), {1, 2, 3});  // existing, different destinations
     writeBytes(theirs.back(), {1, 2, 3});
   }
-  const auto twinsOf = [&](const std::vector<std::string> &dsts) {
-    for (int i = 0; i < files; ++i)
-      if (!CopyFileA(srcs[i].c_str(), dsts[i].c_str(), FALSE)) fail("CopyFileA", GetLastError());
+  // What each round's destinations are before it (made untimed).
+  enum class Onto { kExisting, kTwins, kNew };
+  const auto prepare = [&](Onto onto, const std::vector<std::string> &dsts) {
+    for (int i = 0; i < files; ++i) {
+      if (onto == Onto::kNew) DeleteFileA(dsts[i].c_str());
+      if (onto == Onto::kTwins && !CopyFileA(srcs[i].c_str(), dsts[i].c_str(), FALSE))
+        fail("CopyFileA", GetLastError());
+    }
   };
-  const auto fm = [&](bool twins) {
-    return [&, twins] {
-      if (twins) twinsOf(ours);
+  const auto fm = [&](Onto onto) {
+    return [&, onto] {
+      prepare(onto, ours);
       const double start = now();
       for (int i = 0; i < files; ++i) {
         FileSpec src, dst;
@@ -407,9 +413,9 @@ void copies(DWORD bytes, int files) {
       return now() - start;
     };
   };
-  const auto plain = [&](bool twins) {
-    return [&, twins] {
-      if (twins) twinsOf(theirs);
+  const auto plain = [&](Onto onto) {
+    return [&, onto] {
+      prepare(onto, theirs);
       const double start = now();
       for (int i = 0; i < files; ++i)
         if (!CopyFileA(srcs[i].c_str(), theirs[i].c_str(), FALSE))
@@ -418,10 +424,12 @@ void copies(DWORD bytes, int files) {
     };
   };
   const std::string size = std::to_string(bytes >> 10) + " KiB";
-  compare("FMCopy of " + size + " onto an existing file (speed)", files, "ns", fm(false),
-          "CopyFileA", plain(false), 1.0, true);
-  compare("FMCopy of " + size + " onto CopyFileA's copy of it (speed)", files, "ns", fm(true),
-          "CopyFileA", plain(true), 1.0, true);
+  compare("FMCopy of " + size + " onto a new file (speed)", files, "ns", fm(Onto::kNew),
+          "CopyFileA", plain(Onto::kNew), 1.0, true);
+  compare("FMCopy of " + size + " onto an existing file (speed)", files, "ns", fm(Onto::kExisting),
+          "CopyFileA", plain(Onto::kExisting), 1.0, true);
+  compare("FMCopy of " + size + " onto CopyFileA's copy of it (speed)", files, "ns",
+          fm(Onto::kTwins), "CopyFileA", plain(Onto::kTwins), 1.0, true);
   for (int i = 0; i < files; ++i) {
     DeleteFileA(srcs[i].c_str());
     DeleteFileA(ours[i].c_str());
